@@ -1,0 +1,59 @@
+// The shared regular-expression class: default options, groups, repeated and empty matches.
+#include <gtest/gtest.h>
+
+#include "document/RegExpr.h"
+
+namespace {
+
+TEST(RegExpr, DefaultOptions) {
+    struct Case { const char* pattern; QString subject; bool match; };
+    const Case cases[] = {
+        {"<sync", QStringLiteral("<SYNC Start=1>"), true},               // caseless
+        {"a.b", QStringLiteral("a\nb"), true},                            // dot matches line breaks
+        {"^b$", QStringLiteral("a\nb"), false},                           // no multi-line
+        {"a$", QStringLiteral("a\n"), false},                             // $ only at the very end
+        {"a$", QStringLiteral("a"), true},
+        {"가+", QStringLiteral("가가"), true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(TRegExpr::IsMatch(QString::fromUtf8(c.pattern), c.subject), c.match) << c.pattern;
+}
+
+TEST(RegExpr, GroupsNumberedFromOneUnmatchedEmpty) {
+    TRegExpr re(QStringLiteral("(a)(x)?(b)"));
+    ASSERT_TRUE(re.Exec(QStringLiteral("zab")));
+    EXPECT_EQ(re.SubExprCount(), 3);
+    EXPECT_EQ(re.Groups(), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
+    EXPECT_EQ(re.MatchPos(0), 1);
+    EXPECT_EQ(re.MatchPos(2), -1);
+    EXPECT_EQ(re.Match(9), QString());
+}
+
+TEST(RegExpr, EmptyMatchesAdvance) {
+    TRegExpr re(QStringLiteral("x*"));
+    int n = 0;
+    for (bool ok = re.Exec(QStringLiteral("axxb")); ok && n < 100; ok = re.ExecNext()) ++n;
+    EXPECT_EQ(n, 4);  // "", "xx", "", "" as Perl finds them
+    EXPECT_EQ(re.Replace(QStringLiteral("abc"), QStringLiteral("-")), QStringLiteral("-a-b-c-"));
+}
+
+TEST(RegExpr, ReplaceWithGroups) {
+    TRegExpr re(QStringLiteral("(\\d+)-(\\d+)"));
+    EXPECT_EQ(re.Replace(QStringLiteral("1-2 and 30-40"), QStringLiteral("$2-$1 ${1}$$")), QStringLiteral("2-1 1$ and 40-30 30$"));
+    EXPECT_EQ(re.Replace(QStringLiteral("1-2 3-4"), QStringLiteral("x"), false), QStringLiteral("x 3-4"));
+}
+
+TEST(RegExpr, BadPatternIsReported) {
+    TRegExpr re(QStringLiteral("(unclosed"));
+    EXPECT_FALSE(re.IsValid());
+    EXPECT_FALSE(re.ErrorText().isEmpty());
+    EXPECT_FALSE(re.Exec(QStringLiteral("unclosed")));
+}
+
+TEST(RegExpr, LargeSubjectDoesNotExhaustTheStack) {
+    const QString subject = QStringLiteral("<P>") + QString(2'000'000, QLatin1Char('a')) + QStringLiteral("<SYNC Start=5>");
+    TRegExpr re(QStringLiteral("^(.*SYNC[ \\t]*START[ \\t]*=[ \\t]*)([-+]?[0-9]+)(.*)$"));
+    ASSERT_TRUE(re.Exec(subject));
+    EXPECT_EQ(re.Match(2), QStringLiteral("5"));
+}
+
+}  // namespace
