@@ -1,7 +1,6 @@
 // Applying the common look and a named colouring description to a text view.
 #include "editor/EditStyle.h"
 
-#include "editor/PlatformColor.h"
 #include "editor/SciEdit.h"
 
 namespace {
@@ -16,10 +15,10 @@ void ApplyEditStyle(TSciEdit* Editor, const QString& aname, bool clearModified, 
     const bool keep = !clearModified && Editor->GetModified();
     Editor->SetMarginLeft(2);
     Editor->SetMarginRight(2);
-    Editor->SetCaretFore(clBlack);
+    Editor->SetCaretFore(0x000000);
     Editor->SetCaretPeriod(500);
-    Editor->SetSelFore(true, clHighlightText);
-    Editor->SetSelBack(true, clHighlight);
+    Editor->SetSelFore(true, clEditHighlightText);
+    Editor->SetSelBack(true, clEditHighlight);
     Editor->HideSelection(false);
     Editor->SetWrapMode(0);
     Editor->SetEdgeMode(1);

@@ -7,7 +7,8 @@
 #include <QIODevice>
 #include <QMenu>
 
-#include "editor/PlatformColor.h"
+#include <QApplication>
+#include <QPalette>
 
 namespace {
 
@@ -35,8 +36,8 @@ private:
 TSciEdit::TSciEdit(QWidget* parent)
     : QsciScintillaBase(parent),
       FLines(std::make_unique<TSciStrings>(this)),
-      FFontColor(clWindowText),
-      FColor(clWindow) {
+      FFontColor(clEditWindowText),
+      FColor(clEditWindow) {
     resize(185, 89);
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::StyledPanel);
@@ -77,7 +78,19 @@ int32_t TSciEdit::DirectCallPtr(unsigned Message, uintptr_t WParam, const void* 
     return static_cast<int32_t>(SendScintilla(Message, static_cast<unsigned long>(WParam), const_cast<void*>(LParam)));
 }
 
-intptr_t TSciEdit::ColorRGB(int32_t color) { return static_cast<intptr_t>(ColorToRGB(color)); }
+intptr_t TSciEdit::ColorRGB(int32_t color) {
+    if ((color & 0xFF000000) != 0xFF000000) return color & 0xFFFFFF;
+    QPalette::ColorRole role = QPalette::Window;
+    switch (color & 0xFF) {
+        case 5: role = QPalette::Base; break;
+        case 8: role = QPalette::Text; break;
+        case 13: role = QPalette::Highlight; break;
+        case 14: role = QPalette::HighlightedText; break;
+        case 15: role = QPalette::Button; break;
+    }
+    const QColor c = QApplication::palette().color(QPalette::Active, role);
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // Text in and out

@@ -11,11 +11,16 @@
 
 #include "app/SciLexerStyle.h"
 #include "document/TextFile.h"
-#include "editor/PlatformColor.h"
 
 class QIODevice;
 class QMenu;
 class TSciEdit;
+
+// System colours the editor uses (0xFF000000 plus the system colour index); they follow the application palette.
+constexpr int32_t clEditWindow = static_cast<int32_t>(0xFF000005);
+constexpr int32_t clEditWindowText = static_cast<int32_t>(0xFF000008);
+constexpr int32_t clEditHighlight = static_cast<int32_t>(0xFF00000D);
+constexpr int32_t clEditHighlightText = static_cast<int32_t>(0xFF00000E);
 
 // Messages the component still understands but that its headers no longer name.
 constexpr unsigned SCI_SETKEYSUNICODE_MSG = 2521;
@@ -266,6 +271,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    // 0x00BBGGRR of a platform colour, system colours resolved against the palette.
     static intptr_t ColorRGB(int32_t color);
     void ApplyFont();
     void ApplyColor();

@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "editor/EditStyle.h"
-#include "editor/PlatformColor.h"
 #include "editor/SciEdit.h"
 
 namespace {
@@ -92,14 +91,12 @@ TEST(EditStyle, FontAndColourChangesKeepTheDescription) {
 
 TEST(EditStyle, SystemColoursFollowThePalette) {
     const QPalette p = QApplication::palette();
-    EXPECT_EQ(ColorToQColor(clWindow), p.color(QPalette::Active, QPalette::Base));
-    EXPECT_EQ(ColorToQColor(clHighlight), p.color(QPalette::Active, QPalette::Highlight));
-    EXPECT_EQ(ColorToRGB(0x00563412), 0x563412u);
-    EXPECT_EQ(ColorToQColor(0x00563412), QColor(0x12, 0x34, 0x56));
-
+    auto bgr = [](const QColor& c) { return c.red() | (c.green() << 8) | (c.blue() << 16); };
     TSciEdit e;
-    EXPECT_EQ(e.StyleGetFore(kDefault), QColorToColor(p.color(QPalette::Active, QPalette::Text)));
-    EXPECT_EQ(e.StyleGetBack(kDefault), QColorToColor(p.color(QPalette::Active, QPalette::Base)));
+    EXPECT_EQ(e.StyleGetFore(kDefault), bgr(p.color(QPalette::Active, QPalette::Text)));
+    EXPECT_EQ(e.StyleGetBack(kDefault), bgr(p.color(QPalette::Active, QPalette::Base)));
+    e.SetColor(clEditHighlight);
+    EXPECT_EQ(e.StyleGetBack(kDefault), bgr(p.color(QPalette::Active, QPalette::Highlight)));
 }
 
 TEST(EditStyle, SamiColouringUsesTheHtmlLexerAndItsKeywords) {
