@@ -1,6 +1,7 @@
 // TSciEdit on a real QScintilla widget: UTF-8 transfers, save point, line list, selection, search, notices.
 #include <gtest/gtest.h>
 #include <QBuffer>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -287,4 +288,27 @@ TEST(SciEdit, PopupMenuTakesTheContextMenuRequest) {
     EXPECT_TRUE(ev.isAccepted());
     EXPECT_TRUE(menu.isVisible());
     menu.hide();
+}
+
+TEST(SciEdit, TabGoesIntoTheText) {
+    QWidget window;
+    auto* e = new TSciEdit(&window);
+    auto* other = new TSciEdit(&window);
+    window.show();
+    e->setFocus();
+    QTest::keyClick(e, Qt::Key_Tab);
+    EXPECT_EQ(e->GetTextStr(), QStringLiteral("\t"));
+    EXPECT_TRUE(other->GetTextStr().isEmpty());
+}
+
+TEST(SciEdit, TypedHangulArrivesAsUtf8) {
+    TSciEdit e;
+    // Key events that carry Hangul text, as a Korean keyboard layout delivers committed syllables.
+    for (const QChar c : QStringLiteral("자막 똠")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(&e, &press);
+    }
+    EXPECT_EQ(e.GetTextStr(), QStringLiteral("자막 똠"));
+    EXPECT_EQ(e.GetLength(), 10);
+    EXPECT_EQ(e.GetCurrentPos(), 10);
 }
