@@ -46,10 +46,10 @@ void TIniStore::LoadFromText(const QString& text) {
             const QString name = trimmed.mid(1, trimmed.size() - 2).trimmed();
             // A section that appears twice is one section, as readers of such files expect.
             current = FindSection(name);
-            if (!current) current = &AddSection(name);
+            if (!current) current = &AddSection(name, false);
             continue;
         }
-        if (!current) current = &AddSection(QString());
+        if (!current) current = &AddSection(QString(), false);
         const qsizetype eq = trimmed.indexOf(QLatin1Char('='));
         if (eq > 0 && !trimmed.startsWith(QLatin1Char(';')) && !trimmed.startsWith(QLatin1Char('#')))
             current->Lines.append({trimmed.left(eq).trimmed(), trimmed.mid(eq + 1)});
@@ -83,9 +83,9 @@ TIniStore::TSection* TIniStore::FindSection(const QString& name) {
     return const_cast<TSection*>(static_cast<const TIniStore*>(this)->FindSection(name));
 }
 
-TIniStore::TSection& TIniStore::AddSection(const QString& name) {
+TIniStore::TSection& TIniStore::AddSection(const QString& name, bool separate) {
     // Keep a blank line between the last section and a new one, as people write these files.
-    if (!fSections.isEmpty() && !name.isEmpty()) {
+    if (separate && !fSections.isEmpty() && !name.isEmpty()) {
         QList<TLine>& last = fSections.last().Lines;
         if (!last.isEmpty() && !(last.last().Key.isEmpty() && last.last().Value.trimmed().isEmpty()))
             last.append({QString(), QString()});
@@ -133,7 +133,7 @@ bool TIniStore::ReadBool(const QString& section, const QString& key, bool defaul
 
 void TIniStore::WriteString(const QString& section, const QString& key, const QString& value) {
     TSection* s = FindSection(section);
-    if (!s) s = &AddSection(section);
+    if (!s) s = &AddSection(section, true);
     for (TLine& l : s->Lines)
         if (!l.Key.isEmpty() && l.Key.compare(key, Qt::CaseInsensitive) == 0) {
             l.Value = value;

@@ -66,7 +66,7 @@ private:
     };
     const TSection* FindSection(const QString& name) const;
     TSection* FindSection(const QString& name);
-    TSection& AddSection(const QString& name);
+    TSection& AddSection(const QString& name, bool separate);
 
     QString fFileName;
     QList<TSection> fSections;
