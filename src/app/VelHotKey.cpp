@@ -9,6 +9,15 @@ namespace {
 const QString kNone = QStringLiteral("없음");
 }
 
+QKeySequence ShortCutToKeySequence(uint16_t shortCut) {
+    const QKeyCombination key = ShortCutToKeyCombination(shortCut);
+    return key.key() == Qt::Key_unknown || key.toCombined() == 0 ? QKeySequence() : QKeySequence(key);
+}
+
+uint16_t KeySequenceToShortCut(const QKeySequence& sequence) {
+    return sequence.isEmpty() ? 0 : KeyCombinationToShortCut(sequence[0]);
+}
+
 TVelHotKey::TVelHotKey(QWidget* parent) : QLineEdit(parent) {
     setReadOnly(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,8 +1,14 @@
 // Hot-key capture control: a read-only field that shows a short cut and records the keys pressed.
 #pragma once
 
+#include <QKeySequence>
 #include <QLineEdit>
 #include <cstdint>
+
+// The one conversion between stored short-cut codes and the key sequences of actions.
+// 0 gives an empty sequence; a sequence whose first key has no short-cut code gives 0.
+QKeySequence ShortCutToKeySequence(uint16_t shortCut);
+uint16_t KeySequenceToShortCut(const QKeySequence& sequence);
 
 // Modifier combinations a capture field may refuse (bit values).
 enum THKModifier : uint8_t {

@@ -94,6 +94,28 @@ TEST(VelHotKey, RecordsKeyPressesAndNeverTakesTyping) {
     EXPECT_EQ(w.HotKey(), 0x604A);
 }
 
+TEST(KeySequences, StoredShortCutsBecomeActionKeysAndBack) {
+    struct Case {
+        uint16_t code;
+        QKeySequence seq;
+    };
+    const Case cases[] = {
+        {0x71, QKeySequence(Qt::Key_F2)},
+        {0x405A, QKeySequence(Qt::CTRL | Qt::Key_Z)},
+        {0x604A, QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_J)},
+        {0x8073, QKeySequence(Qt::ALT | Qt::Key_F4)},
+        {101, QKeySequence(Qt::KeypadModifier | Qt::Key_5)},
+        {0, QKeySequence()},
+        {0x0007, QKeySequence()},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShortCutToKeySequence(c.code), c.seq) << c.code;
+        if (!c.seq.isEmpty()) EXPECT_EQ(KeySequenceToShortCut(c.seq), c.code) << c.code;
+    }
+    EXPECT_EQ(KeySequenceToShortCut(QKeySequence::fromString(QStringLiteral("Shift+Ctrl+J"))), 0x604A);
+    EXPECT_EQ(KeySequenceToShortCut(QKeySequence()), 0);
+}
+
 TEST(InputBox, FitsTheContentToThePrompt) {
     EXPECT_EQ(TInputBox::ContentWidth(0), 260);
     EXPECT_EQ(TInputBox::ContentWidth(249), 260);
