@@ -74,8 +74,14 @@ void TMyEnv::SeedPerUserFolder(bool firstRun) {
         QFile::copy(MyProgPath + kStyleName, style);
     } else if (firstRun && QFileInfo::exists(MyProgPath + kStyleName)) {
         // A colouring file older than version 1 lacks what the editor now expects: replace it.
-        if (TIniStore(style).ReadInteger(QStringLiteral("DEFAULT"), QStringLiteral("v"), 0) < 1)
-            ReplaceCopy(MyProgPath + kStyleName, style);
+        // One that cannot even be read is replaced as well.
+        int version = 0;
+        try {
+            version = TIniStore(style).ReadInteger(QStringLiteral("DEFAULT"), QStringLiteral("v"), 0);
+        } catch (const ECalvettaError&) {
+            version = 0;
+        }
+        if (version < 1) ReplaceCopy(MyProgPath + kStyleName, style);
     }
 }
 

@@ -28,7 +28,11 @@ int RunNormal(QApplication& app, const QElapsedTimer& started) {
     form.show();
     if (MyEnv->FLogLevel > 4)
         QTimer::singleShot(0, &form, [&started] {
-            MyEnv->WriteLog(QStringLiteral("Main window shown %1 ms after start").arg(started.elapsed()));
+            try {
+                MyEnv->WriteLog(QStringLiteral("Main window shown %1 ms after start").arg(started.elapsed()));
+            } catch (const ECalvettaError& e) {
+                ShowMessageBox(e.Message, mbOK, mkError);
+            }
         });
     return app.exec();
 }
