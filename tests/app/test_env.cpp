@@ -433,10 +433,17 @@ TEST(Log, LineAndFileNameFormats) {
 
 TEST_F(EnvTest, WriteLogAppendsCodePageLinesToTodaysFile) {
     const TMyEnv env(Prog);
-    const QString file = Prog + QStringLiteral("LOG/") + LogFileName(QDate::currentDate());
     env.WriteLog(QStringLiteral("첫 줄"));
     env.WriteLog(QStringLiteral("둘째 😀"));
-    const QByteArray bytes = ReadBytes(file);
+    // Both lines, also when midnight falls between them.
+    QByteArray bytes;
+    const QStringList files = QDir(Prog + QStringLiteral("LOG")).entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& f : files) {
+        EXPECT_TRUE(f.startsWith(QStringLiteral("LOG")) && f.endsWith(QStringLiteral(".log")) && f.size() == 15);
+        bytes += ReadBytes(Prog + QStringLiteral("LOG/") + f);
+    }
+    EXPECT_TRUE(files.contains(LogFileName(QDate::currentDate())));
     const QStringList lines = Cp949ToUnicode(bytes.constData(), bytes.size()).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3) << "two lines, each ending in CR LF";
     EXPECT_TRUE(lines[2].isEmpty());
