@@ -15,9 +15,9 @@ enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeO
 
 struct TSciStyleItem {
     int32_t Number = 0;
-    QString FontName;       // empty leaves the face as it is
-    int32_t FontSize = 0;   // points; 0 or less leaves the size as it is
-    uint8_t FontStyles = 0; // TFontStyle bits
+    QString FontName;        // empty leaves the face as it is
+    int32_t FontSize = 0;    // points; 0 or less leaves the size as it is
+    uint8_t FontStyles = 0;  // TFontStyle bits
     int32_t ForeColor = clNotSet;
     int32_t BackColor = clNotSet;
     int32_t CharCase = 0;

@@ -56,13 +56,13 @@ QString PromptText(const QString& caption, const QString& prompt, const QString&
 
 QString DialogResultName(int code) {
     switch (code) {
-    case idOK: return QStringLiteral("OK");
-    case idCancel: return QStringLiteral("CANCEL");
-    case idAbort: return QStringLiteral("ABORT");
-    case idRetry: return QStringLiteral("RETRY");
-    case idIgnore: return QStringLiteral("IGNORE");
-    case idYes: return QStringLiteral("YES");
-    case idNo: return QStringLiteral("NO");
-    default: return QStringLiteral("UNKNOWN");
+        case idOK: return QStringLiteral("OK");
+        case idCancel: return QStringLiteral("CANCEL");
+        case idAbort: return QStringLiteral("ABORT");
+        case idRetry: return QStringLiteral("RETRY");
+        case idIgnore: return QStringLiteral("IGNORE");
+        case idYes: return QStringLiteral("YES");
+        case idNo: return QStringLiteral("NO");
+        default: return QStringLiteral("UNKNOWN");
     }
 }

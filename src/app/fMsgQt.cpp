@@ -1,9 +1,13 @@
-// Qt message boxes captioned "Calvetta".
+// Qt message boxes and the input box, captioned "Calvetta".
 #include "app/fMsgQt.h"
 
 #include <QApplication>
-#include <QInputDialog>
+#include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 
 bool HasDisplay() {
     if (QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
@@ -15,16 +19,22 @@ int TQtMessageUI::ShowBox(const QString& text, int layout, int kind) {
     box.setWindowTitle(QStringLiteral("Calvetta"));
     box.setText(text);
     switch (kind) {
-    case mkWarning: box.setIcon(QMessageBox::Warning); break;
-    case mkError: box.setIcon(QMessageBox::Critical); break;
-    case mkInformation: box.setIcon(QMessageBox::Information); break;
-    case mkQuestion: box.setIcon(QMessageBox::Question); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
+        case mkWarning: box.setIcon(QMessageBox::Warning); break;
+        case mkError: box.setIcon(QMessageBox::Critical); break;
+        case mkInformation: box.setIcon(QMessageBox::Information); break;
+        case mkQuestion: box.setIcon(QMessageBox::Question); break;
+        default: box.setIcon(QMessageBox::NoIcon); break;
     }
-    struct Map { int bit; QMessageBox::StandardButton button; int result; };
+    struct Map {
+        int bit;
+        QMessageBox::StandardButton button;
+        int result;
+    };
     static const Map maps[] = {
-        {mbYes, QMessageBox::Yes, idYes},       {mbNo, QMessageBox::No, idNo},
-        {mbOK, QMessageBox::Ok, idOK},          {mbRetry, QMessageBox::Retry, idRetry},
+        {mbYes, QMessageBox::Yes, idYes},
+        {mbNo, QMessageBox::No, idNo},
+        {mbOK, QMessageBox::Ok, idOK},
+        {mbRetry, QMessageBox::Retry, idRetry},
         {mbCancel, QMessageBox::Cancel, idCancel},
     };
     QMessageBox::StandardButtons buttons;
@@ -39,8 +49,48 @@ int TQtMessageUI::ShowBox(const QString& text, int layout, int kind) {
 }
 
 bool TQtMessageUI::Prompt(const QString& caption, const QString& prompt, QString& value) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), caption, prompt, QLineEdit::Normal, value, &ok);
-    if (ok) value = text;
-    return ok;
+    TInputBox box(QApplication::activeWindow(), caption, prompt, value);
+    if (box.exec() != QDialog::Accepted) return false;
+    value = box.Value();
+    return true;
+}
+
+TInputBox::TInputBox(QWidget* owner, const QString& caption, const QString& prompt, const QString& value)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint) {
+    setWindowTitle(caption);
+    QFont f(QStringLiteral("굴림"));
+    f.setPointSize(9);
+    setFont(f);
+    PromptLabel = new QLabel(prompt, this);
+    PromptLabel->setGeometry(8, 10, 241, 12);
+    Edit = new QLineEdit(value, this);
+    Edit->setGeometry(8, 32, 243, 20);
+    Edit->selectAll();
+    OkButton = new QPushButton(QStringLiteral("확인"), this);
+    OkButton->setGeometry(58, 63, 75, 25);
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("취소"), this);
+    CancelButton->setGeometry(147, 63, 75, 25);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    FitToPrompt();
+    if (owner) move(owner->geometry().center() - rect().center());
+}
+
+QString TInputBox::Value() const { return Edit->text(); }
+
+void TInputBox::FitToPrompt() {
+    const int content = ContentWidth(QFontMetrics(PromptLabel->font()).horizontalAdvance(PromptLabel->text()));
+    // The label's height follows the font so a large system font never clips the prompt.
+    const int labelHeight = qMax(12, QFontMetrics(PromptLabel->font()).height());
+    PromptLabel->setGeometry(8, 10, content, labelHeight);
+    Edit->setGeometry(8, qMax(32, 10 + labelHeight + 6), content, qMax(20, Edit->sizeHint().height()));
+    const int buttonTop = Edit->geometry().bottom() + 11;
+    const int buttonHeight = qMax(25, OkButton->sizeHint().height());
+    // Client width: the content plus 8 pixels on either side (the frame is the window manager's).
+    const int width = content + 16;
+    const int centre = width / 2;
+    OkButton->setGeometry(centre - 8 - 75, buttonTop, 75, buttonHeight);
+    CancelButton->setGeometry(centre + 8, buttonTop, 75, buttonHeight);
+    setFixedSize(width, qMax(98, buttonTop + buttonHeight + 10));
 }

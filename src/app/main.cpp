@@ -1,18 +1,84 @@
 // Program entry: builds the environment, picks the run mode and hands over to it.
 #include <QApplication>
-#include <QFileInfo>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QTimer>
 
+#include "app/Env.h"
+#include "app/QtPlatform.h"
+#include "app/RunMode.h"
+#include "app/fMsg.h"
+#include "document/Errors.h"
 #include "script/VelRun.h"
+#include "workspace/fMain.h"
+
+namespace {
+
+// The editing component is linked into the program, so it is there whenever the program runs.
+bool EditingComponentLoaded() { return true; }
+
+QStringList ArgsOf(int argc, char* argv[]) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
+    return args;
+}
+
+int RunNormal(QApplication& app, const QElapsedTimer& started) {
+    CloseWindowsOnTerminate();
+    TFormMain form;
+    form.show();
+    if (MyEnv->FLogLevel > 4)
+        QTimer::singleShot(0, &form, [&started] {
+            try {
+                MyEnv->WriteLog(QStringLiteral("Main window shown %1 ms after start").arg(started.elapsed()));
+            } catch (const ECalvettaError& e) {
+                ShowMessageBox(e.Message, mbOK, mkError);
+            }
+        });
+    return app.exec();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    QElapsedTimer started;
+    started.start();
+    // A script run needs no display: without one, windows go to the offscreen platform instead of
+    // the program failing to start.
+    if (RunModeFromArgs(ArgsOf(argc, argv)) == TVELRunMode::rmExecScript && !qEnvironmentVariableIsSet("DISPLAY") &&
+        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Calvetta"));
+    RequestHighPriority();
+    QApplication::setApplicationName(QString::fromUtf16(kAppTitle));
+    InstallQtPlatform();
     const QStringList args = QApplication::arguments().mid(1);
-    if (!args.isEmpty() && QFileInfo(args.first()).suffix().compare(QLatin1String("vel"), Qt::CaseInsensitive) == 0)
-        return RunScriptFile(args.first(), args.mid(1));
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Calvetta"));
-    w.show();
-    return app.exec();
+
+    MyEnv = new TMyEnv(QCoreApplication::applicationDirPath());
+    if (!RequiredFilesPresent(*MyEnv, EditingComponentLoaded())) {
+        ShowMessageBox(MissingFilesMessage(), mbOK, mkInformation);
+        delete MyEnv;
+        MyEnv = nullptr;
+        return 1;
+    }
+    MyEnv->RunMode = RunModeFromArgs(args);
+
+    int status = 0;
+    try {
+        MyEnv->LoadComplete();
+        switch (MyEnv->RunMode) {
+            case TVELRunMode::rmExecScript: status = RunScriptFile(args.first(), args.mid(1)); break;
+            case TVELRunMode::rmEditScript:
+                ShowMessageBox(QStringLiteral("스크립트 편집기는 아직 이 빌드에 들어 있지 않습니다."), mbOK, mkError);
+                status = 1;
+                break;
+            case TVELRunMode::rmNormal: status = RunNormal(app, started); break;
+        }
+    } catch (const ECalvettaError& e) {
+        ShowMessageBox(e.Message, mbOK, mkError);
+        status = 1;
+    }
+    delete MyEnv;  // writes the settings file back
+    MyEnv = nullptr;
+    return status;
 }

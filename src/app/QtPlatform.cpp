@@ -1,0 +1,78 @@
+// Qt side of the platform layer: message boxes, palette colours, priority and termination signals.
+#include "app/QtPlatform.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QPalette>
+#include <QSocketNotifier>
+#include <csignal>
+
+#include "app/fMsgQt.h"
+#include "document/ColorTable.h"
+
+namespace {
+
+TQtMessageUI gQtUI;
+int gSignalFd[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(gSignalFd[0], &c, 1);
+}
+
+int32_t PaletteColor(int index) {
+    struct Map {
+        int Index;
+        QPalette::ColorGroup Group;
+        QPalette::ColorRole Role;
+    };
+    static const Map maps[] = {
+        {4, QPalette::Active, QPalette::Window},       {5, QPalette::Active, QPalette::Base},
+        {7, QPalette::Active, QPalette::WindowText},   {8, QPalette::Active, QPalette::Text},
+        {13, QPalette::Active, QPalette::Highlight},   {14, QPalette::Active, QPalette::HighlightedText},
+        {15, QPalette::Active, QPalette::Button},      {16, QPalette::Active, QPalette::Dark},
+        {17, QPalette::Disabled, QPalette::Text},      {18, QPalette::Active, QPalette::ButtonText},
+        {20, QPalette::Active, QPalette::Light},       {21, QPalette::Active, QPalette::Shadow},
+        {22, QPalette::Active, QPalette::Midlight},    {23, QPalette::Active, QPalette::ToolTipText},
+        {24, QPalette::Active, QPalette::ToolTipBase}, {26, QPalette::Active, QPalette::Link},
+        {29, QPalette::Active, QPalette::Highlight},   {30, QPalette::Active, QPalette::Window},
+    };
+    for (const Map& m : maps)
+        if (m.Index == index) {
+            const QColor c = QApplication::palette().color(m.Group, m.Role);
+            return c.red() | (c.green() << 8) | (c.blue() << 16);
+        }
+    return -1;
+}
+
+}  // namespace
+
+void InstallQtPlatform() {
+    if (HasDisplay()) SetMessageUI(&gQtUI);
+    SetSystemColorResolver(PaletteColor);
+}
+
+void RequestHighPriority() {
+    // A whole GUI process at a real-time scheduling class could starve the desktop when a script
+    // loops; a higher share of the normal class is what the timing threads need from the process.
+    setpriority(PRIO_PROCESS, 0, -10);
+}
+
+void CloseWindowsOnTerminate() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalFd) != 0) return;
+    auto* notifier = new QSocketNotifier(gSignalFd[1], QSocketNotifier::Read, qApp);
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
+        char c = 0;
+        [[maybe_unused]] const ssize_t n = ::read(gSignalFd[1], &c, 1);
+        QApplication::closeAllWindows();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}

@@ -1,0 +1,152 @@
+// The program as a process: the required-file refusal, and settings kept through a start and end.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "app/IniStore.h"
+#include "document/TextFile.h"
+
+namespace {
+
+QByteArray ReadBytes(const QString& name) {
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A copy of the program folder (executable and shipped files) and a private home for it.
+class ProgramRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(fRoot.isValid());
+        Prog = fRoot.filePath(QStringLiteral("prog")) + QLatin1Char('/');
+        Config = fRoot.filePath(QStringLiteral("config")) + QLatin1Char('/');
+        QDir().mkpath(Prog);
+        const QString bin = QStringLiteral(CALVETTA_BIN_DIR "/");
+        for (const char* name : {"Calvetta", "Calvetta.ini", "Calvetta.hdr", "style.ini", "VelSyntax.ini"})
+            ASSERT_TRUE(QFile::copy(bin + QLatin1String(name), Prog + QLatin1String(name))) << name;
+        QFile::setPermissions(Prog + QStringLiteral("Calvetta"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QProcess* Start(const QStringList& args) {
+        auto* p = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), Config);
+        env.insert(QStringLiteral("HOME"), fRoot.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p->setProcessEnvironment(env);
+        p->start(Prog + QStringLiteral("Calvetta"), args);
+        EXPECT_TRUE(p->waitForStarted());
+        return p;
+    }
+
+    QString Prog, Config;
+
+private:
+    QTemporaryDir fRoot;
+};
+
+TEST_F(ProgramRun, RefusesToStartWithoutARequiredFile) {
+    struct Case {
+        const char* name;
+        const char* remove;
+        QStringList args;
+        bool perUser;
+    };
+    const Case cases[] = {
+        {"no style.ini", "style.ini", {}, false},
+        {"no Calvetta.hdr", "Calvetta.hdr", {QStringLiteral("movie.smi")}, false},
+        {"no VelSyntax.ini, editor", "VelSyntax.ini", {}, false},
+        {"no VelSyntax.ini, script run", "VelSyntax.ini", {QStringLiteral("job.vel"), QStringLiteral("a")}, false},
+        {"no VelSyntax.ini, script editor", "VelSyntax.ini", {QStringLiteral("-e")}, false},
+        // The settings folder is the per-user one, and it cannot get a style.ini.
+        {"per-user folder without style.ini", "style.ini", {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString removed = Prog + QLatin1String(c.remove);
+        const QByteArray keep = ReadBytes(removed);
+        QFile::remove(removed);
+        if (c.perUser) QFile(Prog + QStringLiteral("use-appdata-per-user")).open(QIODevice::WriteOnly);
+        const QByteArray iniBefore = ReadBytes(Prog + QStringLiteral("Calvetta.ini"));
+
+        std::unique_ptr<QProcess> p(Start(c.args));
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 1);
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_TRUE(
+            err.contains(QStringLiteral("구동에 필요한 파일의 일부가 존재하지 않습니다.\r\n\t프로그램을 종료합니다.")))
+            << err.toStdString();
+        EXPECT_EQ(ReadBytes(Prog + QStringLiteral("Calvetta.ini")), iniBefore);
+        EXPECT_FALSE(QDir(Prog + QStringLiteral("LOG")).exists());
+        if (c.perUser)
+            EXPECT_EQ(ReadBytes(Config + QStringLiteral("Calvetta/Calvetta.ini")), iniBefore)
+                << "seeded, never written";
+
+        QFile f(removed);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(keep);
+        f.close();
+        QFile::remove(Prog + QStringLiteral("use-appdata-per-user"));
+        QDir(Config).removeRecursively();
+    }
+}
+
+TEST_F(ProgramRun, Utf16SettingsSurviveAStartAndNormalEnd) {
+    const QString text = QStringLiteral(
+        "[Calvetta]\r\nLOG_LEVEL=5\r\nFONT_NAME=맑은 고딕\r\nMOVIE_FOLDER=/home/사용자/영상\r\n\r\n"
+        "[SHORTKEY]\r\nCTRL+8=<font color=\"red\">똠방각하</font>\r\n\r\n[CustomColor]\r\nA=연두\r\n");
+    {
+        QFile f(Prog + QStringLiteral("Calvetta.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(EncodeText(text, TTextEncoding::encUnicode));
+    }
+    std::unique_ptr<QProcess> p(Start({}));
+    // Level 5 writes a line once the main window is shown: the sign that start-up is complete.
+    QElapsedTimer waited;
+    waited.start();
+    bool shown = false;
+    while (!shown && waited.elapsed() < 60000 && p->state() == QProcess::Running) {
+        for (const QString& log : QDir(Prog + QStringLiteral("LOG")).entryList(QDir::Files))
+            shown = shown || ReadBytes(Prog + QStringLiteral("LOG/") + log).contains("Main window shown");
+        if (!shown) QThread::msleep(50);
+    }
+    ASSERT_TRUE(shown) << p->readAllStandardError().toStdString();
+    p->terminate();  // the session ending: windows close and the settings are written back
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0);
+
+    TTextFormat format;
+    const QString after = DecodeText(ReadBytes(Prog + QStringLiteral("Calvetta.ini")), &format);
+    EXPECT_EQ(format.Encoding, TTextEncoding::encUnicode);
+    EXPECT_FALSE(format.BigEndian);
+    EXPECT_EQ(after, text + QStringLiteral("\r\n[HOTKEY]\r\nREMAP_HOTKEY=0\r\n"));
+}
+
+TEST_F(ProgramRun, ScriptRunsLeaveTheRemapFlagAsStored) {
+    {
+        QFile f(Prog + QStringLiteral("Calvetta.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[HOTKEY]\r\nREMAP_HOTKEY=1\r\n");
+    }
+    std::unique_ptr<QProcess> p(Start({Prog + QStringLiteral("missing.VEL"), QStringLiteral("a")}));
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(TIniStore(Prog + QStringLiteral("Calvetta.ini")).Read(cfg::REMAP_HOTKEY), QStringLiteral("1"));
+}
+
+TEST_F(ProgramRun, ScriptEditorModeSaysItIsNotAvailable) {
+    std::unique_ptr<QProcess> p(Start({QStringLiteral("-E")}));
+    ASSERT_TRUE(p->waitForFinished(60000));
+    EXPECT_EQ(p->exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(QStringLiteral("스크립트 편집기")));
+}
+
+}  // namespace
