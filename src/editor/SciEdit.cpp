@@ -7,8 +7,7 @@
 #include <QIODevice>
 #include <QMenu>
 
-#include <QApplication>
-#include <QPalette>
+#include "document/ColorTable.h"
 
 namespace {
 
@@ -78,19 +77,7 @@ int32_t TSciEdit::DirectCallPtr(unsigned Message, uintptr_t WParam, const void* 
     return static_cast<int32_t>(SendScintilla(Message, static_cast<unsigned long>(WParam), const_cast<void*>(LParam)));
 }
 
-intptr_t TSciEdit::ColorRGB(int32_t color) {
-    if ((color & 0xFF000000) != 0xFF000000) return color & 0xFFFFFF;
-    QPalette::ColorRole role = QPalette::Window;
-    switch (color & 0xFF) {
-        case 5: role = QPalette::Base; break;
-        case 8: role = QPalette::Text; break;
-        case 13: role = QPalette::Highlight; break;
-        case 14: role = QPalette::HighlightedText; break;
-        case 15: role = QPalette::Button; break;
-    }
-    const QColor c = QApplication::palette().color(QPalette::Active, role);
-    return c.red() | (c.green() << 8) | (c.blue() << 16);
-}
+intptr_t TSciEdit::ColorRGB(int32_t color) { return ColorToRGB(color); }
 
 // ---------------------------------------------------------------------------------------------------------------
 // Text in and out

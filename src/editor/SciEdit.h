@@ -16,7 +16,8 @@ class QIODevice;
 class QMenu;
 class TSciEdit;
 
-// System colours the editor uses (0xFF000000 plus the system colour index); they follow the application palette.
+// System colours the editor uses (0xFF000000 plus the system colour index); they follow the application palette
+// once the GUI has installed its resolver (InstallQtPlatform).
 constexpr int32_t clEditWindow = static_cast<int32_t>(0xFF000005);
 constexpr int32_t clEditWindowText = static_cast<int32_t>(0xFF000008);
 constexpr int32_t clEditHighlight = static_cast<int32_t>(0xFF00000D);
@@ -271,7 +272,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
-    // 0x00BBGGRR of a platform colour, system colours resolved against the palette.
+    // 0x00BBGGRR of a platform colour (ColorToRGB of the colour names).
     static intptr_t ColorRGB(int32_t color);
     void ApplyFont();
     void ApplyColor();
