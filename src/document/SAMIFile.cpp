@@ -111,12 +111,14 @@ int TSAMINode::SubNodeCount() const {
 // ---- TSAMINodeList ----
 
 int TSAMINodeList::Add(TSAMINode* aNode) {
+    if (FOwner) FOwner->BodyChanged();
     fItems.push_back(aNode);
     if (aNode->IsSync()) ++FSyncCount;
     return Count() - 1;
 }
 
 void TSAMINodeList::Insert(int index, TSAMINode* aNode) {
+    if (FOwner) FOwner->BodyChanged();
     index = qBound(0, index, Count());
     fItems.insert(fItems.begin() + index, aNode);
     if (aNode->IsSync()) ++FSyncCount;
@@ -124,6 +126,7 @@ void TSAMINodeList::Insert(int index, TSAMINode* aNode) {
 
 void TSAMINodeList::Delete(int aIndex) {
     if (aIndex < 0 || aIndex >= Count()) return;
+    if (FOwner) FOwner->BodyChanged();
     TSAMINode* n = fItems[aIndex];
     fItems.erase(fItems.begin() + aIndex);
     if (n->IsSync()) --FSyncCount;
@@ -137,6 +140,7 @@ int TSAMINodeList::IndexOf(const TSAMINode* node) const {
 }
 
 void TSAMINodeList::Clear() {
+    if (FOwner) FOwner->BodyChanged();
     while (!fItems.empty()) {
         delete fItems.back();
         fItems.pop_back();
@@ -144,6 +148,8 @@ void TSAMINodeList::Clear() {
     FCurrIndex = 0;
     FSyncCount = 0;
 }
+
+void TSAMINodeList::NotifyOwner() { FOwner->BodyChanged(); }
 
 void TSAMINodeList::NodeAdd(TSAMINode* node, TSAMINode* syncNode) {
     if (node->sText.size() >= 2 && node->sText.endsWith(QLatin1Char('\n'))) node->sText.chop(2);

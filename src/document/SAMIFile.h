@@ -8,9 +8,15 @@
 
 #include "document/SAMIStyle.h"
 #include "document/StrList.h"
+#include "document/TextFile.h"
 
 class IStrGrid;
+class ISAMIEditor;
 class TSAMIFile;
+
+// Load options: a set of these bits held in one byte.
+enum TSMILoadOption : uint8_t { loNone = 1, loBR = 2, loNL = 4, loLineSAMI = 8 };
+using TSMILoadOptions = uint8_t;
 
 // Language masks: bit i for the i-th language class; every language; an undeclared class.
 constexpr int32_t LANG_ALL = 1023;
@@ -69,6 +75,9 @@ public:
     void Insert(int index, TSAMINode* aNode);
     void Delete(int aIndex);  // ignores bad indexes
     int IndexOf(const TSAMINode* node) const;
+    // Deletes (and frees) every top-level node Pred selects, in one pass; returns their number.
+    template <class Pred>
+    int DeleteWhere(Pred pred);
     void Clear();
     // Loader: cuts the CR LF that ended the node's last line, then hangs a paragraph on syncNode (when
     // given) or appends the node to the list.
@@ -90,11 +99,31 @@ public:
     TSAMIFile* Owner() const { return FOwner; }
 
 private:
+    void NotifyOwner();
     TSAMIFile* FOwner;
     std::vector<TSAMINode*> fItems;
     int FSyncCount = 0;
     int FCurrIndex = 0;
 };
+
+template <class Pred>
+int TSAMINodeList::DeleteWhere(Pred pred) {
+    int removed = 0;
+    std::vector<TSAMINode*> kept;
+    kept.reserve(fItems.size());
+    for (TSAMINode* n : fItems) {
+        if (pred(n)) {
+            if (n->IsSync()) --FSyncCount;
+            delete n;
+            ++removed;
+        } else {
+            kept.push_back(n);
+        }
+    }
+    fItems.swap(kept);
+    if (removed && FOwner) NotifyOwner();
+    return removed;
+}
 
 // Paragraph font derived from the style sheet's P rule.
 struct TSAMIFont {
@@ -129,6 +158,53 @@ public:
     // Mask of a paragraph class: LANG_ALL when empty, LANG_UNDECLARED when not declared.
     int32_t GetClassLangKind(const QString& aClass) const;
 
+    // ---- Loading (SAMIFile_Load.cpp) ----
+    // Loads the document from SAMI text, replacing everything it held. Never rejects text; a sync value
+    // beyond 32 bits raises EConvertError naming its line (the document is then left unfilled).
+    void LoadSAMI(const QString& buffer, TSMILoadOptions options);
+    void SetSAMI(const TStrList& lines, TSMILoadOptions options);
+    void SetSAMI(const QString& fileName, TSMILoadOptions options);  // raises EFileError
+    void SetSAMI(ISAMIEditor& edit, TSMILoadOptions options);
+    void ParseHeader();
+    void UpdateStyle();
+    void PostCheckFromBody();
+    // Rewrites the style block of the header from the style sheet (or a whole default header).
+    void RegenerateHeader();
+
+    // ---- Writing and header changes (SAMIFile_Write.cpp) ----
+    // The document as SAMI text, every line ended by CR LF.
+    QString WriteText() const;
+    // Writes the file atomically; raises EFileError, or EEncodingError before touching the file.
+    void Write(const QString& sFileName, TTextEncoding encoding) const;
+    void Write(TStrList& lines) const;
+    void Write(ISAMIEditor& edit);  // renumbers the node lines first
+    void Renumber();
+    void WriteStripText(TStrList& lines) const;
+    void WriteStripText(const QString& sFileName) const;
+    void ChangeHeader(const TStrList& strList);
+    void ChangeHeaderValue(const QString& header, const QString& value);
+    bool ClassAddAll(const QString& className);
+
+    // ---- Sync, line and caption operations (SAMIFile_Sync.cpp) ----
+    bool SyncAdjust(int64_t startSync, int64_t endSync, int32_t adjust);
+    bool SyncAdjust(int64_t startSync, int64_t startSync2, int64_t endSync, int64_t endSync2, bool bTotalProcessing);
+    // Refuses (false) a destination or source rate that is not a positive finite number.
+    bool SyncAdjust(int64_t startSync, int64_t endSync, double srcFrameRate, double destFrameRate);
+    int DelClear(int32_t shortInterval);
+    int DeleteDupClear();
+    void CheckBR();
+    void InsertNL();
+    int DeleteNL();
+    bool FindSyncStripText(int32_t currSync, int langIndex, QString& sText, int32_t& realSync);
+    QString CaptionViewText(const QString& text) const;
+
+    // ---- Check report (SAMIFile_Check.cpp) ----
+    void CheckSMI(TStrList& msg, int shortInterval, int largeInterval, int maxCharPerLine) const;
+
+    // Whoever changes nodes in place (sync values, paragraphs, language marks) calls this, so that the
+    // playback caption lookup does not resume from a stale position.
+    void BodyChanged() { ++fBodyVersion; }
+
     bool Filled() const { return fFilled; }
     int LineCount() const { return fLineCount; }
     const TSAMIFont& Font() const { return FFont; }
@@ -151,4 +227,21 @@ public:
     TStrList Tail;      // lines from </BODY> on
     TSAMINodeList BODY{this};
     TCaptionNum FCaptionNum;
+
+private:
+    int32_t LangMaskOfClass(int index) const;
+    // State of the last caption lookup, so that a forward-moving playback position resumes from it.
+    struct TCaptionWalk {
+        uint64_t Version = ~uint64_t(0);
+        int32_t Mask = 0;
+        int32_t LastSync = 0;
+        int Index = 0;       // next top-level node to look at
+        int SyncPos = 0;     // sync nodes counted before Index
+        int Captions = 0;    // text captions of the language counted before Index
+        int PrevIndex = -1;  // last sync of the language before Index
+        int PrevSyncPos = 0;
+        int PrevCaptions = 0;
+    };
+    TCaptionWalk fWalk;
+    uint64_t fBodyVersion = 0;
 };

@@ -215,11 +215,11 @@ int VisibleTextLength(const QString& s) {
     return static_cast<int>(s.size() - tagChars);
 }
 
-int TextEndKind(const QString& s) {
+int TextEndKind(QStringView s) {
     qsizetype e = s.size();
     while (e > 0 && (IsLineEndBlank(s[e - 1].unicode()) || s[e - 1] == QLatin1Char('\n'))) --e;
     if (e == 0) return 0;
-    if (e >= 4 && QStringView(s).mid(e - 4, 4).compare(QLatin1String("<br>"), Qt::CaseInsensitive) == 0) return 1;
+    if (e >= 4 && s.mid(e - 4, 4).compare(QLatin1String("<br>"), Qt::CaseInsensitive) == 0) return 1;
     return 2;
 }
 
@@ -265,6 +265,36 @@ int RemoveBlankLines(QString& s, bool trimEnd) {
         s.truncate(e);
     }
     return removed;
+}
+
+namespace {
+inline bool IsAsciiSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+// Skips white space and complete tags from i; returns the position of the first other character.
+qsizetype SkipSpaceAndTags(QStringView s, qsizetype i) {
+    const qsizetype n = s.size();
+    while (i < n) {
+        const char16_t c = s[i].unicode();
+        if (IsAsciiSpace(c)) {
+            ++i;
+        } else if (c == u'<') {
+            const qsizetype gt = s.indexOf(QLatin1Char('>'), i + 1);
+            if (gt < 0) return i;
+            i = gt + 1;
+        } else {
+            return i;
+        }
+    }
+    return n;
+}
+}  // namespace
+
+bool IsTagsOnly(QStringView s) { return SkipSpaceAndTags(s, 0) == s.size(); }
+
+bool IsNbspOnly(QStringView s) {
+    qsizetype i = 0;
+    while (i < s.size() && IsAsciiSpace(s[i].unicode())) ++i;
+    if (s.mid(i, 6).compare(QLatin1String("&nbsp;"), Qt::CaseInsensitive) != 0) return false;
+    return SkipSpaceAndTags(s, i + 6) == s.size();
 }
 
 bool IsAllDigits(const QString& s) {

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <string_view>
 
@@ -42,10 +43,14 @@ int TrimLineEnd(QString& s);  // trailing tabs, CR and spaces (not LF); returns 
 int TrimmedLength(const QString& s);
 int RightTrimmedLength(const QString& s);
 int VisibleTextLength(const QString& s);         // length without the characters of tags
-int TextEndKind(const QString& s);               // 0 blank, 1 ends with "<br>", 2 other
+int TextEndKind(QStringView s);                  // 0 blank, 1 ends with "<br>", 2 other
 int LineCountOf(const QString& s);               // 1 + number of line feeds
 int RemoveBlankLines(QString& s, bool trimEnd);  // number of line breaks removed
 bool IsAllDigits(const QString& s);
+// Only white space (ASCII) and complete tags "<...>", or nothing: a paragraph that shows no text.
+bool IsTagsOnly(QStringView s);
+// "&nbsp;" (any case) with only white space and complete tags around it.
+bool IsNbspOnly(QStringView s);
 QChar CharAtUpper(const QString& s, int index, bool upper);  // a space beyond the end
 bool CharInSetAt(const QString& s, int index, std::string_view set);
 
