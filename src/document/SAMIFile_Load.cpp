@@ -103,8 +103,6 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
         return;
     }
     ParseHeader();
-    // Without a <SAMI> header the regenerated default header brought its own closing lines.
-    const bool defaultTail = !inHeader;
 
     TSAMINode* P = nullptr;
     TSAMINode* S = nullptr;
@@ -198,7 +196,8 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
     }
 
     if (bodyClosed) {
-        if (defaultTail) Tail.Clear();
+        // A header regenerated from scratch brought default closing lines; the file's own replace them.
+        Tail.Clear();
         bool sawSami = false;
         int e = static_cast<int>(closing.size());
         while (e > 0 && closing[e - 1].unicode() <= 0x20) --e;
