@@ -318,7 +318,9 @@ int TStrList::IndexOfName(const QString& name) const {
     for (int i = 0; i < Count(); ++i) {
         const QString& s = fItems[i];
         const qsizetype k = s.indexOf(NameValueSeparator);
-        if (k >= 0 && Compare(s.left(k), name) == 0) return i;
+        if (k >= 0 &&
+            QStringView(s).left(k).compare(name, fCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0)
+            return i;
     }
     return -1;
 }
