@@ -15,10 +15,9 @@ inline QString GenerateSami(int syncs) {
         "   font-weight:bold; color:white;}\r\n"
         ".KRCC {Name:Korean; lang:ko-KR; SAMIType:CC;}\r\n"
         ".ENCC {Name:English; lang:en-US; SAMIType:CC;}\r\n-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n");
-    static const QString kr[] = {QStringLiteral("안녕하세요, 오늘은 날씨가 좋네요"), QStringLiteral("어디로 가시나요?"),
+    static const QString kr[] = {QStringLiteral("안녕, 날씨 좋네"), QStringLiteral("어디 가?"),
                                  QStringLiteral("<font color=\"#FFFF00\">조심해!</font>")};
-    static const QString en[] = {QStringLiteral("Hello, the weather is nice today"),
-                                 QStringLiteral("Where are you going?"),
+    static const QString en[] = {QStringLiteral("Hello, nice weather"), QStringLiteral("Where to?"),
                                  QStringLiteral("<font color=yellow>Watch out!</font>")};
     int t = 1000;
     for (int i = 0; i < syncs; ++i) {
@@ -26,7 +25,7 @@ inline QString GenerateSami(int syncs) {
         if (i % 2 == 0) {
             const int k = (i / 2) % 3;
             s += QStringLiteral("<P Class=KRCC>\r\n") + kr[k] + QStringLiteral("<br>\r\n") + kr[(k + 1) % 3] +
-                 QStringLiteral("\r\n<P Class=ENCC>\r\n") + en[k] + QStringLiteral("<br>\r\n") + en[(k + 1) % 3] +
+                 QStringLiteral("\r\n<P Class=ENCC>\r\n") + en[k] + QStringLiteral("<br>") + en[(k + 1) % 3] +
                  QStringLiteral("\r\n");
             t += 2500;
         } else {

@@ -110,9 +110,51 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
     QString closing;
     TClassNames classes;
     QStringView X;
+    // The pending node's text is kept as a view into the buffer while its pieces lie next to each other
+    // there (the usual case), and copied once, at its final size, when the node is added.
+    const QChar* bufBegin = buffer.constData();
+    const QChar* bufEnd = bufBegin + buffer.size();
+    QStringView pView;
+    bool pInString = false;
+    auto pText = [&]() -> QStringView { return pInString ? QStringView(P->sText) : pView; };
+    auto startText = [&](QStringView x) {
+        if (x.data() >= bufBegin && x.data() + x.size() <= bufEnd) {
+            pView = x;
+            pInString = false;
+        } else {
+            P->sText = x.toString();
+            pInString = true;
+        }
+    };
+    auto appendText = [&](QStringView x) {
+        if (!pInString && pView.data() + pView.size() == x.data() && x.data() >= bufBegin && x.data() <= bufEnd) {
+            pView = QStringView(pView.data(), pView.size() + x.size());
+            return;
+        }
+        if (!pInString) {
+            P->sText.reserve(pView.size() + x.size() + 16);
+            P->sText = pView.toString();
+            pInString = true;
+        }
+        P->sText += x;
+    };
     auto flush = [&] {
-        if (P) BODY.NodeAdd(P, S);
+        if (!P) return;
+        if (!pInString) {
+            // What NodeAdd does to the text, done on the view so the copy is made once.
+            QStringView v = pView;
+            if (v.size() >= 2 && v.endsWith(QLatin1Char('\n'))) v.chop(2);
+            P->sText = v.toString();
+            if (S && P->cType == TSMINodeType::TYPE_PARM)
+                S->AddSubNode(P);
+            else
+                BODY.Add(P);
+        } else {
+            BODY.NodeAdd(P, S);
+        }
         P = nullptr;
+        pView = QStringView();
+        pInString = false;
     };
     while (!r.Eof()) {
         const int L = r.CurLineCount() + 1;
@@ -141,6 +183,7 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
                 if (MatchParagraphTag(X)) {
                     flush();
                     P = TSAMINode::NewParagraph(QString(), L, QString());
+                    startText(QStringView(X.data() + X.size(), 0));
                     if (MatchParagraphClass(X, cls, id)) {
                         P->sClass = classes.Get(cls);
                         if (!id.isEmpty()) P->sID = id.toString();
@@ -172,26 +215,29 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
         }
         if (X.isEmpty()) continue;
         if (!P) {
-            P = new TSAMINode(TSMINodeType::TYPE_RAWTEXT, L, X.toString());
+            P = new TSAMINode(TSMINodeType::TYPE_RAWTEXT, L, QString());
+            startText(X);
             continue;
         }
         if (K == TTextType::ttEndNL && P->cType == TSMINodeType::TYPE_PARM && IsNbsp(X)) {
-            P->sText += X;
+            appendText(X);
             flush();
             continue;
         }
-        const int e1 = TextEndKind(P->sText);
+        const QStringView pt = pText();
+        const int e1 = TextEndKind(pt);
         if (P->cType == TSMINodeType::TYPE_RAWTEXT) {
-            if ((!P->sText.isEmpty() && !P->sText.endsWith(QLatin1Char('\n'))) || e1 == 1 || TextEndKind(X) == 0) {
-                P->sText += X;
+            if ((!pt.isEmpty() && !pt.endsWith(QLatin1Char('\n'))) || e1 == 1 || TextEndKind(X) == 0) {
+                appendText(X);
             } else {
                 flush();
-                P = new TSAMINode(TSMINodeType::TYPE_RAWTEXT, L, X.toString());
+                P = new TSAMINode(TSMINodeType::TYPE_RAWTEXT, L, QString());
+                startText(X);
             }
         } else {
-            P->sText += X;
+            appendText(X);
             // A runaway paragraph is closed; what follows becomes raw text.
-            if (e1 == 2 && P->sText.size() > 1000) flush();
+            if (e1 == 2 && pText().size() > 1000) flush();
         }
     }
 
@@ -344,6 +390,9 @@ void TSAMIFile::PostCheckFromBody() {
                 h.remove(0, b);
             }
     }
+    QString cachedClass[8];
+    int32_t cachedMask[8] = {};
+    int nCached = 0;
     for (int i = 0; i < BODY.Count(); ++i) {
         TSAMINode* s = BODY[i];
         if (!s->IsSync()) continue;
@@ -355,7 +404,17 @@ void TSAMIFile::PostCheckFromBody() {
                 p->bIsnbsp = true;
                 s->bIsnbsp = true;
             }
-            p->iHasLang = GetClassLangKind(p->sClass);
+            // Class names are shared strings: masks of the few names in use are looked up once.
+            int k = 0;
+            while (k < nCached &&
+                   !(cachedClass[k].constData() == p->sClass.constData() && cachedClass[k].size() == p->sClass.size()))
+                ++k;
+            if (k == nCached) {
+                k = nCached < 8 ? nCached++ : 7;
+                cachedClass[k] = p->sClass;
+                cachedMask[k] = GetClassLangKind(p->sClass);
+            }
+            p->iHasLang = cachedMask[k];
             s->iHasLang |= p->iHasLang;
         }
     }

@@ -11,7 +11,40 @@
 
 namespace {
 const QLatin1String kCrLf("\r\n");
+
+void AppendNumber(QString& out, int32_t v) {
+    char16_t buf[12];
+    int n = 0;
+    uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    do {
+        buf[n++] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0) out += QLatin1Char('-');
+    while (n) out += QChar(buf[--n]);
 }
+
+// The tag GetTagText gives, appended without building a temporary text.
+void AppendTag(QString& out, const TSAMINode* n) {
+    if (n->cType == TSMINodeType::TYPE_SYNC) {
+        out += QLatin1String("<SYNC Start=");
+        AppendNumber(out, n->iSync);
+        out += QLatin1Char('>');
+    } else if (n->cType == TSMINodeType::TYPE_PARM) {
+        if (n->sClass.isEmpty()) {
+            out += QLatin1String("<P>");
+            return;
+        }
+        out += QLatin1String("<P Class=");
+        out += n->sClass;
+        if (!n->sID.isEmpty()) {
+            out += QLatin1String(" ID=");
+            out += n->sID;
+        }
+        out += QLatin1Char('>');
+    }
+}
+}  // namespace
 
 QString TSAMIFile::WriteText() const {
     qsizetype size = 0;
@@ -19,11 +52,15 @@ QString TSAMIFile::WriteText() const {
     for (int i = 0; i < BODY.Count(); ++i) {
         const TSAMINode* n = BODY[i];
         size += n->sText.size() + 40;
-        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) size += p->sText.size() + 40;
+        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) size += p->sText.size() + p->sClass.size() + 40;
     }
+    for (const QString& t : Tail.Items()) size += t.size() + 2;
     QString out;
     out.reserve(size + 64);
-    for (const QString& h : Head.Items()) out += h + kCrLf;
+    for (const QString& h : Head.Items()) {
+        out += h;
+        out += kCrLf;
+    }
     for (int i = 0; i < BODY.Count(); ++i) {
         const TSAMINode* n = BODY[i];
         switch (n->cType) {
@@ -33,24 +70,25 @@ QString TSAMIFile::WriteText() const {
                 out += kCrLf;
                 break;
             case TSMINodeType::TYPE_PARM:
-                out += n->GetTagText();
+                AppendTag(out, n);
                 out += n->sText;
                 out += kCrLf;
                 break;
             case TSMINodeType::TYPE_SYNC:
                 // Without paragraphs the tag stays at the start of the next line written.
-                out += QLatin1String("<SYNC Start=");
-                out += QString::number(n->iSync);
-                out += QLatin1Char('>');
+                AppendTag(out, n);
                 for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) {
-                    out += p->GetTagText();
+                    AppendTag(out, p);
                     out += p->sText;
                     out += kCrLf;
                 }
                 break;
         }
     }
-    for (const QString& t : Tail.Items()) out += t + kCrLf;
+    for (const QString& t : Tail.Items()) {
+        out += t;
+        out += kCrLf;
+    }
     return out;
 }
 

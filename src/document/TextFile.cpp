@@ -6,7 +6,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <cerrno>
+#include <cstring>
 
 #include "document/Errors.h"
 
@@ -127,7 +129,16 @@ QString ReadTextFile(const QString& fileName, TTextFormat* format) {
 
 QByteArray EncodeText(const QString& text, const TTextFormat& format) {
     switch (format.Encoding) {
-        case TTextEncoding::encUtf8: return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
+        case TTextEncoding::encUtf8: {
+            // Encoded straight behind the mark: a large document is not copied a second time.
+            QStringEncoder enc(QStringEncoder::Utf8);
+            QByteArray out;
+            out.resize(3 + enc.requiredSpace(text.size()));
+            memcpy(out.data(), "\xEF\xBB\xBF", 3);
+            char* end = enc.appendToBuffer(out.data() + 3, text);
+            out.truncate(end - out.data());
+            return out;
+        }
         case TTextEncoding::encUnicode: {
             QByteArray out;
             out.resize(2 + text.size() * 2);
