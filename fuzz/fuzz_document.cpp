@@ -31,6 +31,24 @@ void CheckTagMatchers(const QString& text) {
     }
 }
 
+// The linear forms of the two tidying patterns must give what the patterns give.
+void CheckTidyingForms(const QString& text) {
+    if (text.size() > 3000) return;  // the pattern loop itself is quadratic
+    static TRegExpr trailing(SAMIPatterns::TrailingBrPattern);
+    static TRegExpr brText(SAMIPatterns::BrWithTextPattern);
+    QString a = text, b = text;
+    const bool ma = RemoveTrailingBr(a);
+    const bool mb = trailing.Exec(b);
+    if (mb) b = trailing.Match(1) + trailing.Match(3);
+    if (ma != mb || a != b) __builtin_trap();
+    a = text;
+    b = text;
+    BreakAfterBrMarks(a);
+    for (int guard = 0; guard < 100000 && brText.Exec(b); ++guard)
+        b = brText.Match(1) + QStringLiteral("\r\n") + brText.Match(2);
+    if (a != b) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -39,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text =
         DecodeText(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
     CheckTagMatchers(text);
+    CheckTidyingForms(text);
     TSAMIFile a;
     try {
         a.LoadSAMI(text, static_cast<TSMILoadOptions>(opts & (loBR | loNL)));

@@ -101,6 +101,19 @@ void BM_LoadFromText(benchmark::State& state) {
     }
 }
 
+// Linear on hostile input: one unclosed 5 MB paragraph, and a million "<".
+void BM_LoadPathological(benchmark::State& state) {
+    const QString head = QStringLiteral("<SAMI>\r\n<BODY>\r\n");
+    const QString text =
+        state.range(0) == 0 ? head + QStringLiteral("<SYNC Start=1><P Class=KRCC>") + QString(5 << 20, QLatin1Char('a'))
+                            : head + QString(1000000, QLatin1Char('<'));
+    for (auto _ : state) {
+        TSAMIFile doc;
+        doc.LoadSAMI(text, loBR | loNL);
+        benchmark::DoNotOptimize(doc.BODY.Count());
+    }
+}
+
 void BM_LoadedMemory(benchmark::State& state) {
     BenchFile& f = File(static_cast<int>(state.range(0)));
     const QString text = ReadTextFile(f.path);
@@ -166,6 +179,7 @@ BENCHMARK(BM_LoadWithTidying)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteInMemory)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromText)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPathological)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedMemory)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindSyncStripText)->Arg(500000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindSyncStripTextSeek)->Arg(500000)->Unit(benchmark::kMicrosecond);

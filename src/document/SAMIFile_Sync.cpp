@@ -193,7 +193,6 @@ QString MarkLineBreaks(const QString& t) {
 }  // namespace
 
 void TSAMIFile::CheckBR() {
-    TRegExpr trailingBr(SAMIPatterns::TrailingBrPattern);
     int lastSync = -1;
     for (int i = 0; i < BODY.Count(); ++i)
         if (BODY[i]->IsSync()) lastSync = i;
@@ -208,7 +207,7 @@ void TSAMIFile::CheckBR() {
             RemoveBlankLines(t, false);
             const QString marked = MarkLineBreaks(t);
             if (marked.size() != t.size()) t = marked;
-            if (TextEndKind(t) == 1 && trailingBr.Exec(t)) t = trailingBr.Match(1) + trailingBr.Match(3);
+            RemoveTrailingBr(t);  // TrailingBrPattern, without its quadratic worst case
         }
     }
     BodyChanged();
@@ -216,7 +215,6 @@ void TSAMIFile::CheckBR() {
 
 void TSAMIFile::InsertNL() {
     TRegExpr syncWithText(SAMIPatterns::SyncWithTextPattern);
-    TRegExpr brWithText(SAMIPatterns::BrWithTextPattern);
     TRegExpr leadingBlank(SAMIPatterns::LeadingBlankPattern);
     TRegExpr indentedWord(SAMIPatterns::IndentedWordPattern);
     for (int i = 0; i < BODY.Count(); ++i) {
@@ -230,11 +228,7 @@ void TSAMIFile::InsertNL() {
                 continue;
             }
             if (leadingBlank.Exec(t)) t = QStringLiteral("\r\n") + leadingBlank.Match(1);
-            if (!t.contains(QLatin1String("<br>"), Qt::CaseInsensitive)) continue;
-            // Each round moves the text after the last "<BR>" that has text on its line; the count of such
-            // marks falls every round, the bound only guards against a pattern that would not.
-            for (qsizetype guard = t.size(); guard > 0 && brWithText.Exec(t); --guard)
-                t = brWithText.Match(1) + QStringLiteral("\r\n") + brWithText.Match(2);
+            BreakAfterBrMarks(t);  // BrWithTextPattern until it no longer matches, in one pass
         }
     }
     BodyChanged();

@@ -238,6 +238,10 @@ bool TSAMIFile::ClassAddAll(const QString& className) {
     LangKind.Add(newClass);
     for (int i = 0; i < BODY.Count(); ++i) {
         TSAMINode* n = BODY[i];
+        if (n->cType == TSMINodeType::TYPE_PARM) {  // a paragraph before the first sync
+            n->iHasLang = 1;
+            n->sClass = newClass;
+        }
         if (!n->IsSync()) continue;
         n->iHasLang = 1;
         for (TSAMINode* p = n->SubNode; p; p = p->SubNode) {

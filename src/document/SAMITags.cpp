@@ -141,3 +141,45 @@ bool MatchParagraphClass(QStringView x, QStringView& cls, QStringView& id) {
     id = idView;
     return true;
 }
+
+bool RemoveTrailingBr(QString& text) {
+    const qsizetype pos = text.lastIndexOf(QLatin1String("<br>"), -1, Qt::CaseInsensitive);
+    if (pos < 0) return false;
+    // After the mark: blanks, then line breaks (group 3), then blanks, then the end.
+    const qsizetype n = text.size();
+    qsizetype i = pos + 4;
+    while (i < n && IsSpTab(text[i].unicode())) ++i;
+    const qsizetype g3 = i;
+    while (i < n && (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n'))) ++i;
+    const qsizetype g3End = i;
+    while (i < n && IsSpTab(text[i].unicode())) ++i;
+    if (i != n) return false;
+    text = text.left(pos) + text.mid(g3, g3End - g3);
+    return true;
+}
+
+void BreakAfterBrMarks(QString& text) {
+    // Each round of the pattern takes the last "<BR>" followed by a character other than CR or LF, puts a
+    // line break after it and drops the blanks there (all of them unless only blanks are left on the line,
+    // then all but one). A mark's own condition looks only at the character after it, and the change after
+    // one mark never touches another mark, so one pass from the start gives the same text.
+    const qsizetype n = text.size();
+    qsizetype from = 0, pos = text.indexOf(QLatin1String("<br>"), 0, Qt::CaseInsensitive);
+    if (pos < 0) return;
+    QString out;
+    out.reserve(n + 64);
+    while (pos >= 0) {
+        const qsizetype after = pos + 4;
+        if (after < n && text[after] != QLatin1Char('\r') && text[after] != QLatin1Char('\n')) {
+            qsizetype m = after;
+            while (m < n && IsSpTab(text[m].unicode())) ++m;
+            if (m >= n || text[m] == QLatin1Char('\r') || text[m] == QLatin1Char('\n')) --m;
+            out += QStringView(text).mid(from, after - from);
+            out += QLatin1String("\r\n");
+            from = m;
+        }
+        pos = text.indexOf(QLatin1String("<br>"), after, Qt::CaseInsensitive);
+    }
+    out += QStringView(text).mid(from);
+    text = out;
+}

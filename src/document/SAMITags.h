@@ -28,3 +28,10 @@ bool MatchSyncTag(QStringView x, QStringView& digits);
 bool MatchParagraphTag(QStringView x);
 // Same answers as ParagraphClassPattern; Cls is group 1 and Id group 3 (empty when unmatched).
 bool MatchParagraphClass(QStringView x, QStringView& cls, QStringView& id);
+
+// TrailingBrPattern applied once: when it matches, the text becomes group 1 + group 3 (the last "<br>" at
+// the very end goes, the line breaks after it stay). Linear; returns whether it matched.
+bool RemoveTrailingBr(QString& text);
+// BrWithTextPattern applied until it no longer matches (text after a "<BR>" on the same line moves to a
+// line of its own), done in one linear pass instead of one pattern run per mark.
+void BreakAfterBrMarks(QString& text);

@@ -46,12 +46,6 @@ TEST(RoundTrip, CorpusFilesLoadWriteAndLoadAgain) {
         EXPECT_EQ(DumpModel(a), DumpModel(b));
         // A second write is stable.
         EXPECT_EQ(a.WriteText(), b.WriteText());
-        printf("%s: %s\n", qPrintable(QFileInfo(file).fileName()),
-               a.WriteText() == QString(text)
-                                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
-                                    .replace(QLatin1Char('\n'), QStringLiteral("\r\n"))
-                   ? "same text"
-                   : "changed");
     }
 }
 
