@@ -21,34 +21,59 @@ QString Counts(const QString& label, int syncs, int paras) {
            Pad5(paras) + QStringLiteral(" 개 ");
 }
 
-// The first line of a paragraph that reaches MaxChar characters; empty when none does.
-bool LongLine(const QString& text, int maxChar, QString& longLine) {
-    QString line, tag;
+// The characters of the line between From and To: outside tags, without CR and LF.
+QString LineText(const QString& text, qsizetype from, qsizetype to) {
+    QString line;
     bool inTag = false;
-    for (QChar c : text) {
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar c = text[i];
         if (inTag) {
-            if (c == QLatin1Char('>')) {
-                inTag = false;
-                if (tag == QLatin1String("BR")) {
-                    if (line.size() >= maxChar) {
-                        longLine = line;
-                        return true;
-                    }
-                    line.clear();
-                }
-            } else if (c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r') &&
-                       c != QLatin1Char(' ')) {
-                tag += (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? QChar(c.unicode() - 32) : c;
-            }
+            if (c == QLatin1Char('>')) inTag = false;
         } else if (c == QLatin1Char('<')) {
             inTag = true;
-            tag.clear();
         } else if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) {
             line += c;
         }
     }
-    if (line.size() >= maxChar) {
-        longLine = line;
+    return line;
+}
+
+// The first line of a paragraph that reaches MaxChar characters. Lines end at a tag named exactly "BR"
+// (blanks inside the tag ignored, any case). Counted without copying; only a long line is built.
+bool LongLine(const QString& text, int maxChar, QString& longLine) {
+    qsizetype length = 0, lineStart = 0;
+    bool inTag = false;
+    int tagLen = 0;  // characters of the tag name so far (blanks skipped)
+    bool isBr = false;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (inTag) {
+            if (c == u'>') {
+                inTag = false;
+                if (isBr && tagLen == 2) {
+                    if (length >= maxChar) {
+                        longLine = LineText(text, lineStart, i);
+                        return true;
+                    }
+                    length = 0;
+                    lineStart = i + 1;
+                }
+            } else if (c != u'\t' && c != u'\n' && c != u'\r' && c != u' ') {
+                const char16_t u = (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+                isBr = (tagLen == 0 && u == u'B') || (tagLen == 1 && isBr && u == u'R');
+                ++tagLen;
+            }
+        } else if (c == u'<') {
+            inTag = true;
+            tagLen = 0;
+            isBr = false;
+        } else if (c != u'\r' && c != u'\n') {
+            ++length;
+        }
+    }
+    if (length >= maxChar) {
+        longLine = LineText(text, lineStart, n);
         return true;
     }
     return false;
