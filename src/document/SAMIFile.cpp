@@ -2,6 +2,7 @@
 #include "SAMIFile.h"
 
 #include "document/Errors.h"
+#include "document/SAMITags.h"
 #include "document/StrGrid.h"
 #include "document/uTimeCode.h"
 
@@ -276,7 +277,10 @@ int TSAMINodeList::LoadFromGrid(const IStrGrid& grid) {
 
 // ---- TSAMIFile ----
 
-TSAMIFile::TSAMIFile() { Init(); }
+TSAMIFile::TSAMIFile() {
+    SAMIPatterns::CompileAll();
+    Init();
+}
 
 TSAMIFile::~TSAMIFile() = default;
 
