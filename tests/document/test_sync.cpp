@@ -241,3 +241,50 @@ TEST_F(Sync, CaptionViewText) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SyncWalk, ResumingGivesTheSameResultsAsAFullWalk) {
+    InstallTestColors();
+    // Unsorted values, two languages, clearing syncs, syncs of one language only.
+    QString text = kHead;
+    uint32_t seed = 12345;
+    auto rnd = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int t = 0;
+    for (int i = 0; i < 300; ++i) {
+        t += int(rnd(900)) - (rnd(10) == 0 ? 1500 : 0);
+        text += QStringLiteral("<SYNC Start=%1>").arg(t);
+        const uint32_t kind = rnd(5);
+        if (kind != 1)
+            text += rnd(3) == 0 ? QStringLiteral("<P Class=KRCC>&nbsp;\r\n")
+                                : QStringLiteral("<P Class=KRCC>\r\n가%1\r\n").arg(i);
+        if (kind != 2)
+            text += rnd(3) == 0 ? QStringLiteral("<P Class=ENCC>&nbsp;\r\n")
+                                : QStringLiteral("<P Class=ENCC>\r\ne%1\r\n").arg(i);
+    }
+    TSAMIFile resuming;
+    resuming.LoadSAMI(text, loNone);
+    int32_t realA = 0;
+    QString textA;
+    int pos = -1000;
+    for (int step = 0; step < 600; ++step) {
+        pos += rnd(20) == 0 ? -int(rnd(50000)) : int(rnd(400));
+        const int lang = step % 97 == 0 ? 1 : 0;  // an occasional switch of language
+        TSAMIFile fresh;
+        fresh.LoadSAMI(text, loNone);
+        int32_t realB = realA;
+        QString textB = textA;
+        const bool a = resuming.FindSyncStripText(pos, lang, textA, realA);
+        const bool b = fresh.FindSyncStripText(pos, lang, textB, realB);
+        ASSERT_EQ(a, b) << "step " << step << " pos " << pos;
+        ASSERT_EQ(textA, textB) << step;
+        ASSERT_EQ(realA, realB) << step;
+        ASSERT_EQ(resuming.CaptionNum().CaptionNum, fresh.CaptionNum().CaptionNum) << step;
+        ASSERT_EQ(resuming.CaptionNum().SyncNum, fresh.CaptionNum().SyncNum) << step;
+    }
+}
+
+}  // namespace
