@@ -57,16 +57,6 @@ void TSAMIReader::LoadBlock(qsizetype base) {
     fGt = gt;
 }
 
-[[gnu::always_inline]] inline qsizetype TSAMIReader::NextSpecial(qsizetype i, bool withGt) {
-    while (i < fSize) {
-        if (i < fBlockBase || i >= fBlockBase + 64) LoadBlock(i);
-        const uint64_t m = (fLfLt | (withGt ? fGt : 0)) & (~uint64_t(0) << (i - fBlockBase));
-        if (m) return fBlockBase + __builtin_ctzll(m);
-        i = fBlockBase + 64;
-    }
-    return fSize;
-}
-
 TSAMIReader::TSAMIReader(const QString& buff)
     : fBuffer(buff), fData(reinterpret_cast<const char16_t*>(fBuffer.constData())), fSize(fBuffer.size()) {}
 
@@ -103,54 +93,9 @@ TTextType TSAMIReader::ReadText(QString& result) {
     return t;
 }
 
-TTextType TSAMIReader::ReadText(QStringView& result) {
-    const char16_t* d = fData;
-    const qsizetype start = fPos;
-    bool bareLF = false;
-    int depth = 0;
-    TTextType kind = TTextType::ttRawText;
-    qsizetype stop = fSize;
-    qsizetype i = fPos;
-    while (true) {
-        // Outside a tag only line feeds and "<" matter; a ">" there is an ordinary character.
-        i = NextSpecial(i, depth > 0);
-        if (i >= fSize) break;  // ran off the end: whatever was gathered is raw text
-        const char16_t c = d[i];
-        if (c == u'\n') {
-            ++fLineCount;
-            if (!(i > start && d[i - 1] == u'\r')) bareLF = true;
-            if (depth > 0) {  // a tag that runs over lines
-                ++i;
-                continue;
-            }
-            kind = TTextType::ttEndNL;
-            stop = i + 1;
-            break;
-        }
-        if (c == u'<') {
-            if (depth == 0) {
-                if (i > start) {
-                    stop = i;
-                    break;
-                }
-                depth = 1;
-                ++i;
-                continue;
-            }
-            kind = TTextType::ttTagCut;
-            stop = i;
-            break;
-        }
-        kind = TTextType::ttTag;  // ">" closing the tag
-        stop = i + 1;
-        break;
-    }
-    fPos = stop;
-    if (!bareLF) {
-        result = QStringView(d + start, stop - start);
-        return kind;
-    }
+QStringView TSAMIReader::Normalise(qsizetype start, qsizetype stop) {
     // Every line break that leaves the reader is CR LF.
+    const char16_t* d = fData;
     fScratch.resize(0);
     qsizetype from = start;
     for (qsizetype k = start; k < stop; ++k) {
@@ -160,8 +105,7 @@ TTextType TSAMIReader::ReadText(QStringView& result) {
         from = k + 1;
     }
     fScratch.append(reinterpret_cast<const QChar*>(d + from), stop - from);
-    result = fScratch;
-    return kind;
+    return fScratch;
 }
 
 void TSAMIReader::UnRead(const QString& str) {

@@ -53,5 +53,70 @@ private:
     qsizetype fBlockBase = -128;  // no block loaded
     uint64_t fLfLt = 0, fGt = 0;
     void LoadBlock(qsizetype base);
-    inline qsizetype NextSpecial(qsizetype i, bool withGt);
+    qsizetype NextSpecial(qsizetype i, bool withGt) {
+        while (i < fSize) {
+            if (i < fBlockBase || i >= fBlockBase + 64) LoadBlock(i);
+            const uint64_t m = (fLfLt | (withGt ? fGt : 0)) & (~uint64_t(0) << (i - fBlockBase));
+            if (m) return fBlockBase + __builtin_ctzll(m);
+            i = fBlockBase + 64;
+        }
+        return fSize;
+    }
+    QStringView Normalise(qsizetype start, qsizetype stop);
 };
+
+// Inline: the loader calls this once per piece, hundreds of thousands of times per file.
+inline TTextType TSAMIReader::ReadText(QStringView& result) {
+    const char16_t* d = fData;
+    const qsizetype start = fPos;
+    bool bareLF = false;
+    int depth = 0;
+    TTextType kind = TTextType::ttRawText;
+    qsizetype stop = fSize;
+    qsizetype i = fPos;
+    if (i < fSize && d[i] == u'<') {  // most pieces are tags: start inside one
+        depth = 1;
+        ++i;
+    }
+    while (true) {
+        // Outside a tag only line feeds and "<" matter; a ">" there is an ordinary character.
+        i = NextSpecial(i, depth > 0);
+        if (i >= fSize) break;  // ran off the end: whatever was gathered is raw text
+        const char16_t c = d[i];
+        if (c == u'\n') {
+            ++fLineCount;
+            if (!(i > start && d[i - 1] == u'\r')) bareLF = true;
+            if (depth > 0) {  // a tag that runs over lines
+                ++i;
+                continue;
+            }
+            kind = TTextType::ttEndNL;
+            stop = i + 1;
+            break;
+        }
+        if (c == u'<') {
+            if (depth == 0) {
+                if (i > start) {
+                    stop = i;
+                    break;
+                }
+                depth = 1;
+                ++i;
+                continue;
+            }
+            kind = TTextType::ttTagCut;
+            stop = i;
+            break;
+        }
+        kind = TTextType::ttTag;  // ">" closing the tag
+        stop = i + 1;
+        break;
+    }
+    fPos = stop;
+    if (!bareLF) {
+        result = QStringView(d + start, stop - start);
+        return kind;
+    }
+    result = Normalise(start, stop);
+    return kind;
+}
