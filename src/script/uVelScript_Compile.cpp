@@ -291,6 +291,7 @@ QString TVelCompiler::Impl::Statement(int i, const QString& text) {
     if (KW == QLatin1String("INCLUDE")) {
         if (W1.isEmpty()) Error(QStringLiteral("INCLUDE: 파일이 지정되지 않았습니다"));
         if (M != &S) Error(QStringLiteral("INCLUDE: 스크립트 레벨에서만 사용할 수 있습니다"));
+        if (!(S.Options().Groups & mgFiles)) Error(QStringLiteral("INCLUDE: 파일을 사용할 수 없는 환경입니다"));
         QString name = rest(1).trimmed();
         if (name.startsWith(QLatin1Char('"')) || name.startsWith(QLatin1Char('\'')))
             name = name.mid(1, name.size() - 2);

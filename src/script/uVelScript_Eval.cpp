@@ -1,4 +1,6 @@
 // Script interpreter: postfix conversion, expression evaluation and the statement loop.
+#include <pthread.h>
+
 #include "script/VelArith.h"
 #include "script/uVelScript.h"
 
@@ -73,6 +75,29 @@ TVelValue MakeLiteral(const QString& s) {
         acc = acc * 10 + (c - '0');
     }
     return TVelValue::WithInt(s, s[0] == QLatin1Char('-') ? -acc : acc);
+}
+
+// The lowest address of the calling thread's stack, 0 when unknown.
+uintptr_t StackLowEnd() {
+    thread_local const uintptr_t low = [] {
+        pthread_attr_t attr;
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return uintptr_t(0);
+        void* addr = nullptr;
+        size_t size = 0;
+        pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
+        return reinterpret_cast<uintptr_t>(addr);
+    }();
+    return low;
+}
+
+// A deep recursion ends as a script error well before the thread's stack would run out, whatever the
+// depth limit and the stack size of the host thread.
+bool StackNearlyFull() {
+    char probe = 0;
+    const uintptr_t low = StackLowEnd();
+    const auto here = reinterpret_cast<uintptr_t>(&probe);
+    return low != 0 && here > low && here - low < 256 * 1024;
 }
 
 bool ValueIsTrue(const TVelValue& v) { return v.IsInt() ? v.Int() != 0 : IsTrue(v.Text()); }
@@ -185,7 +210,7 @@ TVelValue TVelEvaluator::Call(TVelUserModule& m, const TPostItem& it, std::vecto
     TVelModule* mod = it.Func ? it.Func : m.GetModuleRef(it.Name);
     if (!mod) m.RunError(QStringLiteral("'") + it.Name + QStringLiteral("' 함수를 찾을 수 없습니다"));
     if (auto* user = dynamic_cast<TVelUserModule*>(mod)) {
-        if (s.FCallDepth >= s.FOptions.MaxCallDepth)
+        if (s.FCallDepth >= s.FOptions.MaxCallDepth || StackNearlyFull())
             m.RunError(QStringLiteral("함수 호출이 너무 깊습니다: '") + it.Name + QStringLiteral("' (") +
                        QString::number(s.FOptions.MaxCallDepth) + QStringLiteral("단계 초과)"));
         std::unique_ptr<TVelUserModule> inst = user->Duplicate();
@@ -208,7 +233,6 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
     TVelScript& s = *m.FScript;
     std::vector<TEvalItem>& st = s.FEvalStack;
     const size_t base = st.size();
-    const QString evalHead = QStringLiteral("식[") + QStringLiteral("%1") + QStringLiteral("] 평가 오류: ");
     auto fail = [&](const QString& what) {
         m.RunError(QStringLiteral("식[") + expr + QStringLiteral("] 평가 오류: ") + what);
     };
@@ -371,7 +395,6 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
         }
         TVelValue result = std::move(st.back().V);
         st.resize(base);
-        Q_UNUSED(evalHead);
         return result;
     } catch (...) {
         st.resize(base);
