@@ -120,6 +120,9 @@ private:
     qint64 fInt = 0;
 };
 
+// Decimal text of an integer (the engine's own, faster than the general number formatting).
+QString VelIntText(qint64 v);
+
 // Number readings shared by the interpreter and the built-ins.
 // Integers: optional leading blanks, optional sign, decimal digits, or "$" followed by hexadecimal digits.
 bool VelReadInt32(const QString& s, int32_t& v);
@@ -249,6 +252,7 @@ public:
     int VarIndex(const QString& name) const;
     int LblIndex(const QString& name) const;
     TVelValue& ValueAt(int i) { return fEntries[i].Value; }
+    TVelVariableType ThisTypeAt(int i) const;
     int LabelAt(int i) const { return fEntries[i].Label; }
 
 private:

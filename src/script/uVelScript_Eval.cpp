@@ -74,7 +74,9 @@ TVelValue MakeLiteral(const QString& s) {
         if (c < '0' || c > '9') return TVelValue(s);
         acc = acc * 10 + (c - '0');
     }
-    return TVelValue::WithInt(s, s[0] == QLatin1Char('-') ? -acc : acc);
+    // The text is canonical, so the value can be the bare integer: its text comes back the same.
+    if (s == QLatin1String("-0")) return TVelValue::WithInt(s, 0);
+    return TVelValue::FromInt(s[0] == QLatin1Char('-') ? -acc : acc);
 }
 
 // The lowest address of the calling thread's stack, 0 when unknown.
@@ -99,6 +101,8 @@ bool StackNearlyFull() {
     const auto here = reinterpret_cast<uintptr_t>(&probe);
     return low != 0 && here > low && here - low < 256 * 1024;
 }
+
+TEvalItem Typed(const TVelValue& v) { return TEvalItem{v, v.Type(), false}; }
 
 bool ValueIsTrue(const TVelValue& v) { return v.IsInt() ? v.Int() != 0 : IsTrue(v.Text()); }
 
@@ -239,37 +243,24 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
     try {
         for (const TPostItem& it : ce.Items) {
             switch (it.Kind) {
-                case TTokenKind::tkOPERAND: {
-                    TEvalItem v;
+                case TTokenKind::tkOPERAND:
                     switch (it.Res) {
-                        case TResKind::rLiteral:
-                            v.V = it.Literal;
-                            v.T = it.LitType;
-                            break;
+                        case TResKind::rLiteral: st.push_back(TEvalItem{it.Literal, it.LitType, false}); break;
                         case TResKind::rArgCount:
-                            v.V = TVelValue::FromInt(m.ArgCount());
-                            v.T = TOperandType::otInt;
+                            st.push_back(TEvalItem{TVelValue::FromInt(m.ArgCount()), TOperandType::otInt, false});
                             break;
                         case TResKind::rName:
-                            v.V = TVelValue(m.Name());
-                            v.T = TOperandType::otString;
+                            st.push_back(TEvalItem{TVelValue(m.Name()), TOperandType::otString, false});
                             break;
-                        case TResKind::rArg:
-                            v.V = TVelValue(m.GetArg(it.Index));
-                            v.T = v.V.Type();
-                            break;
-                        case TResKind::rRecent:
-                            v.V = m.FRecentResult;
-                            v.T = v.V.Type();
-                            break;
+                        case TResKind::rArg: st.push_back(Typed(TVelValue(m.GetArg(it.Index)))); break;
+                        case TResKind::rRecent: st.push_back(Typed(m.FRecentResult)); break;
                         case TResKind::rVar:
-                            if (it.Index >= 0 && it.Index < m.FVariables.Count()) v.V = m.FVariables.ValueAt(it.Index);
-                            v.T = v.V.Type();
+                            st.push_back(Typed(it.Index >= 0 && it.Index < m.FVariables.Count()
+                                                   ? m.FVariables.ValueAt(it.Index)
+                                                   : TVelValue()));
                             break;
                     }
-                    st.push_back(std::move(v));
                     continue;
-                }
                 case TTokenKind::tkEOP: st.push_back({TVelValue(), TOperandType::otString, true}); continue;
                 default: break;
             }
@@ -410,16 +401,19 @@ TVelValue TVelUserModule::EvaluateValue(const QString& expr, TStatement* cacheOw
         return TVelValue();
     }
     if (debug) Log(TVelLogType::vltDebug, QStringLiteral("Eval: [") + expr + QLatin1Char(']'));
-    std::shared_ptr<TCompiledExpr> ce;
+    // A cached form is only replaced when names are added, which never happens while a script runs.
+    const TCompiledExpr* ce = nullptr;
+    std::shared_ptr<TCompiledExpr> fresh;
     if (cacheOwner && !debug && cacheOwner->fCompiled && cacheOwner->fCompiled->Version == s.SchemaVersion()) {
-        ce = cacheOwner->fCompiled;
+        ce = cacheOwner->fCompiled.get();
     } else {
         const std::vector<TToken> tokens = ToPostfix(expr);
         if (debug)
             Log(TVelLogType::vltDebug,
                 QStringLiteral("Eval: Token Count = '") + QString::number(tokens.size()) + QLatin1Char('\''));
-        ce = Build(tokens, *this, s.SchemaVersion());
-        if (cacheOwner && !debug) cacheOwner->fCompiled = ce;
+        fresh = Build(tokens, *this, s.SchemaVersion());
+        ce = fresh.get();
+        if (cacheOwner && !debug) cacheOwner->fCompiled = fresh;
     }
     TVelValue r = TVelEvaluator::Run(*this, *ce, expr);
     s.CheckTextLength(r.IsInt() ? 0 : r.Text().size());
@@ -481,7 +475,7 @@ TVelValue TVelUserModule::ExecuteValue() {
                 case TStatementCmd::scInc:
                 case TStatementCmd::scDec: {
                     const bool inc = st.Command == TStatementCmd::scInc;
-                    if (st.fTargetIndex < 0 || FVariables.ThisType(st.LValue) != TVelVariableType::vvtInt)
+                    if (st.fTargetIndex < 0 || FVariables.ThisTypeAt(st.fTargetIndex) != TVelVariableType::vvtInt)
                         RunError((inc ? QStringLiteral("INC: '") : QStringLiteral("DEC: '")) + st.LValue +
                                  QStringLiteral("' 은(는) Integer 타입이 아닙니다"));
                     TVelValue& v = FVariables.ValueAt(st.fTargetIndex);

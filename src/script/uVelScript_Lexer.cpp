@@ -73,8 +73,21 @@ TOperandType FixTypeOf(const QString& s) {
 // ---------------------------------------------------------------------------------------------------------------
 // Numbers
 
+QString VelIntText(qint64 v) {
+    char16_t buf[24];
+    char16_t* end = buf + 24;
+    char16_t* p = end;
+    quint64 mag = v < 0 ? 0 - static_cast<quint64>(v) : static_cast<quint64>(v);
+    do {
+        *--p = static_cast<char16_t>(u'0' + mag % 10);
+        mag /= 10;
+    } while (mag);
+    if (v < 0) *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), end - p);
+}
+
 void TVelValue::Materialize() const {
-    fText = QString::number(fInt);
+    fText = VelIntText(fInt);
     fLazy = false;
     fHasInt = true;
 }

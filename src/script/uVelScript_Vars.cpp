@@ -63,7 +63,10 @@ QString TVelVariableMap::GetLbl(const QString& name) const {
 
 TVelVariableType TVelVariableMap::ThisType(const QString& name) const {
     const int i = VarIndex(name);
-    if (i < 0) return TVelVariableType::vvtNone;
+    return i < 0 ? TVelVariableType::vvtNone : ThisTypeAt(i);
+}
+
+TVelVariableType TVelVariableMap::ThisTypeAt(int i) const {
     const TVelValue& v = fEntries[i].Value;
     if (v.IsInt()) return TVelVariableType::vvtInt;
     if (v.IsEmpty()) return TVelVariableType::vvtNone;
