@@ -227,6 +227,11 @@ private:
 // ---------------------------------------------------------------------------------------------------------------
 // Variables, labels and arguments
 
+// A process-wide count of name declarations (variables, labels, modules). Cached token forms remember it and
+// are re-made when it moves, so a name added by any means is never read the old way.
+quint64 VelNamesEpoch();
+void BumpVelNamesEpoch();
+
 enum class TVelVariableType { vvtNone, vvtInt, vvtReal, vvtString, vvtObject };
 
 // Variables, labels and hidden compiler names of one module, looked up without regard to case.
@@ -441,9 +446,9 @@ public:
     void CheckListCount(qsizetype count) const;
 
     // Bumped whenever names are added, so cached token forms are re-made.
-    quint64 SchemaVersion() const { return FSchemaVersion; }
+    quint64 SchemaVersion() const { return VelNamesEpoch(); }
     const QStringList& IncludeStack() const { return FIncludeStack; }
-    void BumpSchema() { ++FSchemaVersion; }
+    void BumpSchema() { BumpVelNamesEpoch(); }
 
 private:
     friend class TVelUserModule;
@@ -457,8 +462,7 @@ private:
     TVelReserveMap FReserveMap;
     TVelScriptOptions FOptions;
     IVelHost* FHost = nullptr;
-    QStringList FIncludeStack;  // absolute paths of the files being loaded, to refuse include cycles
-    quint64 FSchemaVersion = 1;
+    QStringList FIncludeStack;          // absolute paths of the files being loaded, to refuse include cycles
     std::vector<TEvalItem> FEvalStack;  // shared by nested evaluations, each above the last
     int FCallDepth = 0;
     int FExecDepth = 0;

@@ -25,10 +25,18 @@ TStatement& TStatementList::Get(int index) {
 // ---------------------------------------------------------------------------------------------------------------
 // TVelVariableMap
 
+namespace {
+quint64 gNamesEpoch = 1;
+}  // namespace
+
+quint64 VelNamesEpoch() { return gNamesEpoch; }
+void BumpVelNamesEpoch() { ++gNamesEpoch; }
+
 int TVelVariableMap::VarIndex(const QString& name) const { return fVars.value(name.toUpper(), -1); }
 int TVelVariableMap::LblIndex(const QString& name) const { return fLbls.value(name.toUpper(), -1); }
 
 void TVelVariableMap::AddVar(const QString& name, const TVelValue& value) {
+    BumpVelNamesEpoch();
     fVars.insert(name.toUpper(), fVars.value(name.toUpper(), static_cast<int>(fEntries.size())));
     fEntries.push_back({name, false, value, 0});
 }
@@ -47,6 +55,7 @@ QString TVelVariableMap::GetVar(const QString& name) const {
 }
 
 void TVelVariableMap::AddLbl(const QString& name, int value) {
+    BumpVelNamesEpoch();
     fLbls.insert(name.toUpper(), fLbls.value(name.toUpper(), static_cast<int>(fEntries.size())));
     fEntries.push_back({name, true, TVelValue(), value});
 }

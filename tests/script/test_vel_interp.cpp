@@ -171,6 +171,14 @@ TEST(VelInterp, NamesDeclaredByALaterLoadAreSeenByEarlierStatements) {
     EXPECT_EQ(s.Variables().GetVar(QStringLiteral("a")), QString());
     s.Execute();
     EXPECT_EQ(s.Variables().GetVar(QStringLiteral("a")), QStringLiteral("7"));
+    // A host may add a name directly; cached forms notice it too.
+    TVelScript t;
+    t.LoadFromString(QStringLiteral("b = late"));
+    t.Execute();
+    EXPECT_EQ(t.Variables().GetVar(QStringLiteral("b")), QStringLiteral("late"));
+    t.Variables().AddVar(QStringLiteral("late"), QStringLiteral("9"));
+    t.Execute();
+    EXPECT_EQ(t.Variables().GetVar(QStringLiteral("b")), QStringLiteral("9"));
 }
 
 // Every script of the tables gives the same result when the token forms are made afresh for each
