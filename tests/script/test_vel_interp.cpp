@@ -260,6 +260,18 @@ TEST(VelInterp, VariableMapTypesAndHiddenNames) {
     EXPECT_EQ(m.GetLbl(QStringLiteral("#2")), QStringLiteral("5"));
 }
 
+TEST(VelInterp, StatementIndexOutsideTheList) {
+    TStatementList l;
+    l.Add(true, TStatementCmd::scSet, QStringLiteral("$?"), QStringLiteral("1"), 1);
+    EXPECT_EQ(l.Get(0).Expression, QStringLiteral("1"));
+    try {
+        l.Get(3);
+        FAIL();
+    } catch (const EVelScriptError& e) {
+        EXPECT_EQ(e.Message, QStringLiteral("3번째 실행문은 존재하지 않습니다."));
+    }
+}
+
 TEST(VelInterp, ModuleArguments) {
     TVelScript s;
     for (const char* a : {"300", "-1", "x", "1.5", " 7"}) s.PutArg(QString::fromUtf8(a));

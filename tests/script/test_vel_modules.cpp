@@ -283,6 +283,7 @@ TEST_F(VelFiles, IncludeLoadsFunctionsAndNamesTheFileInMessages) {
     write("bad.vel", "x = 1\nEND\n");
     write("usebad.vel", "y = 1\nINCLUDE \"bad.vel\"\n");
     write("loop.vel", "INCLUDE loop.vel\n");
+    write("cont.vel", "x = 1 + \\\r\n");
     {
         TVelScript s;
         s.LoadFromFile(P("main.vel"));
@@ -303,11 +304,20 @@ TEST_F(VelFiles, IncludeLoadsFunctionsAndNamesTheFileInMessages) {
               QStringLiteral("usebad.vel - bad.vel(2): END: 일치하는 문이 존재하지 않습니다"));
     EXPECT_EQ(loadError(P("loop.vel")),
               QStringLiteral("loop.vel(1): INCLUDE: 'loop.vel' 파일을 순환하여 포함할 수 없습니다"));
+    EXPECT_EQ(loadError(P("cont.vel")),
+              QStringLiteral("cont.vel(1): '\\' 연산자 사용 오류: 마지막 줄에 사용되었습니다."));
     EXPECT_EQ(loadError(P("none.vel")), QStringLiteral("LoadFromFile : File(%1) not found").arg(P("none.vel")));
     // From a text, INCLUDE resolves against the folder given.
     TVelScript t;
     t.LoadFromString(QStringLiteral("INCLUDE lib.vel\ntwice(4)"), dir.path());
     EXPECT_EQ(t.Execute(), QStringLiteral("8"));
+    // Without a folder, the process's current folder.
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TVelScript u;
+    u.LoadFromString(QStringLiteral("INCLUDE 'lib.vel'\ntwice(5)"));
+    QDir::setCurrent(before);
+    EXPECT_EQ(u.Execute(), QStringLiteral("10"));
     // A sandbox without file access refuses it.
     TVelScriptOptions o;
     o.Groups = 0;
