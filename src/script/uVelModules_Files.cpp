@@ -1,4 +1,6 @@
 // File, folder and program built-ins.
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,21 +196,26 @@ VEL_BUILTIN(VelShellExecute) {
         r = QProcess::startDetached(launch.Program, launch.Args, folder) ? QString() : failed;
         return;
     }
-    QProcess p;
-    p.setProgram(launch.Program);
-    p.setArguments(launch.Args);
-    if (!folder.isEmpty()) p.setWorkingDirectory(folder);
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
-    p.start();
-    if (!p.waitForStarted(-1)) {
+    auto p = std::make_unique<QProcess>();
+    p->setProgram(launch.Program);
+    p->setArguments(launch.Args);
+    if (!folder.isEmpty()) p->setWorkingDirectory(folder);
+    p->setProcessChannelMode(QProcess::ForwardedChannels);
+    p->setInputChannelMode(QProcess::ForwardedInputChannel);
+    p->start();
+    if (!p->waitForStarted(-1)) {
         r = failed;
         return;
     }
     IVelHost* host = m.Script().Host();
-    while (p.state() != QProcess::NotRunning && !p.waitForFinished(50)) {
+    while (p->state() != QProcess::NotRunning && !p->waitForFinished(50)) {
         host->ProcessEvents();
-        if (host->IsTerminating()) return;
+        if (host->IsTerminating()) {
+            // Destroying the QProcess would kill the program; the program is closing, so let it run on.
+            p.release();
+            return;
+        }
     }
-    const int code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const int code = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     if (code != 0) r = QString::number(code);
 }

@@ -427,6 +427,11 @@ public:
     QString LinePrefix(int line) const;
     bool Logs(TVelLogType t) const { return FLogMessage && (FLogTypes & VelLogBit(t)); }
 
+    void SetOnLogMessage(std::function<void(const QString&)> handler) { FLogMessage = std::move(handler); }
+    TVelLogTypes LogTypes() const { return FLogTypes; }
+    bool ExceptMessageEnabled() const { return FExceptMessageEnabled; }
+    void SetExceptMessageEnabled(bool on) { FExceptMessageEnabled = on; }
+
     std::function<void(const QString&)> FLogMessage;  // OnLogMessage
     TVelLogTypes FLogTypes = VelLogBit(TVelLogType::vltError);
     bool FExceptMessageEnabled = true;
