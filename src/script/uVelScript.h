@@ -42,7 +42,7 @@ public:
 // ---------------------------------------------------------------------------------------------------------------
 // Values and tokens
 
-// The numbering matters: the precedence tables of the parser are indexed by it.
+// In the order of the language's token table; the comparison kinds map onto TVelCmp by that order.
 enum class TTokenKind {
     tkLPAREN,
     tkRPAREN,
