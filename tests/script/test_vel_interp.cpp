@@ -100,6 +100,11 @@ TEST(VelInterp, Statements) {
         {"s = ''\nFOR i = 5 TO 1\ns = s + i\nEND\ns", ""},
         {"h = StrSplit('a b c')\ns = ''\nFOREACH w IN h\ns = s + w\nIF w == 'a'\nListAdd(h, 'd')\nEND\nEND\ns", "abcd"},
         {"h = ListCreate()\nn = 0\nFOREACH w IN (h)\nINC n\nEND\nn", "0"},
+        {"h = StrSplit('a b c d')\ns = ''\nFOREACH w IN h\nIF w == 'b'\nCONTINUE\nEND\nIF w == 'd'\nBREAK\nEND\n"
+         "s = s + w\nEND\ns",
+         "ac"},
+        {"s = ''\nFOR i = 5 DOWNTO 1\nIF i == 4\nCONTINUE\nEND\nIF i == 2\nBREAK\nEND\ns = s + i + ','\nEND\ns",
+         "5,3,"},
         {"x = 0\nL: INC x\nIF x < 5\nGOTO L\nEND\nx", "5"},
         {"IF 0\nGOTO nowhere\nEND\nx = 1", "0"},
         {"x = 1\nGOTO nowhere", "ERR:VelScript(2): GOTO: [nowhere] 은(는) 존재하지 않는 Label 입니다"},

@@ -84,6 +84,18 @@ TEST_F(VelRun, AnErrorIsShownOnceAndTheStatusIsOne) {
         << r.Err.toStdString();
 }
 
+TEST_F(VelRun, DialogsAnswerOnStandardErrorWithoutADisplay) {
+    const QString job = Write(QStringLiteral("ask.vel"),
+                              "x = INPUTBOX('name?', 'd')\nd = SelectDirBox('where?')\n"
+                              "a = MSGBOX('sure?', 'MB_QUESTION', 'MB_YESNOCANCEL')\nMSGBOX('[' + x + d + ']' + a)\n"
+                              "ShowListBox(StrSplit('p q'))\n");
+    const TRun r = Run({job});
+    EXPECT_EQ(r.Status, 0);
+    for (const char* line : {"Calvetta: Calvetta: name?\n", "Calvetta: where?\n", "Calvetta: sure?\n",
+                             "Calvetta: []YES\n", "Calvetta: 1: p\n", "Calvetta: 2: q\n"})
+        EXPECT_TRUE(r.Err.contains(QString::fromUtf8(line))) << line << r.Err.toStdString();
+}
+
 TEST_F(VelRun, ScriptsInEveryEncodingRun) {
     // UTF-8 and UTF-16 with their marks, and the ANSI code page without one.
     const QByteArray body = "MSGBOX('\xEA\xB0\x80' + StrLen('\xEA\xB0\x80\xEB\x98\xA0'))\n";
