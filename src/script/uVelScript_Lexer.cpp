@@ -187,8 +187,10 @@ bool VelReadReal(const QString& s, long double& v) {
     long double r = 0;
     const auto res = std::from_chars(buf, buf + k, r);
     if (res.ec == std::errc::result_out_of_range) {
-        // Overflow reads as a conversion failure, underflow as zero.
-        if (std::fabs(r) > 1) return false;
+        // Only the exponent can take a number out of range: a negative one underflows (reads as zero), a
+        // positive one overflows (does not read).
+        const char* e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(k)));
+        if (!e || e[1] != '-') return false;
         r = 0;
     } else if (res.ec != std::errc() || res.ptr != buf + k) {
         return false;

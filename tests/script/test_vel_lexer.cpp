@@ -181,7 +181,9 @@ TEST(VelLexer, NumberReadings) {
     long double r = 0;
     for (const char* good : {"1e3", " 1.5 ", ".5", "5.", "-0.25", "+7"})
         EXPECT_TRUE(VelReadReal(QString::fromUtf8(good), r)) << good;
-    for (const char* bad : {"", "e3", "1e", "1.2.3", "$10", "12ab", "."})
+    EXPECT_TRUE(VelReadReal(QStringLiteral("1e-99999"), r));
+    EXPECT_EQ(r, 0);
+    for (const char* bad : {"", "e3", "1e", "1.2.3", "$10", "12ab", ".", "1e99999"})
         EXPECT_FALSE(VelReadReal(QString::fromUtf8(bad), r)) << bad;
     EXPECT_EQ(VelNumText(3.0L), QStringLiteral("3"));
     EXPECT_EQ(VelNumText(0.1L + 0.2L), QStringLiteral("0.3"));
