@@ -33,3 +33,9 @@ public:
     EEncodingError(QString message, int index) : ECalvettaError(std::move(message)), CharIndex(index) {}
     int CharIndex;  // 0-based index in the text of the first character that cannot be written
 };
+
+// A string list was indexed outside its items, or changed in a way its sorting forbids.
+class EListError : public ECalvettaError {
+public:
+    using ECalvettaError::ECalvettaError;
+};

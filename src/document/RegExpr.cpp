@@ -1,9 +1,9 @@
 // PCRE2 behind TRegExpr: a process-wide cache of compiled patterns and per-object match data.
 #include "RegExpr.h"
 
+#include <pcre2.h>
 #include <QHash>
 #include <QMutex>
-#include <pcre2.h>
 
 struct TRegExprCode {
     pcre2_code_16* Code = nullptr;
@@ -71,7 +71,8 @@ std::shared_ptr<const TRegExprCode> Compile(const QString& pattern, uint32_t opt
     if (!code) {
         PCRE2_UCHAR16 buf[256];
         pcre2_get_error_message_16(err, buf, 256);
-        error = QStringLiteral("%1 at offset %2").arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(buf)))
+        error = QStringLiteral("%1 at offset %2")
+                    .arg(QString::fromUtf16(reinterpret_cast<const char16_t*>(buf)))
                     .arg(errOffset);
         return nullptr;
     }

@@ -43,7 +43,7 @@ public:
 
     // Groups are numbered from 1 in the order of their opening parentheses; 0 is the whole match.
     int SubExprCount() const;
-    QString Match(int group) const;      // the empty text for an unmatched or absent group
+    QString Match(int group) const;       // the empty text for an unmatched or absent group
     qsizetype MatchPos(int group) const;  // 0-based; -1 when unmatched
     qsizetype MatchLen(int group) const;  // 0 when unmatched
     QStringList Groups() const;           // groups 1..n as texts

@@ -1,12 +1,14 @@
 // Text file decoding and encoding; code page 949 goes through glibc iconv.
 #include "TextFile.h"
 
+#include <iconv.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 #include <cerrno>
-#include <iconv.h>
+#include <cstring>
 
 #include "document/Errors.h"
 
@@ -49,12 +51,16 @@ QString Cp949ToUnicode(const char* data, qsizetype size) {
     while (inLeft > 0) {
         if (iconv(h, &in, &inLeft, &out, &outLeft) != static_cast<size_t>(-1)) break;
         if (errno == EILSEQ || errno == EINVAL) {
-            // An unreadable or cut-off byte: show it as a replacement character and go on.
+            // An unreadable or cut-off byte: show it as a replacement character and go on. glibc may already
+            // have consumed the bad sequence (even up to the end of the input), so skip only what is left.
+            if (outLeft < 2) break;
             *reinterpret_cast<char16_t*>(out) = 0xFFFD;
             out += 2;
             outLeft -= 2;
-            ++in;
-            --inLeft;
+            if (inLeft > 0) {
+                ++in;
+                --inLeft;
+            }
             iconv(h, nullptr, nullptr, nullptr, nullptr);
         } else {
             break;  // E2BIG cannot happen: one byte gives at most one code unit
@@ -123,38 +129,49 @@ QString ReadTextFile(const QString& fileName, TTextFormat* format) {
 
 QByteArray EncodeText(const QString& text, const TTextFormat& format) {
     switch (format.Encoding) {
-    case TTextEncoding::encUtf8:
-        return QByteArray("\xEF\xBB\xBF", 3) + text.toUtf8();
-    case TTextEncoding::encUnicode: {
-        QByteArray out;
-        out.resize(2 + text.size() * 2);
-        char* o = out.data();
-        *o++ = format.BigEndian ? '\xFE' : '\xFF';
-        *o++ = format.BigEndian ? '\xFF' : '\xFE';
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
-            *o++ = format.BigEndian ? hi : lo;
-            *o++ = format.BigEndian ? lo : hi;
+        case TTextEncoding::encUtf8: {
+            // Encoded straight behind the mark: a large document is not copied a second time.
+            QStringEncoder enc(QStringEncoder::Utf8);
+            QByteArray out;
+            out.resize(3 + enc.requiredSpace(text.size()));
+            memcpy(out.data(), "\xEF\xBB\xBF", 3);
+            char* end = enc.appendToBuffer(out.data() + 3, text);
+            out.truncate(end - out.data());
+            return out;
         }
-        return out;
-    }
-    default: {
-        QByteArray out;
-        qsizetype bad = 0;
-        if (!UnicodeToCp949(text, out, &bad)) {
-            const qsizetype line = text.left(bad).count(QLatin1Char('\n')) + 1;
-            const qsizetype len = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
-            throw EEncodingError(
-                QStringLiteral("ANSI(코드 페이지 949)로 저장할 수 없는 문자 \"%1\"(U+%2)가 %3번째 줄에 있습니다.\r\n"
-                               "UTF-8이나 UNICODE로 저장하십시오.")
-                    .arg(text.mid(bad, len))
-                    .arg(QString::number(text.mid(bad, len).toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')))
-                    .arg(line),
-                static_cast<int>(bad));
+        case TTextEncoding::encUnicode: {
+            QByteArray out;
+            out.resize(2 + text.size() * 2);
+            char* o = out.data();
+            *o++ = format.BigEndian ? '\xFE' : '\xFF';
+            *o++ = format.BigEndian ? '\xFF' : '\xFE';
+            for (QChar c : text) {
+                const char16_t u = c.unicode();
+                const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+                *o++ = format.BigEndian ? hi : lo;
+                *o++ = format.BigEndian ? lo : hi;
+            }
+            return out;
         }
-        return out;
-    }
+        default: {
+            QByteArray out;
+            qsizetype bad = 0;
+            if (!UnicodeToCp949(text, out, &bad)) {
+                const qsizetype line = text.left(bad).count(QLatin1Char('\n')) + 1;
+                const qsizetype len = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
+                throw EEncodingError(
+                    QStringLiteral(
+                        "ANSI(코드 페이지 949)로 저장할 수 없는 문자 \"%1\"(U+%2)가 %3번째 줄에 있습니다.\r\n"
+                        "UTF-8이나 UNICODE로 저장하십시오.")
+                        .arg(text.mid(bad, len))
+                        .arg(QString::number(text.mid(bad, len).toUcs4().value(0), 16)
+                                 .toUpper()
+                                 .rightJustified(4, QLatin1Char('0')))
+                        .arg(line),
+                    static_cast<int>(bad));
+            }
+            return out;
+        }
     }
 }
 

@@ -13,7 +13,8 @@
 
 namespace {
 
-const QString kDataDir = QStringLiteral(CALVETTA_TEST_DATA "/../../data/");
+// The shipped data files; cleaned as text because tests/data need not exist in a checkout.
+const QString kDataDir = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
 
 QByteArray ReadBytes(const QString& name) {
     QFile f(name);

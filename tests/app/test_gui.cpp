@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -201,7 +202,7 @@ TEST(ColorNames, ValuesAreTheStandardOnes) {
 TEST(FormMain, CaptionAndPlacementFromTheSettings) {
     QTemporaryDir dir;
     const QString prog = dir.path() + QLatin1Char('/');
-    const QString data = QStringLiteral(CALVETTA_TEST_DATA "/../../data/");
+    const QString data = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
     for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini"})
         ASSERT_TRUE(QFile::copy(data + QLatin1String(name), prog + QLatin1String(name)));
     for (int state : {0, 2}) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -232,7 +233,9 @@ TEST(SettingsTable, RowsAreUniqueAndDefaultsFitTheirTypes) {
 
 // The shipped settings file holds every key at its default, and nothing else.
 TEST(SettingsTable, ShippedFileHoldsEveryRowAtItsDefault) {
-    const TIniStore shipped(QStringLiteral(CALVETTA_TEST_DATA "/../../data/Calvetta.ini"));
+    const QString file = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data/Calvetta.ini"));
+    ASSERT_TRUE(QFile::exists(file)) << file.toStdString();
+    const TIniStore shipped(file);
     int keys = 0;
     for (const QString& section : shipped.Sections()) keys += shipped.Keys(section).size();
     EXPECT_EQ(keys, static_cast<int>(SettingsTable().size()));

@@ -6,16 +6,21 @@
 namespace {
 
 TEST(RegExpr, DefaultOptions) {
-    struct Case { const char* pattern; QString subject; bool match; };
+    struct Case {
+        const char* pattern;
+        QString subject;
+        bool match;
+    };
     const Case cases[] = {
-        {"<sync", QStringLiteral("<SYNC Start=1>"), true},               // caseless
-        {"a.b", QStringLiteral("a\nb"), true},                            // dot matches line breaks
-        {"^b$", QStringLiteral("a\nb"), false},                           // no multi-line
-        {"a$", QStringLiteral("a\n"), false},                             // $ only at the very end
+        {"<sync", QStringLiteral("<SYNC Start=1>"), true},  // caseless
+        {"a.b", QStringLiteral("a\nb"), true},              // dot matches line breaks
+        {"^b$", QStringLiteral("a\nb"), false},             // no multi-line
+        {"a$", QStringLiteral("a\n"), false},               // $ only at the very end
         {"a$", QStringLiteral("a"), true},
         {"가+", QStringLiteral("가가"), true},
     };
-    for (const Case& c : cases) EXPECT_EQ(TRegExpr::IsMatch(QString::fromUtf8(c.pattern), c.subject), c.match) << c.pattern;
+    for (const Case& c : cases)
+        EXPECT_EQ(TRegExpr::IsMatch(QString::fromUtf8(c.pattern), c.subject), c.match) << c.pattern;
 }
 
 TEST(RegExpr, GroupsNumberedFromOneUnmatchedEmpty) {
@@ -38,7 +43,8 @@ TEST(RegExpr, EmptyMatchesAdvance) {
 
 TEST(RegExpr, ReplaceWithGroups) {
     TRegExpr re(QStringLiteral("(\\d+)-(\\d+)"));
-    EXPECT_EQ(re.Replace(QStringLiteral("1-2 and 30-40"), QStringLiteral("$2-$1 ${1}$$")), QStringLiteral("2-1 1$ and 40-30 30$"));
+    EXPECT_EQ(re.Replace(QStringLiteral("1-2 and 30-40"), QStringLiteral("$2-$1 ${1}$$")),
+              QStringLiteral("2-1 1$ and 40-30 30$"));
     EXPECT_EQ(re.Replace(QStringLiteral("1-2 3-4"), QStringLiteral("x"), false), QStringLiteral("x 3-4"));
 }
 
@@ -50,7 +56,8 @@ TEST(RegExpr, BadPatternIsReported) {
 }
 
 TEST(RegExpr, LargeSubjectDoesNotExhaustTheStack) {
-    const QString subject = QStringLiteral("<P>") + QString(2'000'000, QLatin1Char('a')) + QStringLiteral("<SYNC Start=5>");
+    const QString subject =
+        QStringLiteral("<P>") + QString(2'000'000, QLatin1Char('a')) + QStringLiteral("<SYNC Start=5>");
     TRegExpr re(QStringLiteral("^(.*SYNC[ \\t]*START[ \\t]*=[ \\t]*)([-+]?[0-9]+)(.*)$"));
     ASSERT_TRUE(re.Exec(subject));
     EXPECT_EQ(re.Match(2), QStringLiteral("5"));

@@ -13,9 +13,15 @@ namespace {
 const QString kKorean = QStringLiteral("가나다 똠방각하 English\r\n둘째 줄");
 
 TEST(TextFile, DecodesByByteOrderMarkOnly) {
-    struct Case { QByteArray bytes; TTextEncoding enc; bool be; QString text; };
+    struct Case {
+        QByteArray bytes;
+        TTextEncoding enc;
+        bool be;
+        QString text;
+    };
     const Case cases[] = {
-        {QByteArray("\xEF\xBB\xBF") + QStringLiteral("한글").toUtf8(), TTextEncoding::encUtf8, false, QStringLiteral("한글")},
+        {QByteArray("\xEF\xBB\xBF") + QStringLiteral("한글").toUtf8(), TTextEncoding::encUtf8, false,
+         QStringLiteral("한글")},
         {QByteArray("\xFF\xFE\x5C\xD5\x00\xAE", 6), TTextEncoding::encUnicode, false, QStringLiteral("한글")},
         {QByteArray("\xFE\xFF\xD5\x5C\xAE\x00", 6), TTextEncoding::encUnicode, true, QStringLiteral("한글")},
         {QByteArray("\xC7\xD1\xB1\xDB"), TTextEncoding::encDefault, false, QStringLiteral("한글")},
@@ -31,6 +37,22 @@ TEST(TextFile, DecodesByByteOrderMarkOnly) {
         if (!c.text.isNull()) EXPECT_EQ(text, c.text);
     }
     EXPECT_NE(DecodeText(QStringLiteral("한").toUtf8()), QStringLiteral("한"));
+}
+
+TEST(TextFile, Cp949BadSequencesNeverRunPastTheInput) {
+    // glibc consumes some bad sequences whole before reporting them; each becomes one replacement character.
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {QByteArray("8\xA2\xE8"), QStringLiteral("8\uFFFD")},
+        {QByteArray("\xB0"), QStringLiteral("\uFFFD")},
+        {QByteArray("a\xFF"), QStringLiteral("a\uFFFD")},
+        {QByteArray("\xC7\xD1\xA2"), QStringLiteral("한\uFFFD")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Cp949ToUnicode(c.bytes.constData(), c.bytes.size()), c.text) << c.bytes.toHex().constData();
 }
 
 TEST(TextFile, Cp949KeepsCharactersOutsideEucKr) {
@@ -59,8 +81,9 @@ TEST(TextFile, AnsiRefusesCharactersItCannotHold) {
 TEST(TextFile, RoundTripsEveryEncodingThroughAFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.smi"));
-    for (TTextFormat f : {TTextFormat{TTextEncoding::encDefault, false}, TTextFormat{TTextEncoding::encUtf8, false},
-                          TTextFormat{TTextEncoding::encUnicode, false}, TTextFormat{TTextEncoding::encUnicode, true}}) {
+    for (TTextFormat f :
+         {TTextFormat{TTextEncoding::encDefault, false}, TTextFormat{TTextEncoding::encUtf8, false},
+          TTextFormat{TTextEncoding::encUnicode, false}, TTextFormat{TTextEncoding::encUnicode, true}}) {
         WriteTextFile(path, kKorean, f);
         TTextFormat read;
         EXPECT_EQ(ReadTextFile(path, &read), kKorean);

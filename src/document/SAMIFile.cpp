@@ -1,0 +1,311 @@
+// TSAMINode, TSAMINodeList (navigation, grid mapping) and the document's fields and life.
+#include "SAMIFile.h"
+
+#include "document/Errors.h"
+#include "document/SAMITags.h"
+#include "document/StrGrid.h"
+#include "document/uTimeCode.h"
+
+namespace {
+
+// Bit of the i-th language class. The mask has room for 31 classes; later ones count as undeclared
+// instead of shifting past the sign bit.
+int32_t LangBit(int i) { return i >= 0 && i < 31 ? int32_t(1) << i : LANG_UNDECLARED; }
+
+QString TrimLeftBlanks(const QString& s) {
+    qsizetype b = 0;
+    while (b < s.size() && s[b].unicode() <= 0x20) ++b;
+    return s.mid(b);
+}
+
+}  // namespace
+
+// ---- TSAMINode ----
+
+TSAMINode::TSAMINode() = default;
+
+TSAMINode::TSAMINode(TSMINodeType aType, int aLine, const QString& aText) : cType(aType), itLine(aLine), sText(aText) {}
+
+TSAMINode::TSAMINode(TSMINodeType, int aLine) : itLine(aLine) {}
+
+TSAMINode* TSAMINode::NewParagraph(const QString& aClass, int aLine, const QString& aID) {
+    auto* n = new TSAMINode(TSMINodeType::TYPE_PARM, aLine, QString());
+    n->sClass = aClass;
+    n->sID = aID;
+    return n;
+}
+
+TSAMINode* TSAMINode::NewSync(int32_t aSync, int aLine) {
+    auto* n = new TSAMINode(TSMINodeType::TYPE_SYNC, aLine, QString());
+    n->iSync = aSync;
+    return n;
+}
+
+TSAMINode::~TSAMINode() {
+    if (!IsSync()) return;
+    // Iteratively: a chain can be long, recursion could run out of stack.
+    TSAMINode* p = SubNode;
+    while (p) {
+        TSAMINode* next = p->SubNode;
+        p->SubNode = nullptr;
+        delete p;
+        p = next;
+    }
+}
+
+QString TSAMINode::GetTagText() const {
+    if (cType == TSMINodeType::TYPE_SYNC)
+        return QStringLiteral("<SYNC Start=") + QString::number(iSync) + QLatin1Char('>');
+    if (cType == TSMINodeType::TYPE_PARM) {
+        if (sClass.isEmpty()) return QStringLiteral("<P>");
+        if (!sID.isEmpty())
+            return QStringLiteral("<P Class=") + sClass + QStringLiteral(" ID=") + sID + QLatin1Char('>');
+        return QStringLiteral("<P Class=") + sClass + QLatin1Char('>');
+    }
+    return QString();
+}
+
+void TSAMINode::AddSubNode(TSAMINode* node) {
+    EndNode->SubNode = node;
+    EndNode = node;
+}
+
+void TSAMINode::ChangeSync(int32_t sync) {
+    if (IsSync()) iSync = sync;
+}
+
+bool TSAMINode::HaveSubNode(int32_t iClass, bool noNBSP) const {
+    TSAMINode* found = nullptr;
+    return GetSubNode(iClass, found, noNBSP);
+}
+
+bool TSAMINode::GetSubNode(int32_t iClass, TSAMINode*& findNode, bool noNBSP) const {
+    for (TSAMINode* p = SubNode; p; p = p->SubNode) {
+        if ((p->iHasLang & iClass) > 0 && !(noNBSP && p->bIsnbsp)) {
+            findNode = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TSAMINode::DeleteSubNode(TSAMINode* deleted) {
+    if (!IsSync() || !deleted || deleted == this) return false;
+    TSAMINode* prev = this;
+    for (TSAMINode* p = SubNode; p; prev = p, p = p->SubNode) {
+        if (p != deleted) continue;
+        prev->SubNode = p->SubNode;
+        if (EndNode == p) EndNode = prev;
+        p->SubNode = nullptr;
+        delete p;
+        return true;
+    }
+    return false;
+}
+
+int TSAMINode::SubNodeCount() const {
+    int n = 0;
+    for (TSAMINode* p = SubNode; p; p = p->SubNode) ++n;
+    return n;
+}
+
+// ---- TSAMINodeList ----
+
+int TSAMINodeList::Add(TSAMINode* aNode) {
+    if (FOwner) FOwner->BodyChanged();
+    fItems.push_back(aNode);
+    if (aNode->IsSync()) ++FSyncCount;
+    return Count() - 1;
+}
+
+void TSAMINodeList::Insert(int index, TSAMINode* aNode) {
+    if (FOwner) FOwner->BodyChanged();
+    index = qBound(0, index, Count());
+    fItems.insert(fItems.begin() + index, aNode);
+    if (aNode->IsSync()) ++FSyncCount;
+}
+
+void TSAMINodeList::Delete(int aIndex) {
+    if (aIndex < 0 || aIndex >= Count()) return;
+    if (FOwner) FOwner->BodyChanged();
+    TSAMINode* n = fItems[aIndex];
+    fItems.erase(fItems.begin() + aIndex);
+    if (n->IsSync()) --FSyncCount;
+    delete n;
+}
+
+int TSAMINodeList::IndexOf(const TSAMINode* node) const {
+    for (int i = 0; i < Count(); ++i)
+        if (fItems[i] == node) return i;
+    return -1;
+}
+
+void TSAMINodeList::Clear() {
+    if (FOwner) FOwner->BodyChanged();
+    while (!fItems.empty()) {
+        delete fItems.back();
+        fItems.pop_back();
+    }
+    FCurrIndex = 0;
+    FSyncCount = 0;
+}
+
+void TSAMINodeList::NotifyOwner() { FOwner->BodyChanged(); }
+
+void TSAMINodeList::NodeAdd(TSAMINode* node, TSAMINode* syncNode) {
+    if (node->sText.size() >= 2 && node->sText.endsWith(QLatin1Char('\n'))) node->sText.chop(2);
+    if (syncNode && node->cType == TSMINodeType::TYPE_PARM)
+        syncNode->AddSubNode(node);
+    else
+        Add(node);
+}
+
+void TSAMINodeList::SetBeginSyncNode() {
+    for (int i = 0; i < Count(); ++i)
+        if (fItems[i]->IsSync()) {
+            FCurrIndex = i - 1;
+            return;
+        }
+    FCurrIndex = Count();
+}
+
+TSAMINode* TSAMINodeList::FirstSyncNode() {
+    FCurrIndex = -1;
+    return NextSyncNode();
+}
+
+TSAMINode* TSAMINodeList::NextSyncNode() {
+    for (int i = qMax(0, FCurrIndex + 1); i < Count(); ++i)
+        if (fItems[i]->IsSync()) {
+            FCurrIndex = i;
+            return fItems[i];
+        }
+    FCurrIndex = Count();
+    return nullptr;
+}
+
+TSAMINode* TSAMINodeList::CurrentSyncNode() {
+    FCurrIndex = qMax(0, FCurrIndex) - 1;
+    return NextSyncNode();
+}
+
+int32_t TSAMINodeList::NextSyncValue(int32_t iLangKind) const {
+    for (int i = qMax(0, FCurrIndex + 1); i < Count(); ++i) {
+        const TSAMINode* n = fItems[i];
+        if (n->IsSync() && (n->iHasLang & iLangKind) > 0) return n->iSync;
+    }
+    return -1;
+}
+
+void TSAMINodeList::SaveToGrid(IStrGrid& grid) const {
+    grid.SetRowCount(qMax(1, Count()));
+    for (int c = 0; c < 4; ++c) grid.SetCell(c, 0, QString());
+    int row = 0;
+    auto put = [&](const QString& a, const QString& b, const QString& c, const QString& d) {
+        if (row >= grid.RowCount()) grid.SetRowCount(row + 1);
+        grid.SetCell(0, row, a);
+        grid.SetCell(1, row, b);
+        grid.SetCell(2, row, c);
+        grid.SetCell(3, row, d);
+        ++row;
+    };
+    for (const TSAMINode* n : fItems) {
+        switch (n->cType) {
+            case TSMINodeType::TYPE_SYNC: {
+                const QString sync = QString::number(n->iSync);
+                for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) {
+                    if (p->bIsnbsp)
+                        put(sync, p->sClass, QString(), QStringLiteral("&nbsp;"));
+                    else
+                        put(sync, p->sClass, p->sID, TrimLeftBlanks(p->sText));
+                }
+                break;
+            }
+            case TSMINodeType::TYPE_COMMENT: put(QStringLiteral("<!--->"), QString(), QString(), n->sText); break;
+            case TSMINodeType::TYPE_RAWTEXT: put(QStringLiteral("<TEXT>"), QString(), QString(), n->sText); break;
+            case TSMINodeType::TYPE_PARM: break;
+        }
+    }
+    grid.SetRowCount(qMax(1, row));
+    if (row == 0)
+        for (int c = 0; c < 4; ++c) grid.SetCell(c, 0, QString());
+}
+
+int TSAMINodeList::LoadFromGrid(const IStrGrid& grid) {
+    Clear();
+    int line = (FOwner ? FOwner->Head.Count() : 0) + 1;
+    TSAMINode* sync = nullptr;
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        const QString key = grid.Cell(0, row);
+        if (key.isEmpty()) continue;
+        if (key.startsWith(QLatin1Char('<'))) {
+            const bool comment = key.size() > 1 && key[1] == QLatin1Char('!');
+            auto* n = new TSAMINode(comment ? TSMINodeType::TYPE_COMMENT : TSMINodeType::TYPE_RAWTEXT, line,
+                                    grid.Cell(3, row));
+            Add(n);
+            line += LineCountOf(n->sText);
+            continue;
+        }
+        bool ok = false;
+        const qlonglong v = key.toLongLong(&ok);
+        // A sign, then digits only: "1e3", " 12" or "0x10" are not sync values.
+        const QStringView digits =
+            (key[0] == QLatin1Char('-') || key[0] == QLatin1Char('+')) ? QStringView(key).mid(1) : QStringView(key);
+        if (!ok || !IsAllDigits(digits.toString())) continue;
+        if (v < INT32_MIN || v > INT32_MAX)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value (row %2)").arg(key).arg(row + 1));
+        if (v != INT32_MIN) {
+            sync = TSAMINode::NewSync(static_cast<int32_t>(v), line);
+            Add(sync);
+        }
+        TSAMINode* p = TSAMINode::NewParagraph(grid.Cell(1, row), line, QString());
+        const QString text = grid.Cell(3, row);
+        if (text.compare(QLatin1String("&nbsp;"), Qt::CaseInsensitive) == 0) {
+            p->sText = QStringLiteral("&nbsp;");
+        } else {
+            p->sID = grid.Cell(2, row);
+            p->sText = QStringLiteral("\r\n") + text;
+        }
+        if (sync)
+            sync->AddSubNode(p);
+        else
+            Add(p);
+        line += LineCountOf(p->sText);
+    }
+    return line;
+}
+
+// ---- TSAMIFile ----
+
+TSAMIFile::TSAMIFile() {
+    SAMIPatterns::CompileAll();
+    Init();
+}
+
+TSAMIFile::~TSAMIFile() = default;
+
+void TSAMIFile::Init() {
+    fFilled = false;
+    FFontColor = QStringLiteral("clWhite");
+    LangKind.Clear();
+    IDKind.Clear();
+    Head.Clear();
+    BODY.Clear();
+    Tail.Clear();
+    fStyle.Clear();
+    FFont = TSAMIFont();
+    FAlignment = 2;
+}
+
+int32_t TSAMIFile::GetLangKind(int index) const {
+    if (LangKind.IsEmpty()) return LANG_ALL;
+    if (index < 0 || index >= LangKind.Count()) return LANG_UNDECLARED;
+    return LangBit(index);
+}
+
+int32_t TSAMIFile::GetClassLangKind(const QString& aClass) const {
+    const QString c = TrimUpperAscii(aClass);
+    if (c.isEmpty()) return LANG_ALL;
+    const int i = LangKind.IndexOf(c);
+    return i < 0 ? LANG_UNDECLARED : LangBit(i);
+}

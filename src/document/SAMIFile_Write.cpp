@@ -1,0 +1,254 @@
+// TSAMIFile writing (file, line list, editor, plain text) and the header changes.
+#include "SAMIFile.h"
+
+#include "app/fMsg.h"
+#include "document/Errors.h"
+#include "document/RegExpr.h"
+#include "document/SAMIEditor.h"
+#include "document/SAMIServices.h"
+#include "document/SAMITags.h"
+#include "document/uTimeCode.h"
+
+namespace {
+const QLatin1String kCrLf("\r\n");
+
+void AppendNumber(QString& out, int32_t v) {
+    char16_t buf[12];
+    int n = 0;
+    uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+    do {
+        buf[n++] = char16_t(u'0' + u % 10);
+        u /= 10;
+    } while (u);
+    if (v < 0) out += QLatin1Char('-');
+    while (n) out += QChar(buf[--n]);
+}
+
+// The tag GetTagText gives, appended without building a temporary text.
+void AppendTag(QString& out, const TSAMINode* n) {
+    if (n->cType == TSMINodeType::TYPE_SYNC) {
+        out += QLatin1String("<SYNC Start=");
+        AppendNumber(out, n->iSync);
+        out += QLatin1Char('>');
+    } else if (n->cType == TSMINodeType::TYPE_PARM) {
+        if (n->sClass.isEmpty()) {
+            out += QLatin1String("<P>");
+            return;
+        }
+        out += QLatin1String("<P Class=");
+        out += n->sClass;
+        if (!n->sID.isEmpty()) {
+            out += QLatin1String(" ID=");
+            out += n->sID;
+        }
+        out += QLatin1Char('>');
+    }
+}
+}  // namespace
+
+QString TSAMIFile::WriteText() const {
+    qsizetype size = 0;
+    for (const QString& h : Head.Items()) size += h.size() + 2;
+    for (int i = 0; i < BODY.Count(); ++i) {
+        const TSAMINode* n = BODY[i];
+        size += n->sText.size() + 40;
+        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) size += p->sText.size() + p->sClass.size() + 40;
+    }
+    for (const QString& t : Tail.Items()) size += t.size() + 2;
+    QString out;
+    out.reserve(size + 64);
+    for (const QString& h : Head.Items()) {
+        out += h;
+        out += kCrLf;
+    }
+    for (int i = 0; i < BODY.Count(); ++i) {
+        const TSAMINode* n = BODY[i];
+        switch (n->cType) {
+            case TSMINodeType::TYPE_COMMENT:
+            case TSMINodeType::TYPE_RAWTEXT:
+                out += n->sText;
+                out += kCrLf;
+                break;
+            case TSMINodeType::TYPE_PARM:
+                AppendTag(out, n);
+                out += n->sText;
+                out += kCrLf;
+                break;
+            case TSMINodeType::TYPE_SYNC:
+                // Without paragraphs the tag stays at the start of the next line written.
+                AppendTag(out, n);
+                for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) {
+                    AppendTag(out, p);
+                    out += p->sText;
+                    out += kCrLf;
+                }
+                break;
+        }
+    }
+    for (const QString& t : Tail.Items()) {
+        out += t;
+        out += kCrLf;
+    }
+    return out;
+}
+
+void TSAMIFile::Write(const QString& sFileName, TTextEncoding encoding) const {
+    // A document whose load did not complete holds only part of its file; writing it would lose the rest.
+    if (!fFilled) throw ECalvettaError(QStringLiteral("자막을 끝까지 읽지 못해 저장할 수 없습니다: %1").arg(sFileName));
+    TTextFormat f;
+    f.Encoding = encoding == TTextEncoding::encUnknown ? TTextEncoding::encDefault : encoding;
+    // Encoding first: a refusal (a character code page 949 cannot hold) leaves the file untouched.
+    WriteFileAtomic(sFileName, EncodeText(WriteText(), f));
+}
+
+void TSAMIFile::Write(TStrList& lines) const {
+    lines.Clear();
+    QString pending;  // tags of syncs without paragraphs, put in front of the next entry
+    auto add = [&](const QString& s) {
+        lines.Add(pending + s);
+        pending.clear();
+    };
+    for (const QString& h : Head.Items()) lines.Add(h);
+    for (int i = 0; i < BODY.Count(); ++i) {
+        const TSAMINode* n = BODY[i];
+        switch (n->cType) {
+            case TSMINodeType::TYPE_COMMENT:
+            case TSMINodeType::TYPE_RAWTEXT: add(n->sText); break;
+            case TSMINodeType::TYPE_PARM: add(n->GetTagText() + n->sText); break;
+            case TSMINodeType::TYPE_SYNC:
+                pending += n->GetTagText();
+                for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) add(p->GetTagText() + p->sText);
+                break;
+        }
+    }
+    for (const QString& t : Tail.Items()) add(t);
+    if (!pending.isEmpty()) lines.Add(pending);
+}
+
+void TSAMIFile::Renumber() {
+    int line = Head.Count() + 1;
+    for (int i = 0; i < BODY.Count(); ++i) {
+        TSAMINode* n = BODY[i];
+        n->itLine = line;
+        if (!n->IsSync()) {
+            line += LineCountOf(n->sText);
+            continue;
+        }
+        for (TSAMINode* p = n->SubNode; p; p = p->SubNode) {
+            p->itLine = line;
+            line += LineCountOf(p->sText);
+        }
+    }
+    fLineCount = line + Tail.Count();
+}
+
+void TSAMIFile::Write(ISAMIEditor& edit) {
+    Renumber();
+    TStrList lines;
+    Write(lines);
+    edit.LoadLines(lines);
+}
+
+void TSAMIFile::WriteStripText(TStrList& lines) const {
+    lines.Clear();
+    for (int i = 0; i < BODY.Count(); ++i) {
+        const TSAMINode* n = BODY[i];
+        if (n->cType == TSMINodeType::TYPE_RAWTEXT) {
+            lines.Add(n->sText);
+            continue;
+        }
+        if (!n->IsSync()) continue;
+        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) {
+            if (p->bIsnbsp) continue;
+            qsizetype b = 0, e = p->sText.size();
+            while (b < e && p->sText[b].unicode() <= 0x20) ++b;
+            while (e > b && p->sText[e - 1].unicode() <= 0x20) --e;
+            QString t = p->sText.mid(b, e - b);
+            t.remove(kCrLf);
+            lines.Add(t);
+        }
+    }
+}
+
+void TSAMIFile::WriteStripText(const QString& sFileName) const {
+    TStrList lines;
+    WriteStripText(lines);
+    WriteTextFile(sFileName, lines.Text(), TTextFormat{TTextEncoding::encUtf8, false});
+}
+
+void TSAMIFile::ChangeHeader(const TStrList& strList) {
+    Head = strList;
+    ParseHeader();
+}
+
+void TSAMIFile::ChangeHeaderValue(const QString& header, const QString& value) {
+    if (header.compare(QLatin1String("font-family"), Qt::CaseInsensitive) == 0)
+        fStyle.SetValue(QStringLiteral("P"), header, value, 0);
+    else
+        fStyle.SetValue(QStringLiteral("P"), header, value);
+    RegenerateHeader();
+    ParseHeader();
+}
+
+bool TSAMIFile::ClassAddAll(const QString& className) {
+    if (LangKind.Count() >= 2) {
+        ShowMessageBox(QStringLiteral("언어개수가 1개를 초과한 경우는 수정할 수 없습니다"), mbOK, mkInformation);
+        return false;
+    }
+    const auto& load = SAMIServices().LoadHeader;
+    const QStringList tmpl = load ? load(className) : QStringList();
+    TRegExpr classRule(SAMIPatterns::ClassRulePattern);
+    TRegExpr pRule(SAMIPatterns::PRulePattern);
+
+    QString newClass = QStringLiteral("ENCC");
+    for (const QString& l : tmpl)
+        if (classRule.Exec(l)) {
+            newClass = classRule.Match(1);
+            break;
+        }
+    // The template's style rules: from its P rule up to and including its first class rule.
+    QStringList rules;
+    int k = 0;
+    while (k < tmpl.size() && !pRule.Exec(tmpl[k])) ++k;
+    for (; k < tmpl.size(); ++k) {
+        rules << tmpl[k];
+        if (classRule.Exec(tmpl[k])) break;
+    }
+    // The document's own P rule region, replaced by the template's rules where it starts.
+    int start = 0;
+    while (start < Head.Count() && !pRule.Exec(Head[start])) ++start;
+    TStrList head;
+    if (start >= Head.Count()) {
+        head = Head;
+    } else {
+        int end = start;
+        if (LangKind.Count() == 1) {
+            while (end < Head.Count() && !classRule.Exec(Head[end])) ++end;
+        } else {
+            while (end < Head.Count() && !Head[end].contains(QLatin1Char('}'))) ++end;
+        }
+        // Without an end mark the region is the P line alone, so the rest of the header is never lost.
+        if (end >= Head.Count()) end = start;
+        for (int i = 0; i < start; ++i) head.Add(Head[i]);
+        for (const QString& r : rules) head.Add(r);
+        for (int i = end + 1; i < Head.Count(); ++i) head.Add(Head[i]);
+    }
+    Head = head;
+    LangKind.Clear();
+    LangKind.Add(newClass);
+    for (int i = 0; i < BODY.Count(); ++i) {
+        TSAMINode* n = BODY[i];
+        if (n->cType == TSMINodeType::TYPE_PARM) {  // a paragraph before the first sync
+            n->iHasLang = 1;
+            n->sClass = newClass;
+        }
+        if (!n->IsSync()) continue;
+        n->iHasLang = 1;
+        for (TSAMINode* p = n->SubNode; p; p = p->SubNode) {
+            p->iHasLang = 1;
+            p->sClass = newClass;
+        }
+    }
+    BodyChanged();
+    return true;
+}

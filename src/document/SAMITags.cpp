@@ -1,0 +1,185 @@
+// The loader's shared patterns and the exact tag matchers.
+#include "SAMITags.h"
+
+#include "document/RegExpr.h"
+
+namespace SAMIPatterns {
+const QString ClassRulePattern = QStringLiteral("^[ \\t]*\\x2E([a-zA-Z0-9_-]+)([\\s\\x7B].*)?$");
+const QString SyncTagPattern = QStringLiteral("^<SYNC[ \\t]+START[ \\t]*=[ \\t]*([-+]?[0-9]+)(ms)?[ \\t]*>$");
+const QString ParagraphClassPattern = QStringLiteral(
+    "^<P[ \\t]+CLASS[ \\t]*=[ \\t]*([A-Za-z0-9_]+)([ \\t]+ID[ \\t]*=[ \\t]*)?([A-Za-z0-9_-]+)?[ \\t]*>$");
+const QString ParagraphTagPattern = QStringLiteral("^<P([ \\t]*|[ \\t][^>]*)>$");
+const QString TagsOnlyPattern = QStringLiteral("\\A(\\s*<[^>]*>\\s*)*\\Z");
+const QString NbspOnlyPattern = QStringLiteral("\\A\\s*&nbsp;\\s*(<[^>]*>\\s*)*\\Z");
+const QString TrailingBrPattern = QStringLiteral("^(.*)([ \\t\\r\\n]*<br>[ \\t]*)+([\\r\\n]*)[ \\t]*$");
+const QString SyncWithTextPattern = QStringLiteral("^(<SYNC[^>]*>).+$");
+const QString BrWithTextPattern = QStringLiteral("^(.*<BR>)[ \\t]*([^\\r\\n].*)$");
+const QString LeadingBlankPattern = QStringLiteral("^[ \\t]*([^\\s].*)$");
+const QString IndentedWordPattern = QStringLiteral("^[ \\t]+([^\\s]+)\\s*$");
+const QString PRulePattern = QStringLiteral("^[ \\t]*P[ \\t]*\\x7B");
+
+void CompileAll() {
+    static const bool done = [] {
+        for (const QString* p : {&ClassRulePattern, &SyncTagPattern, &ParagraphClassPattern, &ParagraphTagPattern,
+                                 &TagsOnlyPattern, &NbspOnlyPattern, &TrailingBrPattern, &SyncWithTextPattern,
+                                 &BrWithTextPattern, &LeadingBlankPattern, &IndentedWordPattern, &PRulePattern})
+            TRegExpr re(*p);
+        return true;
+    }();
+    (void)done;
+}
+}  // namespace SAMIPatterns
+
+namespace {
+
+// Caseless matching in UTF mode also pairs the long s (U+017F) with S and the Kelvin sign (U+212A) with K.
+inline char16_t Up(char16_t c) {
+    if (c >= u'a' && c <= u'z') return char16_t(c - 32);
+    if (c == 0x017F) return u'S';
+    if (c == 0x212A) return u'K';
+    return c;
+}
+inline bool IsSpTab(char16_t c) { return c == u' ' || c == u'\t'; }
+inline bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+inline bool IsWord(char16_t c) {
+    return IsDigit(c) || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == 0x017F ||
+           c == 0x212A;
+}
+
+struct Cursor {
+    const char16_t* p;
+    qsizetype n;
+    qsizetype i = 0;
+    bool Lit(const char* s) {  // caseless ASCII literal
+        qsizetype k = i;
+        for (; *s; ++s, ++k)
+            if (k >= n || Up(p[k]) != static_cast<char16_t>(*s)) return false;
+        i = k;
+        return true;
+    }
+    qsizetype Blanks() {
+        const qsizetype s = i;
+        while (i < n && IsSpTab(p[i])) ++i;
+        return i - s;
+    }
+    bool At(char16_t c) const { return i < n && p[i] == c; }
+    bool EndsWithGt() {  // ">" and then the end of the subject
+        if (i + 1 == n && p[i] == u'>') {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool MatchSyncTag(QStringView x, QStringView& digits) {
+    Cursor c{reinterpret_cast<const char16_t*>(x.utf16()), x.size()};
+    if (!c.Lit("<SYNC") || c.Blanks() == 0 || !c.Lit("START")) return false;
+    c.Blanks();
+    if (!c.At(u'=')) return false;
+    ++c.i;
+    c.Blanks();
+    const qsizetype start = c.i;
+    if (c.At(u'-') || c.At(u'+')) ++c.i;
+    const qsizetype d0 = c.i;
+    while (c.i < c.n && IsDigit(c.p[c.i])) ++c.i;
+    if (c.i == d0) return false;
+    digits = x.mid(start, c.i - start);
+    c.Lit("MS");
+    c.Blanks();
+    return c.EndsWithGt();
+}
+
+bool MatchParagraphTag(QStringView x) {
+    const qsizetype n = x.size();
+    if (n < 3 || x[0] != QLatin1Char('<') || Up(x[1].unicode()) != u'P' || x[n - 1] != QLatin1Char('>')) return false;
+    // "<P" then either only blanks or a blank and anything without ">" before the final ">".
+    if (n == 3) return true;
+    if (!IsSpTab(x[2].unicode())) return false;
+    for (qsizetype k = 3; k < n - 1; ++k)
+        if (x[k] == QLatin1Char('>')) return false;
+    return true;
+}
+
+bool MatchParagraphClass(QStringView x, QStringView& cls, QStringView& id) {
+    Cursor c{reinterpret_cast<const char16_t*>(x.utf16()), x.size()};
+    if (!c.Lit("<P") || c.Blanks() == 0 || !c.Lit("CLASS")) return false;
+    c.Blanks();
+    if (!c.At(u'=')) return false;
+    ++c.i;
+    c.Blanks();
+    const qsizetype c0 = c.i;
+    while (c.i < c.n && IsWord(c.p[c.i])) ++c.i;
+    if (c.i == c0) return false;
+    const QStringView clsView = x.mid(c0, c.i - c0);
+    // Optional " ID =" (backtracks to before it when it is not complete).
+    const qsizetype save = c.i;
+    if (c.Blanks() == 0 || !c.Lit("ID")) {
+        c.i = save;
+    } else {
+        c.Blanks();
+        if (!c.At(u'=')) {
+            c.i = save;
+        } else {
+            ++c.i;
+            c.Blanks();
+        }
+    }
+    // Group 3 continues the class characters with "-"; a shorter class never changes where it ends.
+    const qsizetype i0 = c.i;
+    while (c.i < c.n && (IsWord(c.p[c.i]) || c.p[c.i] == u'-')) ++c.i;
+    const QStringView idView = x.mid(i0, c.i - i0);
+    c.Blanks();
+    if (!c.EndsWithGt()) {
+        // With the ID part taken, a failure could still succeed without it only if the subject after the
+        // class were a valid tail on its own, which it is not: that tail starts with a blank followed by "ID".
+        return false;
+    }
+    cls = clsView;
+    id = idView;
+    return true;
+}
+
+bool RemoveTrailingBr(QString& text) {
+    const qsizetype pos = text.lastIndexOf(QLatin1String("<br>"), -1, Qt::CaseInsensitive);
+    if (pos < 0) return false;
+    // After the mark: blanks, then line breaks (group 3), then blanks, then the end.
+    const qsizetype n = text.size();
+    qsizetype i = pos + 4;
+    while (i < n && IsSpTab(text[i].unicode())) ++i;
+    const qsizetype g3 = i;
+    while (i < n && (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n'))) ++i;
+    const qsizetype g3End = i;
+    while (i < n && IsSpTab(text[i].unicode())) ++i;
+    if (i != n) return false;
+    text = text.left(pos) + text.mid(g3, g3End - g3);
+    return true;
+}
+
+void BreakAfterBrMarks(QString& text) {
+    // Each round of the pattern takes the last "<BR>" followed by a character other than CR or LF, puts a
+    // line break after it and drops the blanks there (all of them unless only blanks are left on the line,
+    // then all but one). A mark's own condition looks only at the character after it, and the change after
+    // one mark never touches another mark, so one pass from the start gives the same text.
+    const qsizetype n = text.size();
+    qsizetype from = 0, pos = text.indexOf(QLatin1String("<br>"), 0, Qt::CaseInsensitive);
+    if (pos < 0) return;
+    QString out;
+    out.reserve(n + 64);
+    while (pos >= 0) {
+        const qsizetype after = pos + 4;
+        if (after < n && text[after] != QLatin1Char('\r') && text[after] != QLatin1Char('\n')) {
+            qsizetype m = after;
+            while (m < n && IsSpTab(text[m].unicode())) ++m;
+            if (m >= n || text[m] == QLatin1Char('\r') || text[m] == QLatin1Char('\n')) --m;
+            out += QStringView(text).mid(from, after - from);
+            out += QLatin1String("\r\n");
+            from = m;
+        }
+        pos = text.indexOf(QLatin1String("<br>"), after, Qt::CaseInsensitive);
+    }
+    out += QStringView(text).mid(from);
+    text = out;
+}

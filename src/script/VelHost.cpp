@@ -1,0 +1,39 @@
+// The headless script host: dialogs answer on standard error and take their cancel answer.
+#include "script/VelHost.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+void Say(const QString& text) {
+    std::fprintf(stderr, "Calvetta: %s\n", text.toUtf8().constData());
+    std::fflush(stderr);
+}
+
+class THeadlessVelHost : public IVelHost {
+public:
+    QString SelectDirectory(const QString& caption) override {
+        Say(caption);
+        return QString();
+    }
+    QStringList SelectFiles(const QString& title, const QString&, bool) override {
+        Say(title);
+        return {};
+    }
+    void ShowList(const QStringList& lines) override {
+        for (int i = 0; i < lines.size(); ++i) Say(QString::number(i + 1) + QStringLiteral(": ") + lines[i]);
+    }
+    void ProcessEvents() override {
+        if (QCoreApplication::instance()) QCoreApplication::processEvents();
+    }
+    bool IsTerminating() override { return QCoreApplication::closingDown(); }
+};
+
+THeadlessVelHost gHeadlessHost;
+IVelHost* gHost = nullptr;
+
+}  // namespace
+
+void SetDefaultVelHost(IVelHost* host) { gHost = host; }
+IVelHost* DefaultVelHost() { return gHost ? gHost : &gHeadlessHost; }
