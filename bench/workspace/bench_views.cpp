@@ -2,12 +2,16 @@
 #include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QHeaderView>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include "editor/EditStyle.h"
 #include "editor/SciEdit.h"
 #include "workspace/SyncListModel.h"
+#include "workspace/fMain.h"
 
 namespace {
 
@@ -77,6 +81,36 @@ void BM_FillList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FillList)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The main window with a 50,000-sync file: opening on the text page, then to the list page and back.
+void BM_FormMainOpenAndSwitch(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.smi"));
+    WriteTextFile(file, MakeSami(static_cast<int>(state.range(0))), TTextFormat{TTextEncoding::encUtf8});
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    double open = 0, toList = 0, toText = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        form.SmiOpen(file);
+        form.repaint();
+        open += t.nsecsElapsed() / 1e6;
+        t.restart();
+        form.UI().PageControl1->setCurrentIndex(1);
+        form.repaint();
+        toList += t.nsecsElapsed() / 1e6;
+        t.restart();
+        form.UI().PageControl1->setCurrentIndex(0);
+        form.repaint();
+        toText += t.nsecsElapsed() / 1e6;
+    }
+    state.counters["open_ms"] = open / state.iterations();
+    state.counters["to_list_ms"] = toList / state.iterations();
+    state.counters["to_text_ms"] = toText / state.iterations();
+}
+BENCHMARK(BM_FormMainOpenAndSwitch)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

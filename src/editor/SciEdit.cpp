@@ -1,6 +1,7 @@
 // TSciEdit: set-up, UTF-8 text transfers, selection, search, state, colouring and notices.
 #include "editor/SciEdit.h"
 
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QEvent>
 #include <QFont>
@@ -8,6 +9,7 @@
 #include <QMenu>
 
 #include "document/ColorTable.h"
+#include "document/StrList.h"
 
 namespace {
 
@@ -91,9 +93,13 @@ void TSciEdit::LoadFromString(const QString& Text) {
     const bool readOnly = DirectCall(SCI_GETREADONLY) != 0;
     if (readOnly) DirectCall(SCI_SETREADONLY, 0);
     {
+        // The history is emptied afterwards anyway; not recording the old and new text into it first
+        // keeps a load of a large document from copying it twice more.
         TCodePageGuard guard(this);
+        DirectCall(SCI_SETUNDOCOLLECTION, 0);
         ClearAll();
         SetText(bytes.constData());
+        DirectCall(SCI_SETUNDOCOLLECTION, 1);
     }
     if (readOnly) DirectCall(SCI_SETREADONLY, 1);
     EmptyUndoBuffer();
@@ -129,6 +135,19 @@ void TSciEdit::SaveToStream(QIODevice* Stream) {
         }
     }
     SetSavePoint();
+}
+
+QByteArray TSciEdit::SaveToStream() {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    SaveToStream(&buffer);
+    return bytes;
+}
+
+void TSciEdit::LoadLines(const TStrList& lines) {
+    const QStringList list = lines.ToStringList();
+    LoadFromStrings(&list);
 }
 
 QByteArray TSciEdit::GetTextRange(int32_t start, int32_t end) const {

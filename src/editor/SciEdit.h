@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "app/SciLexerStyle.h"
+#include "document/SAMIEditor.h"
 #include "document/TextFile.h"
 
 class QIODevice;
@@ -72,7 +73,7 @@ private:
     int fUpdateCount = 0;
 };
 
-class TSciEdit : public QsciScintillaBase {
+class TSciEdit : public QsciScintillaBase, public ISAMIEditor {
     Q_OBJECT
 public:
     explicit TSciEdit(QWidget* parent = nullptr);
@@ -117,10 +118,16 @@ public:
         return DirectCallPtr(SCI_REPLACETARGETRE, length, text);
     }
 
+    // --- What the document reads from and writes into a text view ---
+    // The whole text as UTF-8; marks the save point like SaveToStream(Stream).
+    QByteArray SaveToStream() override;
+    bool Modified() const override { return GetModified(); }
+    void LoadLines(const TStrList& lines) override;
+
     // --- State ---
     bool GetModified() const;
     // false marks the save point; true is only remembered, the component cannot be made modified.
-    void SetModified(bool Value);
+    void SetModified(bool Value) override;
     bool CanUndo() const { return GetCanUndo(); }
 
     // --- Properties ---

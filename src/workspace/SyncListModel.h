@@ -6,7 +6,9 @@
 #include <QVector>
 #include <array>
 
-class TSyncListModel : public QAbstractTableModel {
+#include "document/StrGrid.h"
+
+class TSyncListModel : public QAbstractTableModel, public IStrGrid {
     Q_OBJECT
 public:
     static constexpr int kColumns = 4;
@@ -20,11 +22,11 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     // The grid view of the rows: 0-based columns and rows; outside the table reads give "" and writes nothing.
-    int RowCount() const { return static_cast<int>(fRows.size()); }
+    int RowCount() const override { return static_cast<int>(fRows.size()); }
     // Never fewer than one row: an empty list still shows one empty row.
-    void SetRowCount(int rows);
-    QString Cell(int col, int row) const;
-    void SetCell(int col, int row, const QString& text);
+    void SetRowCount(int rows) override;
+    QString Cell(int col, int row) const override;
+    void SetCell(int col, int row, const QString& text) override;
     // Between these, row and cell changes only touch the storage; the end tells the views once.
     void BeginBulk();
     void EndBulk();

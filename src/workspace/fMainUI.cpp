@@ -151,10 +151,13 @@ void TFormMainUI::Setup(QMainWindow* window) {
     btnSyncHelp = SmallButton(QStringLiteral("?"), QString(), pnlLeft);
     syncRow->addWidget(btnSyncHelp);
     ckAddSync = new QCheckBox(pnlLeft);
+    ckAddSync->setToolTip(QStringLiteral("싱크태그 무조건 추가"));
+    ckAddSync->setChecked(true);
     syncRow->addWidget(ckAddSync);
     ckStopAfterSync = new QCheckBox(pnlLeft);
+    ckStopAfterSync->setToolTip(QStringLiteral("싱크태그 입력 후 위치 유지"));
     syncRow->addWidget(ckStopAfterSync);
-    btnAutoScroll = SmallButton(QString(), QString(), pnlLeft);
+    btnAutoScroll = SmallButton(QStringLiteral("↧"), QStringLiteral("자막 자동 스크롤"), pnlLeft);
     btnAutoScroll->setCheckable(true);
     syncRow->addWidget(btnAutoScroll);
     syncRow->addStretch(1);
@@ -169,7 +172,8 @@ void TFormMainUI::Setup(QMainWindow* window) {
     left->addLayout(syncRow);
 
     VLE_Sync = new QTableWidget(0, 2, pnlLeft);
-    VLE_Sync->setHorizontalHeaderLabels({QStringLiteral("키"), QStringLiteral("값")});
+    VLE_Sync->setHorizontalHeaderLabels(
+        {QStringLiteral("단 축 키"), QStringLiteral("설 정 값  -  (Shift +) Alt + Num 사용시 싱크값 등록됨")});
     VLE_Sync->verticalHeader()->hide();
     VLE_Sync->horizontalHeader()->setStretchLastSection(true);
     VLE_Sync->verticalHeader()->setDefaultSectionSize(18);

@@ -29,7 +29,7 @@ struct TFormMainUI {
     QComboBox* cmbLangKind = nullptr;  // "언어선택"
     // Left column.
     QWidget* pnlLeft = nullptr;
-    QComboBox* cbCaptionFont = nullptr;  // the caption style bar ("자막글꼴")
+    QFontComboBox* cbCaptionFont = nullptr;  // the caption style bar ("자막글꼴")
     QComboBox* cbCaptionSize = nullptr;
     QComboBox* cbCaptionWeight = nullptr;
     QComboBox* cbCaptionColor = nullptr;
