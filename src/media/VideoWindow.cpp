@@ -1,0 +1,127 @@
+// Video widget: frames from the player, letter box, caption picture at its normalised placement.
+#include "media/VideoWindow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "media/MediaPlayer.h"
+
+namespace {
+// A caption waits at most this long for a frame; a still or very slow picture must not hold it back.
+constexpr int kPendingLimitMs = 80;
+}  // namespace
+
+TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    setMinimumSize(16, 16);
+    fPendingTimer.setSingleShot(true);
+    fPendingTimer.setTimerType(Qt::PreciseTimer);
+    connect(&fPendingTimer, &QTimer::timeout, this, [this] {
+        ApplyPending();
+        update();
+    });
+}
+
+void TVideoWindow::SetPlayer(TMediaPlayer* player) {
+    if (fPlayer) disconnect(fPlayer, nullptr, this, nullptr);
+    fPlayer = player;
+    if (fPlayer) connect(fPlayer, &TMediaPlayer::FrameReady, this, &TVideoWindow::OnFrameReady);
+}
+
+void TVideoWindow::SetKeepAspectRatio(bool keep) {
+    fKeepAspect = keep;
+    update();
+}
+
+void TVideoWindow::SetCaption(const QImage& image, double top, double bottom, const QString& key) {
+    const bool playing = fPlayer && fPlayer->State() == TMediaState::msPlaying && !fFrame.isNull();
+    if (playing) {
+        // The frame on screen is older than the caption's moment; the caption belongs to the next one.
+        fHasPending = true;
+        fPendingCaption = image;
+        fPendingTop = top;
+        fPendingBottom = bottom;
+        fPendingKey = key;
+        fPendingTimer.start(kPendingLimitMs);
+        return;
+    }
+    fHasPending = false;
+    fPendingTimer.stop();
+    fCaption = image;
+    fCaptionTop = top;
+    fCaptionBottom = bottom;
+    fCaptionKey = key;
+    update();
+}
+
+void TVideoWindow::ClearCaption() { SetCaption(QImage(), 0, 0, QString()); }
+
+void TVideoWindow::ApplyPending() {
+    if (!fHasPending) return;
+    fHasPending = false;
+    fPendingTimer.stop();
+    fCaption = fPendingCaption;
+    fCaptionTop = fPendingTop;
+    fCaptionBottom = fPendingBottom;
+    fCaptionKey = fPendingKey;
+    fPendingCaption = QImage();
+}
+
+void TVideoWindow::ClearFrame() {
+    fFrame = QImage();
+    fFramePts = -1;
+    fShownPts = -1;
+    fHasPending = false;
+    fPendingTimer.stop();
+    update();
+}
+
+void TVideoWindow::OnFrameReady() {
+    if (!fPlayer) return;
+    const TVideoFrame frame = fPlayer->CurrentFrame();
+    if (frame.Image.isNull()) return;
+    fFrame = frame.Image;
+    fPixelAspect = frame.PixelAspect;
+    fFramePts = frame.PtsMs;
+    ApplyPending();
+    update();
+}
+
+QRect TVideoWindow::PictureRect() const {
+    if (fFrame.isNull() || !fKeepAspect) return rect();
+    const double aspect = fFrame.width() * fPixelAspect / fFrame.height();
+    int w = width(), h = qRound(w / aspect);
+    if (h > height()) {
+        h = height();
+        w = qRound(h * aspect);
+    }
+    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void TVideoWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    const QRect pic = PictureRect();
+    if (!fFrame.isNull()) p.drawImage(pic, fFrame);
+    if (!fCaption.isNull() && fCaptionBottom > fCaptionTop) {
+        const QRectF band(pic.left(), pic.top() + fCaptionTop * pic.height(), pic.width(),
+                          (fCaptionBottom - fCaptionTop) * pic.height());
+        p.setRenderHint(QPainter::SmoothPixmapTransform, band.width() != fCaption.width());
+        p.drawImage(band, fCaption);
+    }
+    if (!fFrame.isNull()) {
+        fShownPts = fFramePts;
+        emit FramePresented(fFramePts, fCaption.isNull() ? QString() : fCaptionKey);
+    }
+}
+
+void TVideoWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit Clicked();
+    QWidget::mousePressEvent(event);
+}
+
+void TVideoWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    emit Resized();
+}
