@@ -140,7 +140,8 @@ void TCaptionFollower::Tick() {
         if (rate > 0 && rate != 1.0) delay = int(delay / rate);
         if (fCaption) fCaption->DrawAfter(sText, delay);
         if (level > 4 && Log)
-            Log(QStringLiteral("DrawAfter : Find in %1 mSync:%2, rSync:%3").arg(tickStart).arg(pos).arg(FSmiOutSync), 4);
+            Log(QStringLiteral("DrawAfter : Find in %1 mSync:%2, rSync:%3").arg(tickStart).arg(pos).arg(FSmiOutSync),
+                4);
         emit CaptionPosChanged(QStringLiteral("%1 {%2, %3}")
                                    .arg(fSource->CaptionNum(), 4, 10, QLatin1Char('0'))
                                    .arg(fSource->SyncNum(), 4, 10, QLatin1Char('0'))

@@ -221,8 +221,8 @@ void TCaptionText::Prepare(bool book) {
             if (overVideo) {
                 const int a = area.top() + Margin.Bottom;
                 const int b = qMax(a, MovieHeight / 5);
-                QPoint origin = Align == TCaptionAlign::alTop ? QPoint(Margin.Left, Margin.Top)
-                                                              : QPoint(0, MovieHeight - b);
+                QPoint origin =
+                    Align == TCaptionAlign::alTop ? QPoint(Margin.Left, Margin.Top) : QPoint(0, MovieHeight - b);
                 if (Layout == TCaptionLayout::tlCenter && b - a > 0) origin.ry() += (b - a) / 2;
                 if (Layout == TCaptionLayout::tlBottom) origin.ry() += b - a;
                 FBitmap = bmp.copy(0, 0, w, a);  // a taller text keeps the part the picture holds
@@ -240,8 +240,10 @@ QString TCaptionText::FirstVisible() const {
     QString out;
     bool inTag = false;
     for (QChar c : FText) {
-        if (c == u'<') inTag = true;
-        else if (c == u'>' && inTag) inTag = false;
+        if (c == u'<')
+            inTag = true;
+        else if (c == u'>' && inTag)
+            inTag = false;
         else if (!inTag) {
             out += c;
             if (out.size() == 10) break;

@@ -13,12 +13,12 @@ struct TNamedColor {
 
 // The colour identifiers a colour text may use, with their values.
 constexpr TNamedColor kColorIdents[] = {
-    {"clBlack", 0x000000},   {"clMaroon", 0x000080},     {"clGreen", 0x008000},   {"clOlive", 0x008080},
-    {"clNavy", 0x800000},    {"clPurple", 0x800080},     {"clTeal", 0x808000},    {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},  {"clRed", 0x0000FF},        {"clLime", 0x00FF00},    {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},    {"clFuchsia", 0xFF00FF},    {"clAqua", 0xFFFF00},    {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF},   {"clMedGray", 0xA4A0A0},
-    {"clLtGray", 0xC0C0C0},  {"clDkGray", 0x808080},
+    {"clBlack", 0x000000},      {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},       {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
+    {"clLtGray", 0xC0C0C0},     {"clDkGray", 0x808080},
 };
 
 QColor FromBgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
@@ -194,11 +194,13 @@ void TCaptionText::DrawCaptionText(QPainter& canvas, QRect& area, const QString&
                 pos = end;
             }
             int x = 0;
-            if (Alignment == TCaptionAlignment::taRightJustify) x = w - measured;
-            else if (Alignment == TCaptionAlignment::taCenter) x = (w - measured) / 2;
+            if (Alignment == TCaptionAlignment::taRightJustify)
+                x = w - measured;
+            else if (Alignment == TCaptionAlignment::taCenter)
+                x = (w - measured) / 2;
             x = qMax(0, x) + area.left();
             // Draw run by run: the outline ring first, then the text in the current colour.
-            static constexpr int kRing[12][2] = {{1, 2},  {0, 2},  {-1, 2},  {2, 1},  {-2, 1},  {2, 0},
+            static constexpr int kRing[12][2] = {{1, 2},  {0, 2},  {-1, 2},  {2, 1},  {-2, 1}, {2, 0},
                                                  {-2, 0}, {2, -1}, {-2, -1}, {1, -2}, {0, -2}, {-1, -2}};
             for (int pos = 0; pos < line.size();) {
                 if (line[pos] == u'<') {

@@ -5,23 +5,23 @@
 
 // Playback settings the player reads when it needs them; the values below are the program's defaults.
 struct TMediaSettings {
-    int LogLevel = 1;                  // LOG_LEVEL
-    int SyncTimer = 50;                // SYNC_TIMER, ms between follower ticks
-    int SyncMargin = 120;              // SYNC_MARGIN, look-ahead of the follower in ms
-    int MoveInterval = 5000;           // MOVE_INTERVAL, ms of one F4/F5 jump
-    int AspectRatio = 0;               // ASPECT_RATIO: 1 stretched, anything else letter box
-    bool CaptionViewPosTop = false;    // CAPTION_VIEW_POS read as a flag
-    int CaptionViewPos = 0;            // CAPTION_VIEW_POS read as a number
-    int UseAlterWindow = 0;            // USE_ALTER_WINDOW: 1 = the fixed caption window
-    int AlterWindowHeight = 90;        // ALTER_WINDOW_HEIGHT, pixels
+    int LogLevel = 1;                                  // LOG_LEVEL
+    int SyncTimer = 50;                                // SYNC_TIMER, ms between follower ticks
+    int SyncMargin = 120;                              // SYNC_MARGIN, look-ahead of the follower in ms
+    int MoveInterval = 5000;                           // MOVE_INTERVAL, ms of one F4/F5 jump
+    int AspectRatio = 0;                               // ASPECT_RATIO: 1 stretched, anything else letter box
+    bool CaptionViewPosTop = false;                    // CAPTION_VIEW_POS read as a flag
+    int CaptionViewPos = 0;                            // CAPTION_VIEW_POS read as a number
+    int UseAlterWindow = 0;                            // USE_ALTER_WINDOW: 1 = the fixed caption window
+    int AlterWindowHeight = 90;                        // ALTER_WINDOW_HEIGHT, pixels
     QString OutlineColor = QStringLiteral("#0F0F0F");  // OUTLINE_COLOR, colour text
-    int Volume = 100;                  // VOLUME, 0..100
-    bool DivXG400Load = false;         // DivXG400LOAD
-    bool FfdshowVideoLoad = false;     // FFDSHOW_V_LOAD
-    bool FfdshowAudioLoad = false;     // FFDSHOW_A_LOAD
-    bool VelSwitchLoad = true;         // VELSWITCH_LOAD
-    bool ForceLoading = false;         // FORCE_LOADING
-    QString MovieFolder;               // MOVIE_FOLDER
+    int Volume = 100;                                  // VOLUME, 0..100
+    bool DivXG400Load = false;                         // DivXG400LOAD
+    bool FfdshowVideoLoad = false;                     // FFDSHOW_V_LOAD
+    bool FfdshowAudioLoad = false;                     // FFDSHOW_A_LOAD
+    bool VelSwitchLoad = true;                         // VELSWITCH_LOAD
+    bool ForceLoading = false;                         // FORCE_LOADING
+    QString MovieFolder;                               // MOVIE_FOLDER
 };
 
 // Where the player's log lines go; the caller has already checked the level.
@@ -61,7 +61,7 @@ class IMediaHost {
 public:
     virtual ~IMediaHost() = default;
     virtual TMediaSettings MediaSettings() const = 0;
-    virtual void StoreForceLoading() = 0;                       // FORCE_LOADING := "1"
+    virtual void StoreForceLoading() = 0;                      // FORCE_LOADING := "1"
     virtual void StoreMovieFolder(const QString& folder) = 0;  // MOVIE_FOLDER
     // Any unsaved change in the document or its views.
     virtual bool DocumentModified() const = 0;

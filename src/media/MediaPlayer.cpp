@@ -40,11 +40,11 @@ QString ErrorText(GError* err) { return err ? QString::fromUtf8(err->message) : 
 
 QString MediaStateName(TMediaState state) {
     switch (state) {
-    case TMediaState::msUninitialized: return QStringLiteral("Uninitialized");
-    case TMediaState::msStopped: return QStringLiteral("Stopped");
-    case TMediaState::msPaused: return QStringLiteral("Paused");
-    case TMediaState::msPlaying: return QStringLiteral("Playing");
-    case TMediaState::msError: return QStringLiteral("Error");
+        case TMediaState::msUninitialized: return QStringLiteral("Uninitialized");
+        case TMediaState::msStopped: return QStringLiteral("Stopped");
+        case TMediaState::msPaused: return QStringLiteral("Paused");
+        case TMediaState::msPlaying: return QStringLiteral("Playing");
+        case TMediaState::msError: return QStringLiteral("Error");
     }
     return QString();
 }
@@ -168,7 +168,10 @@ TRenderResult TMediaPlayer::Render(const QString& fileName, int timeoutMs) {
     ++fGeneration;
     GstBus* bus = gst_element_get_bus(fPipeline);
     gst_bus_set_sync_handler(
-        bus, [](GstBus* b, GstMessage* m, gpointer self) { return static_cast<GstBusSyncReply>(BusSyncHandler(b, m, self)); },
+        bus,
+        [](GstBus* b, GstMessage* m, gpointer self) {
+            return static_cast<GstBusSyncReply>(BusSyncHandler(b, m, self));
+        },
         this, nullptr);
     gst_object_unref(bus);
 
@@ -227,34 +230,34 @@ void TMediaPlayer::Close() {
 int TMediaPlayer::BusSyncHandler(GstBus*, GstMessage* msg, void* p) {
     auto* self = static_cast<TMediaPlayer*>(p);
     switch (GST_MESSAGE_TYPE(msg)) {
-    case GST_MESSAGE_ASYNC_DONE: {
-        std::lock_guard<std::mutex> lock(self->fRenderLock);
-        self->fRenderDone = true;
-        self->fRenderCond.notify_all();
-        break;
-    }
-    case GST_MESSAGE_ERROR: {
-        GError* err = nullptr;
-        gst_message_parse_error(msg, &err, nullptr);
-        std::lock_guard<std::mutex> lock(self->fRenderLock);
-        if (!self->fRenderDone) {
-            self->fRenderError = ErrorText(err);
-            self->fRenderErrorCode = err && err->domain == GST_RESOURCE_ERROR ? err->code : 0;
+        case GST_MESSAGE_ASYNC_DONE: {
+            std::lock_guard<std::mutex> lock(self->fRenderLock);
             self->fRenderDone = true;
             self->fRenderCond.notify_all();
+            break;
         }
-        if (err) g_error_free(err);
-        break;
-    }
-    case GST_MESSAGE_ELEMENT:
-        if (gst_is_missing_plugin_message(msg)) {
-            gchar* desc = gst_missing_plugin_message_get_description(msg);
+        case GST_MESSAGE_ERROR: {
+            GError* err = nullptr;
+            gst_message_parse_error(msg, &err, nullptr);
             std::lock_guard<std::mutex> lock(self->fRenderLock);
-            self->fMissing << QString::fromUtf8(desc);
-            g_free(desc);
+            if (!self->fRenderDone) {
+                self->fRenderError = ErrorText(err);
+                self->fRenderErrorCode = err && err->domain == GST_RESOURCE_ERROR ? err->code : 0;
+                self->fRenderDone = true;
+                self->fRenderCond.notify_all();
+            }
+            if (err) g_error_free(err);
+            break;
         }
-        break;
-    default: break;
+        case GST_MESSAGE_ELEMENT:
+            if (gst_is_missing_plugin_message(msg)) {
+                gchar* desc = gst_missing_plugin_message_get_description(msg);
+                std::lock_guard<std::mutex> lock(self->fRenderLock);
+                self->fMissing << QString::fromUtf8(desc);
+                g_free(desc);
+            }
+            break;
+        default: break;
     }
     const quint64 generation = self->fGeneration.load();
     gst_message_ref(msg);
@@ -272,56 +275,56 @@ void TMediaPlayer::HandleMessage(GstMessage* msg) {
     const GstMessageType type = GST_MESSAGE_TYPE(msg);
     const QString name = QString::fromUtf8(gst_message_type_get_name(type));
     switch (type) {
-    case GST_MESSAGE_EOS:
-        emit Notification(name, 0, 0);
-        emit EndOfStream();
-        break;
-    case GST_MESSAGE_ASYNC_DONE: {
-        GstClockTime running = GST_CLOCK_TIME_NONE;
-        gst_message_parse_async_done(msg, &running);
-        emit Notification(name, GST_CLOCK_TIME_IS_VALID(running) ? qint64(running / GST_MSECOND) : -1, 0);
-        emit AsyncDone();
-        break;
-    }
-    case GST_MESSAGE_ERROR:
-    case GST_MESSAGE_WARNING: {
-        GError* err = nullptr;
-        gchar* debug = nullptr;
-        if (type == GST_MESSAGE_ERROR)
-            gst_message_parse_error(msg, &err, &debug);
-        else
-            gst_message_parse_warning(msg, &err, &debug);
-        emit Notification(name, err ? err->domain : 0, err ? err->code : 0);
-        const QString text = ErrorText(err);
-        if (type == GST_MESSAGE_ERROR)
-            emit ErrorAbort(text);
-        else
-            emit Warning(text);
-        if (err) g_error_free(err);
-        g_free(debug);
-        break;
-    }
-    case GST_MESSAGE_STATE_CHANGED:
-        if (GST_MESSAGE_SRC(msg) == GST_OBJECT(fPipeline)) {
-            GstState oldState, newState;
-            gst_message_parse_state_changed(msg, &oldState, &newState, nullptr);
-            emit Notification(name, oldState, newState);
+        case GST_MESSAGE_EOS:
+            emit Notification(name, 0, 0);
+            emit EndOfStream();
+            break;
+        case GST_MESSAGE_ASYNC_DONE: {
+            GstClockTime running = GST_CLOCK_TIME_NONE;
+            gst_message_parse_async_done(msg, &running);
+            emit Notification(name, GST_CLOCK_TIME_IS_VALID(running) ? qint64(running / GST_MSECOND) : -1, 0);
+            emit AsyncDone();
+            break;
         }
-        break;
-    case GST_MESSAGE_ELEMENT:
-        if (gst_is_missing_plugin_message(msg)) emit Notification(QStringLiteral("missing-plugin"), 0, 0);
-        break;
-    case GST_MESSAGE_CLOCK_LOST:
-        // The pipeline picks a new clock only on a new PLAYING transition.
-        emit Notification(name, 0, 0);
-        if (fPipeline && !fStopped && State() == TMediaState::msPlaying) {
-            gst_element_set_state(fPipeline, GST_STATE_PAUSED);
-            gst_element_set_state(fPipeline, GST_STATE_PLAYING);
+        case GST_MESSAGE_ERROR:
+        case GST_MESSAGE_WARNING: {
+            GError* err = nullptr;
+            gchar* debug = nullptr;
+            if (type == GST_MESSAGE_ERROR)
+                gst_message_parse_error(msg, &err, &debug);
+            else
+                gst_message_parse_warning(msg, &err, &debug);
+            emit Notification(name, err ? err->domain : 0, err ? err->code : 0);
+            const QString text = ErrorText(err);
+            if (type == GST_MESSAGE_ERROR)
+                emit ErrorAbort(text);
+            else
+                emit Warning(text);
+            if (err) g_error_free(err);
+            g_free(debug);
+            break;
         }
-        break;
-    case GST_MESSAGE_DURATION_CHANGED:
-    case GST_MESSAGE_STREAM_START: emit Notification(name, 0, 0); break;
-    default: break;
+        case GST_MESSAGE_STATE_CHANGED:
+            if (GST_MESSAGE_SRC(msg) == GST_OBJECT(fPipeline)) {
+                GstState oldState, newState;
+                gst_message_parse_state_changed(msg, &oldState, &newState, nullptr);
+                emit Notification(name, oldState, newState);
+            }
+            break;
+        case GST_MESSAGE_ELEMENT:
+            if (gst_is_missing_plugin_message(msg)) emit Notification(QStringLiteral("missing-plugin"), 0, 0);
+            break;
+        case GST_MESSAGE_CLOCK_LOST:
+            // The pipeline picks a new clock only on a new PLAYING transition.
+            emit Notification(name, 0, 0);
+            if (fPipeline && !fStopped && State() == TMediaState::msPlaying) {
+                gst_element_set_state(fPipeline, GST_STATE_PAUSED);
+                gst_element_set_state(fPipeline, GST_STATE_PLAYING);
+            }
+            break;
+        case GST_MESSAGE_DURATION_CHANGED:
+        case GST_MESSAGE_STREAM_START: emit Notification(name, 0, 0); break;
+        default: break;
     }
 }
 
@@ -348,9 +351,9 @@ int TMediaPlayer::TakeSample(GstAppSink* sink, bool preroll) {
         return GST_FLOW_OK;
     }
     TVideoFrame frame;
-    frame.Image = QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->Frame, 0)), info.width,
-                         info.height, GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->Frame, 0), QImage::Format_RGB32,
-                         ReleaseMappedFrame, mapped);
+    frame.Image =
+        QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->Frame, 0)), info.width, info.height,
+               GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->Frame, 0), QImage::Format_RGB32, ReleaseMappedFrame, mapped);
     frame.PixelAspect = info.par_d > 0 && info.par_n > 0 ? double(info.par_n) / info.par_d : 1.0;
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
     const GstSegment* segment = gst_sample_get_segment(sample);
@@ -425,7 +428,8 @@ qint64 TMediaPlayer::Duration() const {
 
 bool TMediaPlayer::Seek(qint64 ms, double rate, bool accurate) {
     if (!fPipeline) return false;
-    const int flags = GST_SEEK_FLAG_FLUSH | (accurate ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
+    const int flags =
+        GST_SEEK_FLAG_FLUSH | (accurate ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
     return gst_element_seek(fPipeline, rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags), GST_SEEK_TYPE_SET,
                             gint64(qMax<qint64>(0, ms)) * GST_MSECOND, GST_SEEK_TYPE_NONE, -1);
 }

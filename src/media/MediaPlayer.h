@@ -22,11 +22,11 @@ QString MediaStateName(TMediaState state);
 
 // Result codes of a render, in the form the program shows and logs them.
 constexpr quint32 RENDER_OK = 0;
-constexpr quint32 RENDER_PARTIAL = 0x00040242;       // some stream has no decoder, the others play
-constexpr quint32 RENDER_FAILED = 0x80004005;        // generic failure
-constexpr quint32 RENDER_NOT_FOUND = 0x80070002;     // the file cannot be found or read
-constexpr quint32 RENDER_NO_DECODER = 0x80040218;    // nothing in the file can be played
-constexpr quint32 RENDER_TIMEOUT = 0x800705B4;       // the pipeline never prerolled
+constexpr quint32 RENDER_PARTIAL = 0x00040242;     // some stream has no decoder, the others play
+constexpr quint32 RENDER_FAILED = 0x80004005;      // generic failure
+constexpr quint32 RENDER_NOT_FOUND = 0x80070002;   // the file cannot be found or read
+constexpr quint32 RENDER_NO_DECODER = 0x80040218;  // nothing in the file can be played
+constexpr quint32 RENDER_TIMEOUT = 0x800705B4;     // the pipeline never prerolled
 
 struct TRenderResult {
     quint32 Code = RENDER_FAILED;
@@ -91,9 +91,9 @@ public:
     TVideoFrame CurrentFrame() const;
 
 signals:
-    void FrameReady();             // a new picture is in CurrentFrame
-    void EndOfStream();            // all streams ended
-    void AsyncDone();              // a pause or a seek has been carried out
+    void FrameReady();   // a new picture is in CurrentFrame
+    void EndOfStream();  // all streams ended
+    void AsyncDone();    // a pause or a seek has been carried out
     void ErrorAbort(const QString& message);
     void Warning(const QString& message);
     // Every bus notification that matters, by its GStreamer name with two parameters.

@@ -58,7 +58,8 @@ TPlayerControl::TPlayerControl(IMediaHost* host, IMediaLog* log, IDocumentLock* 
         LogAtLeast(1, QStringLiteral("Error Abort"));
         LogAtLeast(1, text);
     });
-    connect(&FilterGraph, &TMediaPlayer::Log, this, [this](const QString& line, int level) { LogAtLeast(level, line); });
+    connect(&FilterGraph, &TMediaPlayer::Log, this,
+            [this](const QString& line, int level) { LogAtLeast(level, line); });
 
     connect(fPanel->VideoWindow, &TVideoWindow::Clicked, this, &TPlayerControl::ActPause);
     connect(fPanel->AlterCaptionWindow, &TCaptionWindow::Clicked, this, &TPlayerControl::ActPause);
@@ -171,9 +172,12 @@ int TPlayerControl::GetMediaState() const { return int(FilterGraph.State()); }
 bool TPlayerControl::SeekTo(qint64 Pos, bool exact) {
     if (!FilterGraph.IsActive()) return false;
     qint64 target;
-    if (Pos >= fStopPosMs) target = fStopPosMs;
-    else if (Pos <= 0) target = 0;
-    else target = Pos;
+    if (Pos >= fStopPosMs)
+        target = fStopPosMs;
+    else if (Pos <= 0)
+        target = 0;
+    else
+        target = Pos;
     const bool ok = exact ? FilterGraph.SeekAccurate(target) : FilterGraph.SeekKeyFrame(target);
     if (!ok) ShowMessageBox(QStringLiteral("Seek to %1 ms failed").arg(target), mbOK, mkInformation);
     if (!fPlaying) {
@@ -250,10 +254,9 @@ void TPlayerControl::Jump(bool forward) {
     const int distance = fHost->MediaSettings().MoveInterval;
     if (forward)
         LogAbove(1, QStringLiteral("[%1] MoveCompleted = %2")
-                        .arg(MediaStateName(FilterGraph.State()), MoveCompleted ? QStringLiteral("True")
-                                                                                : QStringLiteral("False")));
-    if (FImmediateJumps ||
-        (MoveCompleted && (!fPlaying || FilterGraph.State() == TMediaState::msPlaying))) {
+                        .arg(MediaStateName(FilterGraph.State()),
+                             MoveCompleted ? QStringLiteral("True") : QStringLiteral("False")));
+    if (FImmediateJumps || (MoveCompleted && (!fPlaying || FilterGraph.State() == TMediaState::msPlaying))) {
         // A jump still waiting for its seek is where the next one starts from, so quick presses add up.
         const qint64 p = fJumpTarget >= 0 ? fJumpTarget : GetMovieCurrSync(-1);
         if (p == -1) return;

@@ -84,7 +84,8 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
     if (result.Code == RENDER_PARTIAL) {
         int answer = idYes;
         if (!s.ForceLoading)
-            answer = AskQuestion(text + QStringLiteral("\r\n") + QStringLiteral("이후 해당 경우에 확인 절차 없이 로딩할까요?\r\n") +
+            answer = AskQuestion(text + QStringLiteral("\r\n") +
+                                     QStringLiteral("이후 해당 경우에 확인 절차 없이 로딩할까요?\r\n") +
                                      QStringLiteral("([예] 확인 절차 삭제, [아니오] 다음에 재확인, [취소] 로딩 취소)"),
                                  mbYes | mbNo | mbCancel);
         if (!s.ForceLoading && answer == idYes) {
@@ -142,11 +143,12 @@ void TPlayerControl::ActMovieOpen() {
     const TMediaSettings s = fHost->MediaSettings();
     const QString file = QFileDialog::getOpenFileName(
         fPanel->window(), QStringLiteral("동영상 열기"), s.MovieFolder,
-        QStringLiteral("영상 파일 (avi, mkv, mpg, wmv, asf ..) (*.AVI *.MKV *.WMV *.MPG *.MPEG *.ASF *.VOB *.RM *.QT *.TS "
-                       "*.avi *.mkv *.wmv *.mpg *.mpeg *.asf *.vob *.rm *.qt *.ts);;"
-                       "오디오 파일 (mp3, wav, wma ..) (*.MP2 *.MP3 *.WAV *.MPA *.AC3 *.AU *.RA *.WMA "
-                       "*.mp2 *.mp3 *.wav *.mpa *.ac3 *.au *.ra *.wma);;"
-                       "전체 파일 (*.*) (*)"));
+        QStringLiteral(
+            "영상 파일 (avi, mkv, mpg, wmv, asf ..) (*.AVI *.MKV *.WMV *.MPG *.MPEG *.ASF *.VOB *.RM *.QT *.TS "
+            "*.avi *.mkv *.wmv *.mpg *.mpeg *.asf *.vob *.rm *.qt *.ts);;"
+            "오디오 파일 (mp3, wav, wma ..) (*.MP2 *.MP3 *.WAV *.MPA *.AC3 *.AU *.RA *.WMA "
+            "*.mp2 *.mp3 *.wav *.mpa *.ac3 *.au *.ra *.wma);;"
+            "전체 파일 (*.*) (*)"));
     if (file.isEmpty()) return;
     MovieOpen(file);
     fHost->StoreMovieFolder(QFileInfo(file).absolutePath());

@@ -46,7 +46,7 @@ TEST(CaptionText, CutsLinesByUnitWidth) {
         {"abcdefghijk lmn", {"abcdefghijk", "lmn"}},                     // blank right at the cut point
         {"abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrstuvwxyz"}},  // nothing to cut at
         {"<B>abcdefghij</B>klmnop", {"<B>abcdefghij</B>", "klmnop"}},    // tags are not counted; cut after ">"
-        {"<c:$000000FF>aaaa bbbb</c>", {"<c:$000000FF>aaaa bbbb</c>"}},   // few visible characters
+        {"<c:$000000FF>aaaa bbbb</c>", {"<c:$000000FF>aaaa bbbb</c>"}},  // few visible characters
     };
     for (const TSplitCase& c : cases)
         EXPECT_EQ(TCaptionText::SplitDisplayLines(QString::fromUtf8(c.Line), 10, 100), c.Expected) << c.Line;
@@ -55,7 +55,7 @@ TEST(CaptionText, CutsLinesByUnitWidth) {
 TEST(CaptionText, ReadsColourTexts) {
     const std::pair<const char*, QColor> good[] = {
         {"$000000FF", QColor(255, 0, 0)}, {"$00FF0000", QColor(0, 0, 255)}, {"clRed", QColor(255, 0, 0)},
-        {"CLBLUE", QColor(0, 0, 255)},    {"255", QColor(255, 0, 0)},      {"$0000FF00", QColor(0, 255, 0)},
+        {"CLBLUE", QColor(0, 0, 255)},    {"255", QColor(255, 0, 0)},       {"$0000FF00", QColor(0, 255, 0)},
     };
     for (const auto& [text, want] : good) {
         QColor c;
@@ -151,8 +151,9 @@ TEST(CaptionText, DrawsStylesColoursAndOutline) {
 TEST(CaptionText, AlignsEachLine) {
     TCaptionText caption(nullptr, false);
     caption.BackgroundColor = Qt::black;
-    const std::pair<TCaptionAlignment, int> cases[] = {
-        {TCaptionAlignment::taLeftJustify, 0}, {TCaptionAlignment::taCenter, 1}, {TCaptionAlignment::taRightJustify, 2}};
+    const std::pair<TCaptionAlignment, int> cases[] = {{TCaptionAlignment::taLeftJustify, 0},
+                                                       {TCaptionAlignment::taCenter, 1},
+                                                       {TCaptionAlignment::taRightJustify, 2}};
     for (const auto& [alignment, third] : cases) {
         caption.Alignment = alignment;
         const QRect ink = InkBounds(Preview(caption, QStringLiteral("Mid")), NotBlack);
