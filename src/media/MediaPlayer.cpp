@@ -414,6 +414,10 @@ TMediaState TMediaPlayer::State() const {
     return TMediaState::msStopped;
 }
 
+bool TMediaPlayer::Running() const {
+    return fPipeline && !fStopped && GST_STATE_TARGET(fPipeline) == GST_STATE_PLAYING;
+}
+
 qint64 TMediaPlayer::Position() const {
     gint64 pos = 0;
     if (!fPipeline || !gst_element_query_position(fPipeline, GST_FORMAT_TIME, &pos) || pos < 0) return -1;

@@ -68,6 +68,8 @@ public:
     // Stops without giving up the position (the picture stays); Run or Pause leave this state.
     bool Stop();
     TMediaState State() const;
+    // Playing, or on its way back to playing after a seek.
+    bool Running() const;
 
     // ms, or -1 when unknown.
     qint64 Position() const;

@@ -256,7 +256,7 @@ void TPlayerControl::Jump(bool forward) {
         LogAbove(1, QStringLiteral("[%1] MoveCompleted = %2")
                         .arg(MediaStateName(FilterGraph.State()),
                              MoveCompleted ? QStringLiteral("True") : QStringLiteral("False")));
-    if (FImmediateJumps || (MoveCompleted && (!fPlaying || FilterGraph.State() == TMediaState::msPlaying))) {
+    if (FImmediateJumps || (MoveCompleted && (!fPlaying || FilterGraph.Running()))) {
         // A jump still waiting for its seek is where the next one starts from, so quick presses add up.
         const qint64 p = fJumpTarget >= 0 ? fJumpTarget : GetMovieCurrSync(-1);
         if (p == -1) return;
@@ -276,7 +276,7 @@ void TPlayerControl::ActMoveFront() { Jump(true); }
 
 void TPlayerControl::OnPaused() {
     MoveCompleted = true;
-    if (Buffering > 0 && fPlaying && FilterGraph.State() == TMediaState::msPlaying) {
+    if (Buffering > 0 && fPlaying && FilterGraph.Running()) {
         const int p = GetMovieCurrSync(-1);
         if (p == -1) return;
         MoveCompleted = false;

@@ -254,7 +254,7 @@ TEST_F(PlayerControlTest, CoalescedJumpsWaitForTheSeek) {
     Control->FImmediateJumps = false;
     Open(kVideo);
     Control->ActPlay();
-    ASSERT_TRUE(WaitUntil([&] { return Control->GetMediaState() == 3 && TPlayerControl::MoveCompleted; }));
+    ASSERT_TRUE(WaitUntil([&] { return Control->FilterGraph.Running() && TPlayerControl::MoveCompleted; }));
     const int start = Control->GetMovieCurrSync(-1);
     Control->ActMoveFront();
     Control->ActMoveFront();
@@ -267,7 +267,7 @@ TEST_F(PlayerControlTest, CoalescedJumpsWaitForTheSeek) {
     })) << Control->GetMovieCurrSync(-1);
 
     // Backward jumps that wait are not applied by the pause notification; the next jump adds them.
-    ASSERT_TRUE(WaitUntil([&] { return TPlayerControl::MoveCompleted && Control->GetMediaState() == 3; }));
+    ASSERT_TRUE(WaitUntil([&] { return TPlayerControl::MoveCompleted && Control->FilterGraph.Running(); }));
     Control->ActMoveBack();
     Control->ActMoveBack();
     EXPECT_EQ(TPlayerControl::Buffering, -5000);
