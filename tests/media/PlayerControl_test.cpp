@@ -263,8 +263,10 @@ TEST_F(PlayerControlTest, CoalescedJumpsWaitForTheSeek) {
     EXPECT_EQ(TPlayerControl::Buffering, 10000);
     EXPECT_TRUE(Log.Has(QStringLiteral("Buffering = 10000")));
     ASSERT_TRUE(WaitUntil([&] {
-        return TPlayerControl::Buffering == 0 && Control->GetMovieCurrSync(-1) >= start + 15000;
-    })) << Control->GetMovieCurrSync(-1);
+        // Key-frame seeks land on the second before the target.
+        return TPlayerControl::Buffering == 0 && Control->GetMovieCurrSync(-1) >= start + 14000;
+    })) << Control->GetMovieCurrSync(-1)
+        << " start " << start << " buffering " << TPlayerControl::Buffering << " state " << Control->GetMediaState();
 
     // Backward jumps that wait are not applied by the pause notification; the next jump adds them.
     ASSERT_TRUE(WaitUntil([&] { return TPlayerControl::MoveCompleted && Control->FilterGraph.Running(); }));
