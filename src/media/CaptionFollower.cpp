@@ -138,7 +138,7 @@ void TCaptionFollower::Tick() {
         const double rate = Rate ? Rate() : 1.0;
         int delay = qMax(0, FSmiOutSync - pos);
         if (rate > 0 && rate != 1.0) delay = int(delay / rate);
-        if (fCaption) fCaption->DrawAfter(sText, delay);
+        if (fCaption) fCaption->DrawAfter(sText, delay, FSmiOutSync);
         if (level > 4 && Log)
             Log(QStringLiteral("DrawAfter : Find in %1 mSync:%2, rSync:%3").arg(tickStart).arg(pos).arg(FSmiOutSync),
                 4);

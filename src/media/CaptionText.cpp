@@ -169,12 +169,14 @@ void TCaptionText::DoUpdate() {
 
 void TCaptionText::SetText(const QString& text) {
     FText = text;
+    FDueMedia = -1;
     DoUpdate();
 }
 
-void TCaptionText::DrawAfter(const QString& sDrawText, int After) {
+void TCaptionText::DrawAfter(const QString& sDrawText, int After, qint64 DueMediaMs) {
     DebugMsg(QStringLiteral("Getin DrawAfter"), 5);
     FText = sDrawText;
+    FDueMedia = DueMediaMs;
     FEndTime = TickMs() + quint32(After);
     if (FEndTime == 0xFFFFFFFFu) FEndTime = 0;
     Prepare(true);
@@ -233,7 +235,12 @@ void TCaptionText::Prepare(bool book) {
             }
         }
     }
-    if (book) SetReservation(BookingDelay());
+    if (!book) return;
+    int delay = BookingDelay();
+    // Over a playing picture a caption with its media time waits for its own frame in the video window,
+    // so it is handed over a frame early: the wake-up and the queue to the GUI thread cannot make it late.
+    if (FDueMedia >= 0 && overVideo && FVideoWindow->Playing()) delay = qMax(0, delay - kFrameLeadMs);
+    SetReservation(delay);
 }
 
 QString TCaptionText::FirstVisible() const {
@@ -256,14 +263,14 @@ void TCaptionText::DrawBitmap() {
     if (OnBeginDraw) OnBeginDraw();
     if (FUseVideoWindow && FVideoWindow) {
         if (NothingToShow()) {
-            FVideoWindow->ClearCaption();
+            FVideoWindow->ClearCaption(FDueMedia);
         } else {
             double top = 0, bottom = 1.0;
             if (MovieHeight != 0) {
                 top = double(FOrigin.y()) / MovieHeight;
                 bottom = double(FOrigin.y() + FBitmap.height()) / MovieHeight;
             }
-            FVideoWindow->SetCaption(FBitmap, top, bottom, FText);
+            FVideoWindow->SetCaption(FBitmap, top, bottom, FText, FDueMedia);
             DebugMsg(QStringLiteral("VideoWindow Draw : %1").arg(FOrigin.x()), 3);
         }
     } else if (FAlterWindow) {

@@ -64,8 +64,9 @@ public:
 
     void SetText(const QString& text);
     QString Text() const { return FText; }
-    // Replaces the text and shows it After ms from now.
-    void DrawAfter(const QString& sDrawText, int After);
+    // Replaces the text and shows it After ms from now. DueMediaMs, when known, is the media time the
+    // caption belongs to: over a playing picture it then joins the first frame of that time or later.
+    void DrawAfter(const QString& sDrawText, int After, qint64 DueMediaMs = -1);
     void Refresh();
     // Size is in points; redraws at once when anything differs.
     void SetFont(const QFont& font, const QColor& color);
@@ -110,6 +111,7 @@ public:
 
 private:
     static constexpr int kNothing = int(0x80000000);
+    static constexpr int kFrameLeadMs = 40;
     void Prepare(bool book);
     void DoUpdate();
     void SetReservation(int After);
@@ -126,6 +128,7 @@ private:
     QPoint FOrigin{kNothing, 0};
     quint32 FEndTime = 0;
     int FAfter = 0;
+    qint64 FDueMedia = -1;
     std::unique_ptr<TCaptionThread> FThread;
 };
 

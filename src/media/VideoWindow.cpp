@@ -7,7 +7,7 @@
 #include "media/MediaPlayer.h"
 
 namespace {
-// A caption waits at most this long for a frame; a still or very slow picture must not hold it back.
+// A caption waits at most this long without any new frame; a still picture must not hold it back.
 constexpr int kPendingLimitMs = 80;
 }  // namespace
 
@@ -34,8 +34,10 @@ void TVideoWindow::SetKeepAspectRatio(bool keep) {
     update();
 }
 
-void TVideoWindow::SetCaption(const QImage& image, double top, double bottom, const QString& key) {
-    const bool playing = fPlayer && fPlayer->State() == TMediaState::msPlaying && !fFrame.isNull();
+bool TVideoWindow::Playing() const { return fPlayer && fPlayer->Running() && !fFrame.isNull(); }
+
+void TVideoWindow::SetCaption(const QImage& image, double top, double bottom, const QString& key, qint64 DueMs) {
+    const bool playing = Playing() && (DueMs < 0 || fFramePts < DueMs);
     if (playing) {
         // The frame on screen is older than the caption's moment; the caption belongs to the next one.
         fHasPending = true;
@@ -43,6 +45,7 @@ void TVideoWindow::SetCaption(const QImage& image, double top, double bottom, co
         fPendingTop = top;
         fPendingBottom = bottom;
         fPendingKey = key;
+        fPendingDue = DueMs;
         fPendingTimer.start(kPendingLimitMs);
         return;
     }
@@ -55,7 +58,7 @@ void TVideoWindow::SetCaption(const QImage& image, double top, double bottom, co
     update();
 }
 
-void TVideoWindow::ClearCaption() { SetCaption(QImage(), 0, 0, QString()); }
+void TVideoWindow::ClearCaption(qint64 DueMs) { SetCaption(QImage(), 0, 0, QString(), DueMs); }
 
 void TVideoWindow::ApplyPending() {
     if (!fHasPending) return;
@@ -84,7 +87,12 @@ void TVideoWindow::OnFrameReady() {
     fFrame = frame.Image;
     fPixelAspect = frame.PixelAspect;
     fFramePts = frame.PtsMs;
-    ApplyPending();
+    if (fHasPending) {
+        if (fPendingDue < 0 || fFramePts >= fPendingDue)
+            ApplyPending();
+        else
+            fPendingTimer.start(kPendingLimitMs);  // frames still come: wait for the right one
+    }
     update();
 }
 

@@ -20,11 +20,14 @@ public:
 
     // The caption picture spans the picture's width between the normalised heights Top and Bottom
     // (0 = top edge of the picture, 1 = bottom edge). Key names the caption for measurements.
-    // While playing, a new caption joins the next frame that arrives, never an older one.
-    void SetCaption(const QImage& image, double top, double bottom, const QString& key);
-    void ClearCaption();
+    // While playing, a new caption joins the next frame that arrives, never an older one; with DueMs (media
+    // time) it joins the first frame whose presentation time is DueMs or later.
+    void SetCaption(const QImage& image, double top, double bottom, const QString& key, qint64 DueMs = -1);
+    void ClearCaption(qint64 DueMs = -1);
     bool HasCaption() const { return !fCaption.isNull(); }
     QString CaptionKey() const { return fCaptionKey; }
+    // Frames are coming: a caption with a due time can be handed over early and wait for its frame.
+    bool Playing() const;
 
     // Frame shown last: presentation time in ms (-1 none) and the picture size of the stream.
     qint64 ShownPts() const { return fShownPts; }
@@ -64,5 +67,6 @@ private:
     QImage fPendingCaption;
     double fPendingTop = 0, fPendingBottom = 0;
     QString fPendingKey;
+    qint64 fPendingDue = -1;
     QTimer fPendingTimer;
 };
