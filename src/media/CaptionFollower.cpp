@@ -85,12 +85,9 @@ void TThreadTimer::Start() {
             const bool queued = QMetaObject::invokeMethod(
                 self.data(),
                 [s] {
-                    const qint64 started = MonotonicMs();
                     if (!s->Stop && s->Owner && s->Owner->OnTimer) s->Owner->OnTimer();
                     std::lock_guard<std::mutex> l(s->Lock);
                     s->TickDone = true;
-                    // How long the tick took, including its wait in the GUI queue, shortens the next wait.
-                    (void)started;
                     s->Cond.notify_all();
                 },
                 Qt::QueuedConnection);
@@ -98,6 +95,7 @@ void TThreadTimer::Start() {
             lock.lock();
             if (!queued) break;
             s->Cond.wait(lock, [&] { return s->TickDone || s->Stop; });
+            // How long the tick took, with its wait in the GUI queue, shortens the next wait.
             lastTick = int(MonotonicMs() - posted);
         }
     });
@@ -127,7 +125,15 @@ void TCaptionFollower::Tick() {
     if (!fSource || !fSource->Filled() || !MediaActive || !MediaActive()) return;
     const int level = LogLevel ? LogLevel() : 0;
     const qint64 tickStart = level > 4 ? MonotonicMs() : 0;
-    if (fLock) fLock->BeginRead();
+    struct TReadLock {
+        IDocumentLock* Lock;
+        explicit TReadLock(IDocumentLock* l) : Lock(l) {
+            if (Lock) Lock->BeginRead();
+        }
+        ~TReadLock() {
+            if (Lock) Lock->EndRead();
+        }
+    } readLock(fLock);
     const int pos = CurrentSync ? CurrentSync(0) : 0;
     const int lang = LanguageIndex ? LanguageIndex() : -1;
     QString sText;
@@ -147,5 +153,4 @@ void TCaptionFollower::Tick() {
                                    .arg(fSource->SyncNum(), 4, 10, QLatin1Char('0'))
                                    .arg(MediaMsToClockText(FSmiOutSync)));
     }
-    if (fLock) fLock->EndRead();
 }

@@ -7,8 +7,11 @@
 #include "media/MediaPlayer.h"
 
 namespace {
-// A caption waits at most this long without any new frame; a still picture must not hold it back.
+// A caption without a due time waits at most this long for a new frame; a still picture must not hold it.
 constexpr int kPendingLimitMs = 80;
+// A caption with a due time that no frame has taken is shown once the playback is this far past it
+// (a picture that stopped, or a stream with fewer frames than that).
+constexpr int kDueSlackMs = 200;
 }  // namespace
 
 TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent) {
@@ -18,6 +21,14 @@ TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent) {
     fPendingTimer.setSingleShot(true);
     fPendingTimer.setTimerType(Qt::PreciseTimer);
     connect(&fPendingTimer, &QTimer::timeout, this, [this] {
+        if (!fHasPending) return;
+        if (fPendingDue >= 0 && fPlayer && fPlayer->Running()) {
+            const qint64 pos = fPlayer->Position();
+            if (pos >= 0 && pos < fPendingDue + kDueSlackMs) {
+                fPendingTimer.start(20);
+                return;
+            }
+        }
         ApplyPending();
         update();
     });
@@ -46,7 +57,7 @@ void TVideoWindow::SetCaption(const QImage& image, double top, double bottom, co
         fPendingBottom = bottom;
         fPendingKey = key;
         fPendingDue = DueMs;
-        fPendingTimer.start(kPendingLimitMs);
+        fPendingTimer.start(DueMs >= 0 ? 20 : kPendingLimitMs);
         return;
     }
     fHasPending = false;
@@ -88,10 +99,7 @@ void TVideoWindow::OnFrameReady() {
     fPixelAspect = frame.PixelAspect;
     fFramePts = frame.PtsMs;
     if (fHasPending) {
-        if (fPendingDue < 0 || fFramePts >= fPendingDue)
-            ApplyPending();
-        else
-            fPendingTimer.start(kPendingLimitMs);  // frames still come: wait for the right one
+        if (fPendingDue < 0 || fFramePts >= fPendingDue) ApplyPending();
     }
     update();
 }

@@ -176,10 +176,10 @@ TEST_F(PlayerControlTest, CaptionsFollowThePlayback) {
             if (k == key) return pts;
         return -1;
     };
-    // Each caption joins the picture at its time, give or take a frame of this machine's load.
-    EXPECT_GE(first(QStringLiteral("A")), 500 - 40);
+    // Each caption joins the first frame of its time: never an earlier one, whatever the machine's load.
+    EXPECT_GE(first(QStringLiteral("A")), 500);
     EXPECT_LT(first(QStringLiteral("A")), 1000);
-    EXPECT_GE(first(QStringLiteral("B")), 1500 - 40);
+    EXPECT_GE(first(QStringLiteral("B")), 1500);
     bool cleared = false;
     for (const auto& [pts, k] : frames) cleared = cleared || (k.isEmpty() && pts >= 1000 && pts < 1500);
     EXPECT_TRUE(cleared);
