@@ -124,7 +124,9 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
         const QRectF band(pic.left(), pic.top() + fCaptionTop * pic.height(), pic.width(),
                           (fCaptionBottom - fCaptionTop) * pic.height());
         p.setRenderHint(QPainter::SmoothPixmapTransform, band.width() != fCaption.width());
+        p.setOpacity(0.98);
         p.drawImage(band, fCaption);
+        p.setOpacity(1.0);
     }
     if (!fFrame.isNull()) {
         fShownPts = fFramePts;

@@ -365,6 +365,23 @@ TEST_F(PlayerControlTest, SoundOnlyMediaUsesTheCaptionStrip) {
     EXPECT_EQ(Control->CaptionView.MovieWidth, 320);
 }
 
+TEST_F(PlayerControlTest, LetterBoxKeepsTheAspectStretchedFillsTheArea) {
+    Open(kVideo);
+    QSignalSpy aspect(Control.get(), &TPlayerControl::AspectModeChanged);
+    Panel.VideoWindow->resize(600, 300);
+    Control->ActStretched();
+    EXPECT_EQ(Panel.VideoWindow->PictureRect(), QRect(0, 0, 600, 300));
+    Control->ActLetterBox();
+    EXPECT_EQ(Panel.VideoWindow->PictureRect(), QRect(100, 0, 400, 300));  // 4:3 in the middle
+    ASSERT_EQ(aspect.count(), 2);
+    EXPECT_FALSE(aspect[0][0].toBool());
+    EXPECT_TRUE(aspect[1][0].toBool());
+    // The bars beside a letter-boxed picture stay black.
+    const QImage shot = Panel.VideoWindow->grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(50, 150)), QColor(Qt::black));
+    EXPECT_NE(QColor(shot.pixel(300, 150)), QColor(Qt::black));
+}
+
 TEST_F(PlayerControlTest, CloseResetsTheDisplays) {
     Open(kVideo);
     Control->CaptionView.SetText(QStringLiteral("x"));
