@@ -113,10 +113,11 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
             MovieFileName = FilterGraph.FileName();
             LogAbove(4, QStringLiteral("Doing check filter chain..."));
             fHost->RebuildFilterList();
-            if (FilterGraph.HasVideo()) {
+            // A video stream without a decoder gives no picture: that media is treated as sound only.
+            const QSize size = FilterGraph.VideoSize();
+            if (FilterGraph.HasVideo() && !size.isEmpty()) {
                 LogAbove(4, QStringLiteral("Video Exists, Update Caption View ..."));
                 if (CaptionView.UseVideoWindow()) {
-                    const QSize size = FilterGraph.VideoSize();
                     CaptionView.MovieWidth = qAbs(size.width());
                     CaptionView.MovieHeight = qAbs(size.height());
                 }
@@ -190,8 +191,8 @@ void TPlayerControl::SetAlterWindowMode(bool Use, bool Force) {
         alter->hide();
         alter->SetCaptionImage(QImage());
         if (FilterGraph.IsActive()) {
-            if (FilterGraph.HasVideo()) {
-                const QSize size = FilterGraph.VideoSize();
+            const QSize size = FilterGraph.VideoSize();
+            if (FilterGraph.HasVideo() && !size.isEmpty()) {
                 CaptionView.MovieWidth = qAbs(size.width());
                 CaptionView.MovieHeight = qAbs(size.height());
             } else {

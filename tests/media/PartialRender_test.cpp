@@ -1,5 +1,5 @@
 // A file whose sound has no decoder on this system: the question, its three answers and FORCE_LOADING.
-// Runs alone in its process because it takes the sound decoders out of the process's registry.
+// Each test runs in a process of its own (see CMakeLists.txt): it takes decoders out of the registry.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@ namespace {
 
 const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
 
-// Removes every decoder that accepts Vorbis, so the test file's sound cannot be played but its picture can.
-void RemoveVorbisDecoders() {
+// Removes every decoder that accepts the caps, so that stream of the test file cannot be played.
+void RemoveDecoders(const char* caps) {
     if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-    GstCaps* vorbis = gst_caps_from_string("audio/x-vorbis");
+    GstCaps* vorbis = gst_caps_from_string(caps);
     GList* decoders = gst_element_factory_list_get_elements(GST_ELEMENT_FACTORY_TYPE_DECODER, GST_RANK_NONE);
     for (GList* l = decoders; l; l = l->next) {
         auto* factory = GST_ELEMENT_FACTORY(l->data);
@@ -28,7 +28,7 @@ void RemoveVorbisDecoders() {
 }  // namespace
 
 TEST(PartialRender, AsksUnlessForcedAndRemembersYes) {
-    RemoveVorbisDecoders();
+    RemoveDecoders("audio/x-vorbis");
     TTestHost host;
     TTestLog log;
     TTestLock lock;
@@ -74,6 +74,29 @@ TEST(PartialRender, AsksUnlessForcedAndRemembersYes) {
         }
         EXPECT_EQ(lock.Writers, 0);
     }
+    control.ActMovieClose();
+    SetMessageUI(nullptr);
+}
+
+TEST(PartialRender, PictureWithoutDecoderPlaysAsSoundOnly) {
+    RemoveDecoders("video/x-vp8");
+    TTestHost host;
+    host.Settings.ForceLoading = true;
+    TTestLog log;
+    TTestLock lock;
+    TTestCaptions captions;
+    TTestMessageUI messages;
+    SetMessageUI(&messages);
+    TMediaPanel panel;
+    panel.resize(400, 400);
+    panel.show();
+    TPlayerControl control(&host, &log, &lock, &captions, &panel);
+    control.Init();
+    control.MovieOpen(kVideo);
+    EXPECT_TRUE(control.IsActive());
+    EXPECT_TRUE(messages.Texts.isEmpty());
+    EXPECT_FALSE(control.CaptionView.UseVideoWindow());  // the captions go to the strip
+    EXPECT_TRUE(panel.AlterCaptionWindow->isVisible());
     control.ActMovieClose();
     SetMessageUI(nullptr);
 }
