@@ -2,6 +2,7 @@
 #include "media/MediaPanel.h"
 
 #include <QHBoxLayout>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "media/CaptionText.h"
@@ -83,11 +84,11 @@ TMediaPanel::TMediaPanel(QWidget* parent) : QWidget(parent) {
     btnVolumeReset = new QToolButton(this);
     btnVolumeReset->setObjectName(QStringLiteral("btnVolumeReset"));
     btnVolumeReset->setToolTip(QStringLiteral("소리 초기화"));
-    btnVolumeReset->setText(QStringLiteral("↺"));
+    btnVolumeReset->setIcon(style()->standardIcon(QStyle::SP_MediaVolume));
     btnMute = new QToolButton(this);
     btnMute->setObjectName(QStringLiteral("btnMute"));
     btnMute->setToolTip(QStringLiteral("소리 끄기 (Ctrl+Alt+M)"));
-    btnMute->setText(QStringLiteral("🔇"));
+    btnMute->setIcon(style()->standardIcon(QStyle::SP_MediaVolumeMuted));
     btnMute->setCheckable(true);
     SoundLevel = new QSlider(Qt::Horizontal, this);
     SoundLevel->setObjectName(QStringLiteral("SoundLevel"));
