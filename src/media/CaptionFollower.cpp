@@ -85,7 +85,13 @@ void TThreadTimer::Start() {
             const bool queued = QMetaObject::invokeMethod(
                 self.data(),
                 [s] {
-                    if (!s->Stop && s->Owner && s->Owner->OnTimer) s->Owner->OnTimer();
+                    bool stopped;
+                    {
+                        std::lock_guard<std::mutex> l(s->Lock);
+                        stopped = s->Stop;
+                    }
+                    // Owner is only written on this (the GUI) thread.
+                    if (!stopped && s->Owner && s->Owner->OnTimer) s->Owner->OnTimer();
                     std::lock_guard<std::mutex> l(s->Lock);
                     s->TickDone = true;
                     s->Cond.notify_all();

@@ -102,7 +102,12 @@ void TCaptionThread::Execute() {
         const bool queued = fContext && QMetaObject::invokeMethod(
                                             fContext.data(),
                                             [s, caption] {
-                                                if (!s->Terminated) caption->DrawBitmap();
+                                                bool terminated;
+                                                {
+                                                    std::lock_guard<std::mutex> l(s->Lock);
+                                                    terminated = s->Terminated;
+                                                }
+                                                if (!terminated) caption->DrawBitmap();
                                                 std::lock_guard<std::mutex> l(s->Lock);
                                                 s->DrawDone = true;
                                                 s->Cond.notify_all();
