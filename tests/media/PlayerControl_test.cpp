@@ -382,6 +382,48 @@ TEST_F(PlayerControlTest, LetterBoxKeepsTheAspectStretchedFillsTheArea) {
     EXPECT_NE(QColor(shot.pixel(300, 150)), QColor(Qt::black));
 }
 
+TEST_F(PlayerControlTest, SliderSeeksAndGivesTheFocusToThePicture) {
+    Open(kVideo);
+    Panel.activateWindow();
+    Panel.DSTrackBar1->setFocus();
+    EXPECT_TRUE(WaitUntil([&] { return Panel.VideoWindow->hasFocus(); }, 1000));
+    Panel.DSTrackBar1->setValue(11);
+    Panel.DSTrackBar1->triggerAction(QAbstractSlider::SliderPageStepAdd);  // one page: 10 s
+    ASSERT_TRUE(WaitUntil([&] {
+        return Control->GetMovieCurrSync(-1) == 20000 || Control->GetMovieCurrSync(-1) == 19000;
+    })) << Control->GetMovieCurrSync(-1);
+}
+
+TEST_F(PlayerControlTest, CaptionBandAndStripFollowTheirSettings) {
+    struct TCase {
+        bool Top;
+        int Number;
+        int UseAlter;
+        TCaptionAlign Align;
+        TCaptionLayout Layout;
+    };
+    const TCase cases[] = {
+        {false, 0, 0, TCaptionAlign::alBottom, TCaptionLayout::tlCenter},
+        {true, 0, 0, TCaptionAlign::alTop, TCaptionLayout::tlCenter},
+        {true, 1, 1, TCaptionAlign::alTop, TCaptionLayout::tlBottom},
+    };
+    for (const TCase& c : cases) {
+        Host.Settings.CaptionViewPosTop = c.Top;
+        Host.Settings.CaptionViewPos = c.Number;
+        Host.Settings.UseAlterWindow = c.UseAlter;
+        Host.Settings.AlterWindowHeight = 70;
+        TMediaPanel panel;
+        TPlayerControl control(&Host, &Log, &Lock, &Captions, &panel);
+        control.Init();
+        control.Show();
+        EXPECT_EQ(control.CaptionView.Align, c.Align);
+        EXPECT_EQ(control.CaptionView.Layout, c.Layout);
+        EXPECT_EQ(panel.AlterWindowAtTop(), c.Top);
+        EXPECT_EQ(control.CaptionView.UseVideoWindow(), c.UseAlter != 1);
+        if (c.UseAlter == 1) EXPECT_EQ(panel.AlterCaptionWindow->height(), 70);
+    }
+}
+
 TEST_F(PlayerControlTest, CloseResetsTheDisplays) {
     Open(kVideo);
     Control->CaptionView.SetText(QStringLiteral("x"));
