@@ -222,7 +222,7 @@ void TMediaPlayer::Close() {
     ReleaseExtras();
     fFileName.clear();
     fStopped = false;
-    fVideoSize = QSize();
+    fSeekTarget = -1;
     QMutexLocker lock(&fFrameLock);
     fFrame = TVideoFrame();
 }
@@ -420,7 +420,9 @@ bool TMediaPlayer::Running() const {
 
 qint64 TMediaPlayer::Position() const {
     gint64 pos = 0;
-    if (!fPipeline || !gst_element_query_position(fPipeline, GST_FORMAT_TIME, &pos) || pos < 0) return -1;
+    if (!fPipeline) return -1;
+    // Right after a flushing seek the sinks cannot answer yet; the position is then the seek's target.
+    if (!gst_element_query_position(fPipeline, GST_FORMAT_TIME, &pos) || pos < 0) return fSeekTarget;
     return pos / GST_MSECOND;
 }
 
@@ -432,6 +434,7 @@ qint64 TMediaPlayer::Duration() const {
 
 bool TMediaPlayer::Seek(qint64 ms, double rate, bool accurate) {
     if (!fPipeline) return false;
+    fSeekTarget = qMax<qint64>(0, ms);
     const int flags =
         GST_SEEK_FLAG_FLUSH | (accurate ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
     return gst_element_seek(fPipeline, rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags), GST_SEEK_TYPE_SET,
@@ -444,6 +447,8 @@ bool TMediaPlayer::SeekAccurate(qint64 ms) { return Seek(ms, fRate, true); }
 
 bool TMediaPlayer::SetRate(double rate) {
     if (!fPipeline || rate <= 0) return false;
+    // A flushing seek to the current position carries the new rate (an instant rate change breaks the
+    // Matroska demuxer's stream here).
     const qint64 pos = Position();
     if (!Seek(pos < 0 ? 0 : pos, rate, true)) return false;
     fRate = rate;

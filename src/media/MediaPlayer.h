@@ -71,7 +71,7 @@ public:
     // Playing, or on its way back to playing after a seek.
     bool Running() const;
 
-    // ms, or -1 when unknown.
+    // ms, or -1 when unknown (right after a seek: its target).
     qint64 Position() const;
     qint64 Duration() const;
     // Nearest key frame at or before the target, or the exact frame; both flush.
@@ -119,7 +119,7 @@ private:
     int fAttenuation = 0;
     bool fStopped = false;
     bool fFakeAudio = false;
-    QSize fVideoSize;
+    qint64 fSeekTarget = -1;  // ms of the last seek, the position while the sinks cannot tell
 
     mutable QMutex fFrameLock;
     TVideoFrame fFrame;

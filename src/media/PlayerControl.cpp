@@ -179,7 +179,6 @@ bool TPlayerControl::SeekTo(qint64 Pos, bool exact) {
     else
         target = Pos;
     const bool ok = exact ? FilterGraph.SeekAccurate(target) : FilterGraph.SeekKeyFrame(target);
-    fLastSeekTarget = ok ? target : -1;
     if (!ok) ShowMessageBox(QStringLiteral("Seek to %1 ms failed").arg(target), mbOK, mkInformation);
     if (!fPlaying) {
         const QSignalBlocker block(fPanel->DSTrackBar1);
@@ -278,9 +277,7 @@ void TPlayerControl::ActMoveFront() { Jump(true); }
 void TPlayerControl::OnPaused() {
     MoveCompleted = true;
     if (Buffering > 0 && fPlaying && FilterGraph.Running()) {
-        // Right after a flushing seek the position may not be readable yet; it is then the seek's target.
-        int p = GetMovieCurrSync(-1);
-        if (p == -1) p = int(fLastSeekTarget);
+        const int p = GetMovieCurrSync(-1);
         if (p == -1) return;
         MoveCompleted = false;
         const int noted = Buffering;

@@ -104,7 +104,6 @@ private:
     qint64 fStopPosMs = 0;
     qint64 fShownMs = -1, fShownSec = -1;
     qint64 fJumpTarget = -1;
-    qint64 fLastSeekTarget = -1;
     QTimer fJumpTimer;
     QTimer TimerVersion;
 };

@@ -74,6 +74,7 @@ TEST(MediaPlayer, PlaysPausesAndSeeks) {
     for (const auto& [target, exact, lo, hi] : seeks) {
         done.clear();
         ASSERT_TRUE(exact ? player.SeekAccurate(target) : player.SeekKeyFrame(target));
+        EXPECT_NE(player.Position(), -1);  // never unknown while the seek settles
         ASSERT_TRUE(WaitUntil([&] {
             const qint64 pts = player.CurrentFrame().PtsMs;
             return done.count() > 0 && pts >= lo && pts <= hi;
@@ -114,6 +115,17 @@ TEST(MediaPlayer, RateChangesTheSpeed) {
     t.start();
     ASSERT_TRUE(WaitUntil([&] { return player.Position() >= 1500; }, 5000));
     EXPECT_LT(t.elapsed(), 1400);  // 1.5 s of media in well under 1.5 s
+    // Changed while playing, and back.
+    ASSERT_TRUE(player.SetRate(0.5));
+    const qint64 from = player.Position();
+    EXPECT_GE(from, 1500);  // readable at once: the seek that carries the rate answers with its target
+    t.start();
+    Spin(600);
+    const double speed = double(player.Position() - from) / t.elapsed();
+    EXPECT_GT(speed, 0.3);
+    EXPECT_LT(speed, 0.8);
+    ASSERT_TRUE(player.SetRate(1.0));
+    EXPECT_EQ(player.Rate(), 1.0);
     EXPECT_FALSE(player.SetRate(0));
 }
 
