@@ -140,6 +140,12 @@ TEST_F(PlayerControlTest, DrawsTheCaptionOverThePicture) {
     EXPECT_GT(red.top(), pic.height() * 3 / 4);  // in the band at the bottom of the picture
     EXPECT_LT(red.left(), pic.width() / 2);      // centred
     EXPECT_GT(red.right(), pic.width() / 2);
+    // The dark outline surrounds the letters on the blue picture, reaching beyond their ink.
+    const QRect dark = InkBounds(pic.copy(red.adjusted(-8, -8, 8, 8)),
+                                 [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; });
+    ASSERT_FALSE(dark.isEmpty());
+    EXPECT_LT(dark.left(), 8);
+    EXPECT_GT(dark.right(), red.width() + 8 - 1);
 
     // At the top edge, and wrapped onto more lines when it is long.
     Control->CaptionView.Align = TCaptionAlign::alTop;
