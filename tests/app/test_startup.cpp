@@ -127,7 +127,11 @@ TEST_F(ProgramRun, Utf16SettingsSurviveAStartAndNormalEnd) {
     const QString after = DecodeText(ReadBytes(Prog + QStringLiteral("Calvetta.ini")), &format);
     EXPECT_EQ(format.Encoding, TTextEncoding::encUnicode);
     EXPECT_FALSE(format.BigEndian);
-    EXPECT_EQ(after, text + QStringLiteral("\r\n[HOTKEY]\r\nREMAP_HOTKEY=0\r\n"));
+    // Every value survives as written; the main window adds its own keys (placement, encoding...) on close.
+    for (const QString& line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        EXPECT_TRUE(after.contains(line + QStringLiteral("\r\n"))) << line.toStdString();
+    EXPECT_TRUE(after.endsWith(QStringLiteral("\r\n[HOTKEY]\r\nREMAP_HOTKEY=0\r\n")));
+    EXPECT_TRUE(after.contains(QStringLiteral("\r\nW_WIDTH=")));
 }
 
 TEST_F(ProgramRun, ScriptRunsLeaveTheRemapFlagAsStored) {

@@ -1,0 +1,124 @@
+// Time to fill the text view and the sync list with a large document (run by hand, figures in the notes).
+#include <benchmark/benchmark.h>
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+
+#include "editor/EditStyle.h"
+#include "editor/SciEdit.h"
+#include "workspace/SyncListModel.h"
+#include "workspace/fMain.h"
+
+namespace {
+
+// A SAMI text with n syncs: a caption and a clearing sync each, Hangul text.
+QString MakeSami(int n) {
+    QString s = QStringLiteral(
+        "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\"><!--\r\nP {text-align:center;}\r\n"
+        ".KRCC {Name:Korean; lang:ko-KR; SAMIType:CC;}\r\n-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n");
+    for (int i = 0; i < n; ++i) {
+        s +=
+            QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n%2번째 자막 줄입니다<br>둘째 줄\r\n").arg(i * 2000).arg(i);
+        s += QStringLiteral("<SYNC Start=%1><P Class=KRCC>&nbsp;\r\n").arg(i * 2000 + 1500);
+    }
+    s += QStringLiteral("</BODY>\r\n</SAMI>\r\n");
+    return s;
+}
+
+void BM_LoadText(benchmark::State& state) {
+    const QString text = MakeSami(static_cast<int>(state.range(0)));
+    TSciLexerStyle sami;
+    sami.SetLexer(4);
+    sami.SetStyleBits(8);
+    TSciEdit e;
+    ApplyEditStyle(&e, QStringLiteral("SAMI"), true, {nullptr, &sami, nullptr});
+    e.resize(600, 500);
+    e.show();
+    for (auto _ : state) {
+        e.LoadFromString(text);
+        e.repaint();  // includes styling what the view shows
+    }
+    state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
+}
+BENCHMARK(BM_LoadText)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveText(benchmark::State& state) {
+    TSciEdit e;
+    e.LoadFromString(MakeSami(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        QByteArray out;
+        QBuffer b(&out);
+        b.open(QIODevice::WriteOnly);
+        e.SaveToStream(&b);
+        benchmark::DoNotOptimize(out.size());
+    }
+}
+BENCHMARK(BM_SaveText)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_FillList(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TSyncListModel m;
+    QTableView v;
+    v.setModel(&m);
+    v.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    v.verticalHeader()->setDefaultSectionSize(17);
+    v.resize(600, 500);
+    v.show();
+    for (auto _ : state) {
+        m.BeginBulk();
+        m.SetRowCount(rows);
+        for (int r = 0; r < rows; ++r) {
+            m.SetCell(0, r, QString::number(r * 1000));
+            m.SetCell(1, r, QStringLiteral("KRCC"));
+            m.SetCell(3, r, QStringLiteral("%1번째 자막 줄입니다<br>둘째 줄").arg(r));
+        }
+        m.EndBulk();
+        v.repaint();
+    }
+}
+BENCHMARK(BM_FillList)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The main window with a 50,000-sync file: opening on the text page, then to the list page and back.
+void BM_FormMainOpenAndSwitch(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.smi"));
+    WriteTextFile(file, MakeSami(static_cast<int>(state.range(0))), TTextFormat{TTextEncoding::encUtf8});
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    double open = 0, toList = 0, toText = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        form.SmiOpen(file);
+        form.repaint();
+        open += t.nsecsElapsed() / 1e6;
+        t.restart();
+        form.UI().PageControl1->setCurrentIndex(1);
+        form.repaint();
+        toList += t.nsecsElapsed() / 1e6;
+        t.restart();
+        form.UI().PageControl1->setCurrentIndex(0);
+        form.repaint();
+        toText += t.nsecsElapsed() / 1e6;
+    }
+    state.counters["open_ms"] = open / state.iterations();
+    state.counters["to_list_ms"] = toList / state.iterations();
+    state.counters["to_text_ms"] = toText / state.iterations();
+}
+BENCHMARK(BM_FormMainOpenAndSwitch)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

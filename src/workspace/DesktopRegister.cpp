@@ -1,0 +1,100 @@
+// Desktop registration of the subtitle file type through the XDG MIME and desktop-entry folders.
+#include "workspace/DesktopRegister.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+const char kMimeType[] = "application/x-sami";
+const char kDesktopName[] = "calvetta-subtitle.desktop";
+
+bool WriteWhole(const QString& fileName, const QByteArray& bytes) {
+    if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) return false;
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    f.write(bytes);
+    return f.commit();
+}
+
+QString DataHomeFolder(const QString& given) {
+    if (!given.isEmpty()) return given;
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
+    return QDir::homePath() + QStringLiteral("/.local/share");
+}
+
+void RunIfPresent(const QString& tool, const QStringList& args) {
+    const QString exe = QStandardPaths::findExecutable(tool);
+    if (!exe.isEmpty()) QProcess::execute(exe, args);
+}
+
+}  // namespace
+
+QString DesktopExecArgument(const QString& path) {
+    // One argument inside double quotes: the quoting rule escapes " ` $ \ with a backslash, then the string
+    // rule of the file doubles every backslash, and field codes need "%" doubled.
+    if (path.isEmpty() || path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r'))) return {};
+    QString quoted;
+    for (const QChar c : path) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$'))
+            quoted += QStringLiteral("\\\\");
+        else if (c == QLatin1Char('\\'))
+            quoted += QStringLiteral("\\\\\\");
+        else if (c == QLatin1Char('%'))
+            quoted += QLatin1Char('%');
+        quoted += c;
+    }
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+TDesktopRegisterResult RegisterSubtitleType(const TDesktopRegisterOptions& options) {
+    TDesktopRegisterResult result;
+    const QString home = DataHomeFolder(options.DataHome);
+
+    const QByteArray mime = QByteArrayLiteral(
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                "  <mime-type type=\"") +
+                            kMimeType +
+                            QByteArrayLiteral(
+                                "\">\n"
+                                "    <comment>SAMI Subtitle File</comment>\n"
+                                "    <comment xml:lang=\"ko\">SAMI 자막 파일</comment>\n"
+                                "    <sub-class-of type=\"text/plain\"/>\n"
+                                "    <glob pattern=\"*.smi\"/>\n"
+                                "    <glob pattern=\"*.sami\"/>\n"
+                                "  </mime-type>\n"
+                                "</mime-info>\n");
+    const QString mimeFolder = home + QStringLiteral("/mime");
+    result.MimeWritten = WriteWhole(mimeFolder + QStringLiteral("/packages/calvetta-subtitle.xml"), mime);
+
+    const QString exec = DesktopExecArgument(options.ProgramPath);
+    const QString appFolder = home + QStringLiteral("/applications");
+    if (!exec.isEmpty()) {
+        const QString entry = QStringLiteral(
+                                  "[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Calvetta\n"
+                                  "GenericName=SAMI Subtitle Editor\n"
+                                  "GenericName[ko]=SAMI 자막 편집기\n"
+                                  "Exec=%1 %f\n"
+                                  "MimeType=%2;\n"
+                                  "Terminal=false\n"
+                                  "Categories=AudioVideo;Video;\n")
+                                  .arg(exec, QLatin1String(kMimeType));
+        result.DesktopWritten = WriteWhole(appFolder + QLatin1Char('/') + QLatin1String(kDesktopName), entry.toUtf8());
+    }
+
+    if (options.RunTools) {
+        if (result.MimeWritten) RunIfPresent(QStringLiteral("update-mime-database"), {mimeFolder});
+        if (result.DesktopWritten) {
+            RunIfPresent(QStringLiteral("update-desktop-database"), {appFolder});
+            RunIfPresent(QStringLiteral("xdg-mime"),
+                         {QStringLiteral("default"), QLatin1String(kDesktopName), QLatin1String(kMimeType)});
+        }
+    }
+    return result;
+}
