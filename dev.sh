@@ -46,8 +46,8 @@ case "$cmd" in
     install_missing
     build
     args=("$@")
-    if [ ${#args[@]} -eq 0 ] && [ -f "$BUILD_DIR/demo/demo.webm" ]; then
-      args=("$BUILD_DIR/demo/demo.webm")
+    if [ ${#args[@]} -eq 0 ] && [ -f "$BUILD_DIR/demo/demo.mkv" ]; then
+      args=("$BUILD_DIR/demo/demo.mkv")
     fi
     exec "$BUILD_DIR/bin/Calvetta" "${args[@]}"
     ;;

@@ -7,7 +7,9 @@
 #include "app/QtPlatform.h"
 #include "app/RunMode.h"
 #include "app/fMsg.h"
+#include "document/ColorTable.h"
 #include "document/Errors.h"
+#include "document/SAMIServices.h"
 #include "script/VelRun.h"
 #include "workspace/fMain.h"
 
@@ -20,6 +22,16 @@ QStringList ArgsOf(int argc, char* argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
     return args;
+}
+
+// The document core reaches the environment's colour names and header templates through these.
+void BindDocumentServices() {
+    SAMIServices().ColorLookup = [](const QString& code) { return ProcessColorTable().Lookup(code); };
+    SAMIServices().LoadHeader = [](const QString& section) {
+        QStringList header;
+        MyEnv->LoadHeader(section, QString(), header);
+        return header;
+    };
 }
 
 int RunNormal(QApplication& app, const QElapsedTimer& started) {
@@ -66,6 +78,7 @@ int main(int argc, char* argv[]) {
     int status = 0;
     try {
         MyEnv->LoadComplete();
+        BindDocumentServices();
         switch (MyEnv->RunMode) {
             case TVELRunMode::rmExecScript: status = RunScriptFile(args.first(), args.mid(1)); break;
             case TVELRunMode::rmEditScript:

@@ -1,0 +1,232 @@
+// Drawing the caption markup: colour texts, cutting lines by the unit width, outlined runs with style tags.
+#include <QPainter>
+#include <QRegularExpression>
+
+#include "media/CaptionText.h"
+
+namespace {
+
+struct TNamedColor {
+    const char* Name;
+    quint32 Value;  // 0x00BBGGRR
+};
+
+// The colour identifiers a colour text may use, with their values.
+constexpr TNamedColor kColorIdents[] = {
+    {"clBlack", 0x000000},      {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
+    {"clNavy", 0x800000},       {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
+    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
+    {"clLtGray", 0xC0C0C0},     {"clDkGray", 0x808080},
+};
+
+QColor FromBgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Style of the canvas while a line is measured or drawn.
+struct TRunState {
+    QFont Font;
+    QColor Color;
+    QColor Saved;  // the one colour remembered by a colour tag
+};
+
+// Applies the tag at text[pos] (which is "<") when it is one the markup knows. Returns its length, or 0
+// when it is not a handled tag (it is then drawn as text).
+int ApplyTag(const QString& text, int pos, TRunState& st, const std::function<void(const QString&)>& badColor) {
+    const int end = text.indexOf(u'>', pos);
+    if (end < 0) return 0;
+    const QString tag = text.mid(pos, end - pos + 1);
+    const QString up = tag.toUpper();
+    auto style = [&](void (QFont::*set)(bool), bool on) {
+        (st.Font.*set)(on);
+        return int(tag.size());
+    };
+    if (up == u"<B>") return style(&QFont::setBold, true);
+    if (up == u"</B>") return style(&QFont::setBold, false);
+    if (up == u"<I>") return style(&QFont::setItalic, true);
+    if (up == u"</I>") return style(&QFont::setItalic, false);
+    if (up == u"<U>") return style(&QFont::setUnderline, true);
+    if (up == u"</U>") return style(&QFont::setUnderline, false);
+    if (up == u"<S>") return style(&QFont::setStrikeOut, true);
+    if (up == u"</S>") return style(&QFont::setStrikeOut, false);
+    if (up == u"</C>") {
+        st.Color = st.Saved;
+        return int(tag.size());
+    }
+    if (up.startsWith(u"<C:") && tag.size() >= 5) {
+        const QString colorText = up.mid(3, up.size() - 4);
+        QColor c;
+        st.Saved = st.Color;
+        if (CaptionColorFromText(colorText, c))
+            st.Color = c;
+        else if (badColor)
+            badColor(colorText);
+        return int(tag.size());
+    }
+    return 0;
+}
+
+// The next run: text from pos up to the next "<" after pos (a "<" at pos itself is part of the run).
+int RunEnd(const QString& text, int pos) {
+    const int next = text.indexOf(u'<', pos + 1);
+    return next < 0 ? int(text.size()) : next;
+}
+
+}  // namespace
+
+bool CaptionColorFromText(const QString& text, QColor& color) {
+    const QString t = text.trimmed();
+    for (const TNamedColor& n : kColorIdents) {
+        if (t.compare(QLatin1String(n.Name), Qt::CaseInsensitive) == 0) {
+            color = FromBgr(n.Value);
+            return true;
+        }
+    }
+    bool ok = false;
+    qint64 v = 0;
+    if (t.startsWith(u'$'))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > UINT32_MAX) return false;
+    color = FromBgr(quint32(v));
+    return true;
+}
+
+QStringList TCaptionText::SplitDisplayLines(const QString& line, int unitWidth, int areaWidth) {
+    QStringList out;
+    const int u = qMax(1, unitWidth);
+    if (qint64(line.size()) * u < areaWidth) return {line};
+    const int n = areaWidth / u;
+    // Which characters sit inside a tag: blanks there are no cut points.
+    QVector<bool> inTag(line.size(), false);
+    for (int i = 0, open = -1; i < line.size(); ++i) {
+        if (line[i] == u'<') open = i;
+        if (open >= 0) inTag[i] = true;
+        if (line[i] == u'>') open = -1;
+    }
+    int start = 0;
+    while (start < line.size()) {
+        const QString rest = line.mid(start);
+        if (qint64(rest.size()) * u < areaWidth) {
+            out << rest;
+            break;
+        }
+        // The visible character after n + 1 counted ones.
+        int counted = 0, candidate = -1;
+        for (int i = start; i < line.size(); ++i) {
+            if (inTag[i]) continue;
+            if (counted == n + 1) {
+                candidate = i;
+                break;
+            }
+            ++counted;
+        }
+        int cut = -1, next = -1;
+        if (candidate >= 0) {
+            if (IsBlank(line[candidate])) {
+                cut = candidate;
+                next = candidate + 1;
+            } else {
+                for (int i = candidate - 1; i > start; --i) {
+                    if (IsBlank(line[i]) && !inTag[i]) {
+                        cut = i;
+                        next = i + 1;
+                        break;
+                    }
+                    if (line[i] == u'>') {
+                        cut = next = i + 1;
+                        break;
+                    }
+                }
+            }
+        }
+        if (cut < 0) {
+            out << rest;
+            break;
+        }
+        out << line.mid(start, cut - start);
+        start = next;
+    }
+    return out;
+}
+
+void TCaptionText::DrawCaptionText(QPainter& canvas, QRect& area, const QString& text, const QFont& baseFont) {
+    // Sizes are points of a 96-dpi screen, whatever the painting device says.
+    QFont font = baseFont;
+    font.setPixelSize(qMax(1, int(qRound(baseFont.pointSizeF() * 96.0 / 72.0))));
+    canvas.save();
+    canvas.setRenderHint(QPainter::TextAntialiasing, true);
+    canvas.setBackgroundMode(Qt::TransparentMode);
+    TRunState st{font, FFontColor, FFontColor};
+    const QFontMetrics baseMetrics(font);
+    const int u = qMax(1, baseMetrics.horizontalAdvance(QStringLiteral("안녕 Zagmwz ")) / 12);
+    const int w = area.width();
+    const int lh = baseMetrics.boundingRect(QStringLiteral("ÅÉgjpqy|한글")).height() + 2;
+    auto badColor = [this](const QString& c) {
+        DebugMsg(QStringLiteral("Caption colour not understood: %1").arg(c), 1);
+    };
+
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\n|\r"));
+    const QStringList sourceLines = text.split(lineBreak);
+    int y = area.top();
+    for (int s = 0; s < sourceLines.size(); ++s) {
+        const QStringList display = SplitDisplayLines(sourceLines[s], u, w);
+        for (int d = 0; d < display.size(); ++d) {
+            const QString& line = display[d];
+            // Measure with the styles the line's tags set, starting from the current state.
+            TRunState m = st;
+            int measured = 4;
+            for (int pos = 0; pos < line.size();) {
+                if (line[pos] == u'<') {
+                    const int len = ApplyTag(line, pos, m, nullptr);
+                    if (len > 0) {
+                        pos += len;
+                        continue;
+                    }
+                }
+                const int end = RunEnd(line, pos);
+                measured += QFontMetrics(m.Font).horizontalAdvance(line.mid(pos, end - pos));
+                pos = end;
+            }
+            int x = 0;
+            if (Alignment == TCaptionAlignment::taRightJustify)
+                x = w - measured;
+            else if (Alignment == TCaptionAlignment::taCenter)
+                x = (w - measured) / 2;
+            x = qMax(0, x) + area.left();
+            // Draw run by run: the outline ring first, then the text in the current colour.
+            static constexpr int kRing[12][2] = {{1, 2},  {0, 2},  {-1, 2},  {2, 1},  {-2, 1}, {2, 0},
+                                                 {-2, 0}, {2, -1}, {-2, -1}, {1, -2}, {0, -2}, {-1, -2}};
+            for (int pos = 0; pos < line.size();) {
+                if (line[pos] == u'<') {
+                    const int len = ApplyTag(line, pos, st, badColor);
+                    if (len > 0) {
+                        pos += len;
+                        continue;
+                    }
+                }
+                const int end = RunEnd(line, pos);
+                const QString run = line.mid(pos, end - pos);
+                canvas.setFont(st.Font);
+                const QFontMetrics fm(st.Font);
+                const int baseline = y + fm.ascent();
+                canvas.setPen(OutLineColor);
+                for (const auto& o : kRing) canvas.drawText(x + o[0], baseline + o[1], run);
+                canvas.setPen(st.Color);
+                canvas.drawText(x, baseline, run);
+                x += fm.horizontalAdvance(run);
+                pos = end;
+            }
+            const bool lastOfAll = s == sourceLines.size() - 1 && d == display.size() - 1;
+            if (!lastOfAll) y += lh;
+        }
+    }
+    y += lh;
+    area.setTop(y);
+    canvas.restore();
+}

@@ -1,0 +1,488 @@
+// GStreamer side of the player: pipeline building, preroll, bus messages and frames handed to the GUI thread.
+#include "media/MediaPlayer.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gst/pbutils/pbutils.h>
+#include <gst/video/video.h>
+
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QMutexLocker>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// playbin's flag for drawing the file's own subtitle streams: the program draws its captions itself.
+constexpr guint kPlayFlagText = 1u << 2;
+
+void EnsureGstInit() {
+    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+}
+
+// Keeps a mapped frame alive as long as the QImage that shares its memory.
+struct TMappedFrame {
+    GstSample* Sample = nullptr;
+    GstVideoFrame Frame;
+};
+
+void ReleaseMappedFrame(void* p) {
+    auto* m = static_cast<TMappedFrame*>(p);
+    gst_video_frame_unmap(&m->Frame);
+    gst_sample_unref(m->Sample);
+    delete m;
+}
+
+QString ErrorText(GError* err) { return err ? QString::fromUtf8(err->message) : QString(); }
+
+}  // namespace
+
+QString MediaStateName(TMediaState state) {
+    switch (state) {
+        case TMediaState::msUninitialized: return QStringLiteral("Uninitialized");
+        case TMediaState::msStopped: return QStringLiteral("Stopped");
+        case TMediaState::msPaused: return QStringLiteral("Paused");
+        case TMediaState::msPlaying: return QStringLiteral("Playing");
+        case TMediaState::msError: return QStringLiteral("Error");
+    }
+    return QString();
+}
+
+TMediaPlayer::TMediaPlayer(QObject* parent) : QObject(parent) { EnsureGstInit(); }
+
+TMediaPlayer::~TMediaPlayer() { Close(); }
+
+GstElement* TMediaPlayer::ExtraElement(const QString& name) const {
+    for (const TExtraElement& e : ExtraElements)
+        if (e.Name == name) return e.Element;
+    return nullptr;
+}
+
+void TMediaPlayer::ReleaseExtras() {
+    for (TExtraElement& e : ExtraElements) {
+        if (e.Element) gst_object_unref(e.Element);
+        e.Element = nullptr;
+    }
+}
+
+GstElement* TMediaPlayer::MakeAudioSink() {
+    // autoaudiosink quietly drops to its own fake sink when no device opens; find that out now, so
+    // the fall-back is ours, clocked, and logged once.
+    static bool loggedFallback = false;
+    fFakeAudio = false;
+    GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
+    if (sink) {
+        gst_object_ref_sink(sink);
+        bool usable = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+        if (usable) {
+            GstElement* fake = gst_bin_get_by_name(GST_BIN(sink), "fake-audio-sink");
+            if (fake) {
+                usable = false;
+                gst_object_unref(fake);
+            }
+        }
+        gst_element_set_state(sink, GST_STATE_NULL);
+        if (!usable) {
+            gst_object_unref(sink);
+            sink = nullptr;
+        }
+    }
+    if (!sink) {
+        sink = gst_element_factory_make("fakesink", "audio-fallback");
+        gst_object_ref_sink(sink);
+        g_object_set(sink, "sync", TRUE, nullptr);
+        fFakeAudio = true;
+        if (!loggedFallback) {
+            loggedFallback = true;
+            emit Log(QStringLiteral("Audio: no sound device could be opened, playing into a clocked fake sink"), 1);
+        }
+    }
+    return sink;
+}
+
+TRenderResult TMediaPlayer::Render(const QString& fileName, int timeoutMs) {
+    Close();
+    TRenderResult result;
+    for (TExtraElement& e : ExtraElements) {
+        e.Error.clear();
+        e.Element = gst_element_factory_make(e.Factory.toUtf8().constData(), e.Name.toUtf8().constData());
+        if (e.Element)
+            gst_object_ref_sink(e.Element);
+        else
+            e.Error = QStringLiteral("no element \"%1\"").arg(e.Factory);
+    }
+
+    QFileInfo info(fileName);
+    if (!info.isFile() || !info.isReadable()) {
+        result.Code = RENDER_NOT_FOUND;
+        result.Text = QStringLiteral("File not found or not readable: %1").arg(fileName);
+        return result;
+    }
+
+    fPipeline = gst_element_factory_make("playbin", "player");
+    if (!fPipeline) {
+        result.Text = QStringLiteral("no element \"playbin\"");
+        return result;
+    }
+    gst_object_ref_sink(fPipeline);
+    fFileName = info.absoluteFilePath();
+
+    GstElement* videoBin = gst_bin_new("video-out");
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    fAppSink = gst_element_factory_make("appsink", "frames");
+    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
+    g_object_set(fAppSink, "caps", caps, "sync", TRUE, "max-buffers", 2u, "enable-last-sample", FALSE, nullptr);
+    gst_caps_unref(caps);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = [](GstAppSink* s, gpointer self) {
+        return static_cast<GstFlowReturn>(OnNewSample(s, self));
+    };
+    callbacks.new_preroll = [](GstAppSink* s, gpointer self) {
+        return static_cast<GstFlowReturn>(OnNewPreroll(s, self));
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(fAppSink), &callbacks, this, nullptr);
+    gst_bin_add_many(GST_BIN(videoBin), convert, fAppSink, nullptr);
+    gst_element_link(convert, fAppSink);
+    GstPad* pad = gst_element_get_static_pad(convert, "sink");
+    gst_element_add_pad(videoBin, gst_ghost_pad_new("sink", pad));
+    gst_object_unref(pad);
+
+    gchar* uri = gst_filename_to_uri(fFileName.toUtf8().constData(), nullptr);
+    guint flags = 0;
+    g_object_get(fPipeline, "flags", &flags, nullptr);
+    GstElement* audioSink = MakeAudioSink();
+    g_object_set(fPipeline, "uri", uri, "video-sink", videoBin, "audio-sink", audioSink, "flags",
+                 flags & ~kPlayFlagText, nullptr);
+    g_free(uri);
+    gst_object_unref(audioSink);  // playbin holds its own reference now
+    SetVolumeAttenuation(fAttenuation);
+
+    {
+        std::lock_guard<std::mutex> lock(fRenderLock);
+        fRenderDone = false;
+        fRenderError.clear();
+        fRenderErrorCode = 0;
+        fMissing.clear();
+    }
+    ++fGeneration;
+    GstBus* bus = gst_element_get_bus(fPipeline);
+    gst_bus_set_sync_handler(
+        bus,
+        [](GstBus* b, GstMessage* m, gpointer self) {
+            return static_cast<GstBusSyncReply>(BusSyncHandler(b, m, self));
+        },
+        this, nullptr);
+    gst_object_unref(bus);
+
+    fRate = 1.0;
+    fStopped = false;
+    if (gst_element_set_state(fPipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) {
+        std::unique_lock<std::mutex> lock(fRenderLock);
+        fRenderCond.wait_for(lock, std::chrono::milliseconds(500), [this] { return fRenderDone; });
+    } else {
+        std::unique_lock<std::mutex> lock(fRenderLock);
+        if (!fRenderCond.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] { return fRenderDone; })) {
+            result.Code = RENDER_TIMEOUT;
+            result.Text = QStringLiteral("The media did not become ready in time");
+            return result;
+        }
+    }
+    std::lock_guard<std::mutex> lock(fRenderLock);
+    if (!fRenderError.isEmpty() || !fRenderDone) {
+        if (!fMissing.isEmpty()) {
+            result.Code = RENDER_NO_DECODER;
+            result.Text = fMissing.join(QStringLiteral(", "));
+        } else {
+            result.Code = fRenderErrorCode == GST_RESOURCE_ERROR_NOT_FOUND ? RENDER_NOT_FOUND : RENDER_FAILED;
+            result.Text = fRenderError.isEmpty() ? QStringLiteral("The media could not be played") : fRenderError;
+        }
+        return result;
+    }
+    if (!fMissing.isEmpty()) {
+        result.Code = RENDER_PARTIAL;
+        result.Text = QStringLiteral("Some streams cannot be played: ") + fMissing.join(QStringLiteral(", "));
+        return result;
+    }
+    result.Code = RENDER_OK;
+    return result;
+}
+
+void TMediaPlayer::Close() {
+    if (fPipeline) {
+        gst_element_set_state(fPipeline, GST_STATE_NULL);
+        GstBus* bus = gst_element_get_bus(fPipeline);
+        gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
+        gst_object_unref(bus);
+        gst_object_unref(fPipeline);
+        fPipeline = nullptr;
+        fAppSink = nullptr;
+        ++fGeneration;
+    }
+    ReleaseExtras();
+    fFileName.clear();
+    fStopped = false;
+    fSeekTarget = -1;
+    QMutexLocker lock(&fFrameLock);
+    fFrame = TVideoFrame();
+}
+
+int TMediaPlayer::BusSyncHandler(GstBus*, GstMessage* msg, void* p) {
+    auto* self = static_cast<TMediaPlayer*>(p);
+    switch (GST_MESSAGE_TYPE(msg)) {
+        case GST_MESSAGE_ASYNC_DONE: {
+            std::lock_guard<std::mutex> lock(self->fRenderLock);
+            self->fRenderDone = true;
+            self->fRenderCond.notify_all();
+            break;
+        }
+        case GST_MESSAGE_ERROR: {
+            GError* err = nullptr;
+            gst_message_parse_error(msg, &err, nullptr);
+            std::lock_guard<std::mutex> lock(self->fRenderLock);
+            if (!self->fRenderDone) {
+                self->fRenderError = ErrorText(err);
+                self->fRenderErrorCode = err && err->domain == GST_RESOURCE_ERROR ? err->code : 0;
+                self->fRenderDone = true;
+                self->fRenderCond.notify_all();
+            }
+            if (err) g_error_free(err);
+            break;
+        }
+        case GST_MESSAGE_ELEMENT:
+            if (gst_is_missing_plugin_message(msg)) {
+                gchar* desc = gst_missing_plugin_message_get_description(msg);
+                std::lock_guard<std::mutex> lock(self->fRenderLock);
+                self->fMissing << QString::fromUtf8(desc);
+                g_free(desc);
+            }
+            break;
+        default: break;
+    }
+    const quint64 generation = self->fGeneration.load();
+    gst_message_ref(msg);
+    QMetaObject::invokeMethod(
+        self,
+        [self, msg, generation] {
+            if (generation == self->fGeneration.load()) self->HandleMessage(msg);
+            gst_message_unref(msg);
+        },
+        Qt::QueuedConnection);
+    return GST_BUS_DROP;
+}
+
+void TMediaPlayer::HandleMessage(GstMessage* msg) {
+    const GstMessageType type = GST_MESSAGE_TYPE(msg);
+    const QString name = QString::fromUtf8(gst_message_type_get_name(type));
+    switch (type) {
+        case GST_MESSAGE_EOS:
+            emit Notification(name, 0, 0);
+            emit EndOfStream();
+            break;
+        case GST_MESSAGE_ASYNC_DONE: {
+            GstClockTime running = GST_CLOCK_TIME_NONE;
+            gst_message_parse_async_done(msg, &running);
+            emit Notification(name, GST_CLOCK_TIME_IS_VALID(running) ? qint64(running / GST_MSECOND) : -1, 0);
+            emit AsyncDone();
+            break;
+        }
+        case GST_MESSAGE_ERROR:
+        case GST_MESSAGE_WARNING: {
+            GError* err = nullptr;
+            gchar* debug = nullptr;
+            if (type == GST_MESSAGE_ERROR)
+                gst_message_parse_error(msg, &err, &debug);
+            else
+                gst_message_parse_warning(msg, &err, &debug);
+            emit Notification(name, err ? err->domain : 0, err ? err->code : 0);
+            const QString text = ErrorText(err);
+            if (type == GST_MESSAGE_ERROR)
+                emit ErrorAbort(text);
+            else
+                emit Warning(text);
+            if (err) g_error_free(err);
+            g_free(debug);
+            break;
+        }
+        case GST_MESSAGE_STATE_CHANGED:
+            if (GST_MESSAGE_SRC(msg) == GST_OBJECT(fPipeline)) {
+                GstState oldState, newState;
+                gst_message_parse_state_changed(msg, &oldState, &newState, nullptr);
+                emit Notification(name, oldState, newState);
+            }
+            break;
+        case GST_MESSAGE_ELEMENT:
+            if (gst_is_missing_plugin_message(msg)) emit Notification(QStringLiteral("missing-plugin"), 0, 0);
+            break;
+        case GST_MESSAGE_CLOCK_LOST:
+            // The pipeline picks a new clock only on a new PLAYING transition.
+            emit Notification(name, 0, 0);
+            if (fPipeline && !fStopped && State() == TMediaState::msPlaying) {
+                gst_element_set_state(fPipeline, GST_STATE_PAUSED);
+                gst_element_set_state(fPipeline, GST_STATE_PLAYING);
+            }
+            break;
+        case GST_MESSAGE_DURATION_CHANGED:
+        case GST_MESSAGE_STREAM_START: emit Notification(name, 0, 0); break;
+        default: break;
+    }
+}
+
+int TMediaPlayer::OnNewSample(GstAppSink* sink, void* self) {
+    return static_cast<TMediaPlayer*>(self)->TakeSample(sink, false);
+}
+
+int TMediaPlayer::OnNewPreroll(GstAppSink* sink, void* self) {
+    return static_cast<TMediaPlayer*>(self)->TakeSample(sink, true);
+}
+
+int TMediaPlayer::TakeSample(GstAppSink* sink, bool preroll) {
+    GstSample* sample = preroll ? gst_app_sink_pull_preroll(sink) : gst_app_sink_pull_sample(sink);
+    if (!sample) return GST_FLOW_OK;
+    GstVideoInfo info;
+    GstCaps* caps = gst_sample_get_caps(sample);
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    auto* mapped = new TMappedFrame;
+    mapped->Sample = sample;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) ||
+        !gst_video_frame_map(&mapped->Frame, &info, buffer, GST_MAP_READ)) {
+        gst_sample_unref(sample);
+        delete mapped;
+        return GST_FLOW_OK;
+    }
+    TVideoFrame frame;
+    frame.Image =
+        QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->Frame, 0)), info.width, info.height,
+               GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->Frame, 0), QImage::Format_RGB32, ReleaseMappedFrame, mapped);
+    frame.PixelAspect = info.par_d > 0 && info.par_n > 0 ? double(info.par_n) / info.par_d : 1.0;
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    const GstSegment* segment = gst_sample_get_segment(sample);
+    if (GST_CLOCK_TIME_IS_VALID(pts)) {
+        guint64 streamTime = segment ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts) : pts;
+        if (!GST_CLOCK_TIME_IS_VALID(streamTime)) streamTime = pts;
+        frame.PtsMs = qint64(streamTime / GST_MSECOND);
+    }
+    {
+        QMutexLocker lock(&fFrameLock);
+        fFrame = frame;
+    }
+    if (!fFramePosted.exchange(true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fFramePosted = false;
+                emit FrameReady();
+            },
+            Qt::QueuedConnection);
+    }
+    return GST_FLOW_OK;
+}
+
+TVideoFrame TMediaPlayer::CurrentFrame() const {
+    QMutexLocker lock(&fFrameLock);
+    return fFrame;
+}
+
+bool TMediaPlayer::Run() {
+    if (!fPipeline) return false;
+    fStopped = false;
+    return gst_element_set_state(fPipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool TMediaPlayer::Pause() {
+    if (!fPipeline) return false;
+    fStopped = false;
+    return gst_element_set_state(fPipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool TMediaPlayer::Stop() {
+    if (!fPipeline) return false;
+    // A paused pipeline keeps its position and its picture, which is what a stopped player shows.
+    const bool ok = gst_element_set_state(fPipeline, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+    fStopped = true;
+    return ok;
+}
+
+TMediaState TMediaPlayer::State() const {
+    if (!fPipeline) return TMediaState::msUninitialized;
+    if (fStopped) return TMediaState::msStopped;
+    GstState current = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+    const GstStateChangeReturn ret = gst_element_get_state(fPipeline, &current, &pending, 0);
+    if (ret == GST_STATE_CHANGE_FAILURE || ret == GST_STATE_CHANGE_ASYNC) return TMediaState::msError;
+    if (current == GST_STATE_PLAYING) return TMediaState::msPlaying;
+    if (current == GST_STATE_PAUSED) return TMediaState::msPaused;
+    return TMediaState::msStopped;
+}
+
+bool TMediaPlayer::Running() const {
+    return fPipeline && !fStopped && GST_STATE_TARGET(fPipeline) == GST_STATE_PLAYING;
+}
+
+qint64 TMediaPlayer::Position() const {
+    gint64 pos = 0;
+    if (!fPipeline) return -1;
+    // Right after a flushing seek the sinks cannot answer yet; the position is then the seek's target.
+    if (!gst_element_query_position(fPipeline, GST_FORMAT_TIME, &pos) || pos < 0) return fSeekTarget;
+    return pos / GST_MSECOND;
+}
+
+qint64 TMediaPlayer::Duration() const {
+    gint64 dur = 0;
+    if (!fPipeline || !gst_element_query_duration(fPipeline, GST_FORMAT_TIME, &dur) || dur < 0) return -1;
+    return dur / GST_MSECOND;
+}
+
+bool TMediaPlayer::Seek(qint64 ms, double rate, bool accurate) {
+    if (!fPipeline) return false;
+    fSeekTarget = qMax<qint64>(0, ms);
+    const int flags =
+        GST_SEEK_FLAG_FLUSH | (accurate ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
+    return gst_element_seek(fPipeline, rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags), GST_SEEK_TYPE_SET,
+                            gint64(qMax<qint64>(0, ms)) * GST_MSECOND, GST_SEEK_TYPE_NONE, -1);
+}
+
+bool TMediaPlayer::SeekKeyFrame(qint64 ms) { return Seek(ms, fRate, false); }
+
+bool TMediaPlayer::SeekAccurate(qint64 ms) { return Seek(ms, fRate, true); }
+
+bool TMediaPlayer::SetRate(double rate) {
+    if (!fPipeline || rate <= 0) return false;
+    // A flushing seek to the current position carries the new rate (an instant rate change breaks the
+    // Matroska demuxer's stream here).
+    const qint64 pos = Position();
+    if (!Seek(pos < 0 ? 0 : pos, rate, true)) return false;
+    fRate = rate;
+    return true;
+}
+
+void TMediaPlayer::SetVolumeAttenuation(int centiDb) {
+    fAttenuation = qBound(-10000, centiDb, 0);
+    if (!fPipeline) return;
+    const double linear = fAttenuation <= -10000 ? 0.0 : std::pow(10.0, fAttenuation / 2000.0);
+    g_object_set(fPipeline, "volume", linear, nullptr);
+}
+
+bool TMediaPlayer::HasVideo() const {
+    gint n = 0;
+    if (fPipeline) g_object_get(fPipeline, "n-video", &n, nullptr);
+    return n > 0;
+}
+
+bool TMediaPlayer::HasAudio() const {
+    gint n = 0;
+    if (fPipeline) g_object_get(fPipeline, "n-audio", &n, nullptr);
+    return n > 0;
+}
+
+QSize TMediaPlayer::VideoSize() const {
+    if (!fAppSink || !HasVideo()) return QSize();
+    QSize size;
+    GstPad* pad = gst_element_get_static_pad(fAppSink, "sink");
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        GstVideoInfo info;
+        if (gst_video_info_from_caps(&info, caps)) size = QSize(info.width, info.height);
+        gst_caps_unref(caps);
+    }
+    gst_object_unref(pad);
+    return size;
+}

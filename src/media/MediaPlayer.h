@@ -1,0 +1,136 @@
+// TMediaPlayer: one GStreamer playbin per media file behind a Qt facade (milliseconds, GUI-thread signals).
+#pragma once
+
+#include <QImage>
+#include <QMutex>
+#include <QObject>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+typedef struct _GstElement GstElement;
+typedef struct _GstBus GstBus;
+typedef struct _GstMessage GstMessage;
+typedef struct _GstAppSink GstAppSink;
+
+// The state a query answers: 0 no media, 1 stopped, 2 paused, 3 playing, 4 between states.
+enum class TMediaState { msUninitialized = 0, msStopped = 1, msPaused = 2, msPlaying = 3, msError = 4 };
+QString MediaStateName(TMediaState state);
+
+// Result codes of a render, in the form the program shows and logs them.
+constexpr quint32 RENDER_OK = 0;
+constexpr quint32 RENDER_PARTIAL = 0x00040242;     // some stream has no decoder, the others play
+constexpr quint32 RENDER_FAILED = 0x80004005;      // generic failure
+constexpr quint32 RENDER_NOT_FOUND = 0x80070002;   // the file cannot be found or read
+constexpr quint32 RENDER_NO_DECODER = 0x80040218;  // nothing in the file can be played
+constexpr quint32 RENDER_TIMEOUT = 0x800705B4;     // the pipeline never prerolled
+
+struct TRenderResult {
+    quint32 Code = RENDER_FAILED;
+    QString Text;  // what went wrong, for the "(0x%x) %s" messages
+};
+
+// One picture as it left the pipeline.
+struct TVideoFrame {
+    QImage Image;              // BGRx as Format_RGB32, sharing the pipeline's buffer
+    qint64 PtsMs = -1;         // presentation time in ms of media time
+    double PixelAspect = 1.0;  // pixel aspect ratio of the stream
+};
+
+class TMediaPlayer : public QObject {
+    Q_OBJECT
+public:
+    explicit TMediaPlayer(QObject* parent = nullptr);
+    ~TMediaPlayer() override;
+
+    // Builds a fresh pipeline for the file and prerolls it (paused at the start). Extra elements are
+    // created by factory name first; each one that cannot be created is reported through ExtraFailed.
+    TRenderResult Render(const QString& fileName, int timeoutMs = 10000);
+    // Elements asked for by factory name; fill before Render. Creation errors land in ExtraErrors.
+    struct TExtraElement {
+        QString Factory;
+        QString Name;
+        GstElement* Element = nullptr;
+        QString Error;
+    };
+    QList<TExtraElement> ExtraElements;
+    GstElement* ExtraElement(const QString& name) const;
+
+    void Close();
+    bool IsActive() const { return fPipeline != nullptr; }
+    QString FileName() const { return fFileName; }
+
+    bool Run();
+    bool Pause();
+    // Stops without giving up the position (the picture stays); Run or Pause leave this state.
+    bool Stop();
+    TMediaState State() const;
+    // Playing, or on its way back to playing after a seek.
+    bool Running() const;
+
+    // ms, or -1 when unknown (right after a seek: its target).
+    qint64 Position() const;
+    qint64 Duration() const;
+    // Nearest key frame at or before the target, or the exact frame; both flush.
+    bool SeekKeyFrame(qint64 ms);
+    bool SeekAccurate(qint64 ms);
+    bool SetRate(double rate);
+    double Rate() const { return fRate; }
+    // Attenuation in hundredths of a decibel, -10000 (silence) .. 0 (full).
+    void SetVolumeAttenuation(int centiDb);
+    int VolumeAttenuation() const { return fAttenuation; }
+
+    bool HasVideo() const;
+    bool HasAudio() const;
+    QSize VideoSize() const;  // the stream's own pixels, empty without video
+    // True when no sound device opened and the pipeline plays into a clocked fake sink.
+    bool FakeAudio() const { return fFakeAudio; }
+
+    // The newest picture (empty image before the first).
+    TVideoFrame CurrentFrame() const;
+
+signals:
+    void FrameReady();   // a new picture is in CurrentFrame
+    void EndOfStream();  // all streams ended
+    void AsyncDone();    // a pause or a seek has been carried out
+    void ErrorAbort(const QString& message);
+    void Warning(const QString& message);
+    // Every bus notification that matters, by its GStreamer name with two parameters.
+    void Notification(const QString& name, qint64 p1, qint64 p2);
+    void Log(const QString& line, int minLevel);
+
+private:
+    static int BusSyncHandler(GstBus* bus, GstMessage* msg, void* self);
+    static int OnNewSample(GstAppSink* sink, void* self);
+    static int OnNewPreroll(GstAppSink* sink, void* self);
+    int TakeSample(GstAppSink* sink, bool preroll);
+    void HandleMessage(GstMessage* msg);
+    GstElement* MakeAudioSink();
+    bool Seek(qint64 ms, double rate, bool accurate);
+    void ReleaseExtras();
+
+    GstElement* fPipeline = nullptr;
+    GstElement* fAppSink = nullptr;
+    QString fFileName;
+    double fRate = 1.0;
+    int fAttenuation = 0;
+    bool fStopped = false;
+    bool fFakeAudio = false;
+    qint64 fSeekTarget = -1;  // ms of the last seek, the position while the sinks cannot tell
+
+    mutable QMutex fFrameLock;
+    TVideoFrame fFrame;
+    std::atomic<bool> fFramePosted{false};
+
+    // Preroll wait of Render: filled by the bus sync handler on streaming threads.
+    std::mutex fRenderLock;
+    std::condition_variable fRenderCond;
+    bool fRenderDone = false;
+    QString fRenderError;
+    int fRenderErrorCode = 0;
+    QStringList fMissing;
+    std::atomic<quint64> fGeneration{0};
+};

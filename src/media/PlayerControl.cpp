@@ -1,0 +1,372 @@
+// Playback commands: play, pause, stop, seeking, jumps with their coalescing, rate, volume, picture size.
+#include "media/PlayerControl.h"
+
+#include <QFileInfo>
+#include <cmath>
+
+#include "app/fMsg.h"
+#include "media/MediaPanel.h"
+#include "media/VideoWindow.h"
+
+bool TPlayerControl::MoveCompleted = true;
+int TPlayerControl::Buffering = 0;
+
+int VolumeToAttenuation(int volume) {
+    const int v = qBound(0, volume, 10000);
+    return int(std::lround(std::log(v + 1.0) * 1085.73)) - 10000;
+}
+
+TPlayerControl::TPlayerControl(IMediaHost* host, IMediaLog* log, IDocumentLock* lock, ICaptionSource* source,
+                               TMediaPanel* panel, QObject* parent)
+    : QObject(parent),
+      CaptionView(nullptr),
+      Follower(source, lock, &CaptionView),
+      fHost(host),
+      fLog(log),
+      fLock(lock),
+      fSource(source),
+      fPanel(panel) {
+    CaptionView.setParent(this);
+    Follower.setParent(this);
+    FilterGraph.setParent(this);
+    fPanel->VideoWindow->SetPlayer(&FilterGraph);
+
+    CaptionView.OnBeginDraw = [this] {
+        if (fLock) fLock->BeginRead();
+    };
+    CaptionView.OnEndDraw = [this] {
+        if (fLock) fLock->EndRead();
+    };
+    CaptionView.OnDebugMsg = [this](const QString& msg, int level) {
+        if (fLog && level <= fLog->LogLevel()) fLog->WriteLog(msg);
+    };
+
+    Follower.CurrentSync = [this](int d) { return GetMovieCurrSync(d); };
+    Follower.LanguageIndex = [this] { return fHost ? fHost->LanguageIndex() : -1; };
+    Follower.MediaActive = [this] { return FilterGraph.IsActive(); };
+    Follower.Rate = [this] { return fRate; };
+    Follower.LogLevel = [this] { return fLog ? fLog->LogLevel() : 0; };
+    Follower.Log = [this](const QString& line, int level) { LogAbove(level, line); };
+    connect(&Follower, &TCaptionFollower::CaptionPosChanged, fPanel->LblCaptionPos, &QLabel::setText);
+
+    connect(&FilterGraph, &TMediaPlayer::EndOfStream, this, &TPlayerControl::OnComplete);
+    connect(&FilterGraph, &TMediaPlayer::AsyncDone, this, &TPlayerControl::OnPaused);
+    connect(&FilterGraph, &TMediaPlayer::Notification, this, [this](const QString& name, qint64 p1, qint64 p2) {
+        LogAbove(1, QStringLiteral("%1 (P1:%2, P2:%3)").arg(name).arg(p1, 0, 16).arg(p2, 0, 16));
+    });
+    connect(&FilterGraph, &TMediaPlayer::ErrorAbort, this, [this](const QString& text) {
+        LogAtLeast(1, QStringLiteral("Error Abort"));
+        LogAtLeast(1, text);
+    });
+    connect(&FilterGraph, &TMediaPlayer::Log, this,
+            [this](const QString& line, int level) { LogAtLeast(level, line); });
+
+    connect(fPanel->VideoWindow, &TVideoWindow::Clicked, this, &TPlayerControl::ActPause);
+    connect(fPanel->AlterCaptionWindow, &TCaptionWindow::Clicked, this, &TPlayerControl::ActPause);
+    connect(fPanel->VideoWindow, &TVideoWindow::Resized, this, [this] {
+        if (!CaptionView.Text().isEmpty()) CaptionView.DrawAfter(CaptionView.Text(), 50);
+    });
+    connect(fPanel->AlterCaptionWindow, &TCaptionWindow::Resized, this, [this] {
+        if (fPanel->AlterCaptionWindow->isVisible() && !CaptionView.UseVideoWindow()) {
+            CaptionView.MovieWidth = fPanel->AlterCaptionWindow->width();
+            CaptionView.Refresh();
+        }
+    });
+    connect(fPanel->SoundLevel, &QSlider::valueChanged, this, &TPlayerControl::OnSoundLevelChange);
+    connect(fPanel->btnMute, &QToolButton::toggled, this, [this] { ApplyMute(); });
+    connect(fPanel->btnVolumeReset, &QToolButton::clicked, this, [this] { fPanel->SoundLevel->setValue(8000); });
+    connect(fPanel->DSTrackBar1, &QSlider::actionTriggered, this, &TPlayerControl::OnSliderAction);
+    connect(fPanel->DSTrackBar1, &QSlider::sliderReleased, this,
+            [this] { SetCurrPos(qint64(fPanel->DSTrackBar1->value()) * 1000); });
+
+    fJumpTimer.setSingleShot(true);
+    connect(&fJumpTimer, &QTimer::timeout, this, [this] {
+        const qint64 target = fJumpTarget;
+        fJumpTarget = -1;
+        if (target >= 0) SetCurrPos(target);
+    });
+    TimerVersion.setInterval(100);
+    connect(&TimerVersion, &QTimer::timeout, this, &TPlayerControl::PositionTick);
+}
+
+TPlayerControl::~TPlayerControl() { Shutdown(); }
+
+void TPlayerControl::LogAbove(int level, const QString& line) const {
+    if (fLog && fLog->LogLevel() > level) fLog->WriteLog(line);
+}
+
+void TPlayerControl::LogAtLeast(int level, const QString& line) const {
+    if (fLog && fLog->LogLevel() >= level) fLog->WriteLog(line);
+}
+
+void TPlayerControl::SetLamp(bool on) {
+    if (fPlaying == on) return;
+    fPlaying = on;
+    emit LampChanged(on);
+}
+
+void TPlayerControl::SetPlayStatus(const QString& text) { fPanel->LblPlayStatus->setText(text); }
+
+void TPlayerControl::Init() {
+    const TMediaSettings s = fHost->MediaSettings();
+    // Every current system here draws through our own video widget (the modern renderer path).
+    LogAbove(1, QStringLiteral("Vista/Win7, EVR 을 사용하도록 설정을 변경..."));
+    const bool letterBox = s.AspectRatio != 1;
+    fPanel->VideoWindow->SetKeepAspectRatio(letterBox);
+    emit AspectModeChanged(letterBox);
+
+    CaptionView.SetVideoWindow(fPanel->VideoWindow);
+    CaptionView.SetAlterWindow(fPanel->AlterCaptionWindow);
+    CaptionView.BackgroundColor = Qt::black;
+    QColor outline;
+    const QString oc = s.OutlineColor.trimmed();
+    if (oc.startsWith(u'#') && oc.size() >= 7)
+        outline = QColor(oc.left(7));
+    else if (!CaptionColorFromText(oc, outline))
+        outline = QColor(oc);
+    CaptionView.OutLineColor = outline.isValid() ? outline : QColor(0x0F, 0x0F, 0x0F);
+    CaptionView.Align = s.CaptionViewPosTop ? TCaptionAlign::alTop : TCaptionAlign::alBottom;
+    CaptionView.Layout = TCaptionLayout::tlCenter;
+    fPanel->DockAlterWindow(s.CaptionViewPosTop);
+    SetAlterWindowMode(s.UseAlterWindow == 1, true);
+
+    Follower.SetInterval(s.SyncTimer);
+    Follower.FSyncMargin = s.SyncMargin;
+    // The position display runs whatever the update check does: it is the editor's own clock.
+    TimerVersion.start();
+}
+
+void TPlayerControl::Show() {
+    const TMediaSettings s = fHost->MediaSettings();
+    if (s.CaptionViewPos == 1) {
+        CaptionView.Align = TCaptionAlign::alTop;
+        CaptionView.Layout = TCaptionLayout::tlBottom;
+    }
+    fPanel->SoundLevel->setValue(qBound(0, s.Volume * 100, 10000));
+    OnSoundLevelChange(fPanel->SoundLevel->value());
+}
+
+void TPlayerControl::Shutdown() {
+    Follower.Stop();
+    TimerVersion.stop();
+    fJumpTimer.stop();
+    if (FilterGraph.IsActive()) FilterGraph.Close();
+    CaptionView.SetUseVideoWindow(false);
+    CaptionView.SetVideoWindow(nullptr);
+    CaptionView.StopThread();
+}
+
+int TPlayerControl::GetMovieCurrSync(int Default) const {
+    if (!FilterGraph.IsActive()) return Default;
+    const qint64 p = FilterGraph.Position();
+    return p < 0 ? Default : int(p);
+}
+
+int TPlayerControl::GetDuration() const {
+    if (!FilterGraph.IsActive()) return 0;
+    return int(qMax<qint64>(0, FilterGraph.Duration()));
+}
+
+int TPlayerControl::GetMediaState() const { return int(FilterGraph.State()); }
+
+bool TPlayerControl::SeekTo(qint64 Pos, bool exact) {
+    if (!FilterGraph.IsActive()) return false;
+    qint64 target;
+    if (Pos >= fStopPosMs)
+        target = fStopPosMs;
+    else if (Pos <= 0)
+        target = 0;
+    else
+        target = Pos;
+    const bool ok = exact ? FilterGraph.SeekAccurate(target) : FilterGraph.SeekKeyFrame(target);
+    if (!ok) ShowMessageBox(QStringLiteral("Seek to %1 ms failed").arg(target), mbOK, mkInformation);
+    if (!fPlaying) {
+        const QSignalBlocker block(fPanel->DSTrackBar1);
+        fPanel->DSTrackBar1->setValue(target == 0 ? 0 : int(target / 1000));
+    }
+    return ok;
+}
+
+void TPlayerControl::SetCurrPos(qint64 Pos) { SeekTo(Pos, false); }
+
+void TPlayerControl::SetCurrPosExact(qint64 Pos) { SeekTo(Pos, true); }
+
+void TPlayerControl::OnSliderAction(int action) {
+    // Clicks and keys on the slider seek at once; dragging seeks when the handle is let go.
+    if (action == QAbstractSlider::SliderMove) return;
+    QTimer::singleShot(0, this, [this] { SetCurrPos(qint64(fPanel->DSTrackBar1->value()) * 1000); });
+}
+
+void TPlayerControl::ActPlay() {
+    if (!FilterGraph.IsActive()) {
+        ActMovieOpen();
+        return;
+    }
+    if (fPanel->DSTrackBar1->maximum() - fPanel->DSTrackBar1->value() < 2) SetCurrPos(0);
+    FilterGraph.Run();
+    SetLamp(true);
+    SetPlayStatus(QStringLiteral("재생 중"));
+}
+
+void TPlayerControl::ActPause() {
+    if (!FilterGraph.IsActive()) return;
+    if (fPlaying) {
+        FilterGraph.Pause();
+        SetLamp(false);
+        SetPlayStatus(QStringLiteral("일시정지"));
+    } else {
+        ActPlay();
+    }
+}
+
+void TPlayerControl::ActStop() {
+    CaptionView.SetText(QString());
+    if (FilterGraph.IsActive()) {
+        FilterGraph.Stop();
+        FilterGraph.SeekKeyFrame(0);
+        FilterGraph.Pause();
+    }
+    {
+        const QSignalBlocker block(fPanel->DSTrackBar1);
+        fPanel->DSTrackBar1->setValue(0);
+    }
+    SetLamp(false);
+    SetPlayStatus(QStringLiteral("정지"));
+    fPanel->LblCurrTime->setText(QStringLiteral("0:00:00"));
+    fPanel->LblCaptionPos->setText(QStringLiteral("0000 {0000, 0:00:00}"));
+}
+
+void TPlayerControl::OnComplete() {
+    if (!FilterGraph.IsActive() || FilterGraph.State() == TMediaState::msStopped) return;
+    // The pipeline already stands at its end; stopping keeps that position and the last picture.
+    FilterGraph.Stop();
+    SetLamp(false);
+    SetPlayStatus(QStringLiteral("정지"));
+}
+
+void TPlayerControl::ScheduleSeek(qint64 target) {
+    fJumpTarget = target;
+    fJumpTimer.start(100);
+}
+
+void TPlayerControl::Jump(bool forward) {
+    if (!FilterGraph.IsActive()) return;
+    const int distance = fHost->MediaSettings().MoveInterval;
+    if (forward)
+        LogAbove(1, QStringLiteral("[%1] MoveCompleted = %2")
+                        .arg(MediaStateName(FilterGraph.State()),
+                             MoveCompleted ? QStringLiteral("True") : QStringLiteral("False")));
+    if (FImmediateJumps || (MoveCompleted && (!fPlaying || FilterGraph.Running()))) {
+        // A jump still waiting for its seek is where the next one starts from, so quick presses add up.
+        const qint64 p = fJumpTarget >= 0 ? fJumpTarget : GetMovieCurrSync(-1);
+        if (p == -1) return;
+        const int noted = Buffering;
+        if (fPlaying) MoveCompleted = false;
+        Buffering = 0;
+        ScheduleSeek(qMax<qint64>(0, forward ? p + distance + noted : p + noted - distance));
+    } else {
+        Buffering += forward ? distance : -distance;
+        LogAbove(1, QStringLiteral("Buffering = %1").arg(Buffering));
+    }
+}
+
+void TPlayerControl::ActMoveBack() { Jump(false); }
+
+void TPlayerControl::ActMoveFront() { Jump(true); }
+
+void TPlayerControl::OnPaused() {
+    MoveCompleted = true;
+    if (Buffering > 0 && fPlaying && FilterGraph.Running()) {
+        const int p = GetMovieCurrSync(-1);
+        if (p == -1) return;
+        MoveCompleted = false;
+        const int noted = Buffering;
+        Buffering = 0;
+        ScheduleSeek(qint64(p) + noted);
+    }
+}
+
+void TPlayerControl::ApplyRate(double rate) {
+    if (FilterGraph.SetRate(rate)) fRate = rate;
+    fHost->ShowRateStatus(QString::asprintf("Rate : %.02f", fRate));
+}
+
+void TPlayerControl::ActFastPlay() {
+    if (!FilterGraph.IsActive() || fRate >= 10.0) return;
+    double r = fRate + 0.05;
+    if (std::fabs(r - 1.0) < 0.02) r = 1.0;
+    ApplyRate(r);
+}
+
+void TPlayerControl::ActSlowPlay() {
+    if (!FilterGraph.IsActive() || fRate <= 0.1) return;
+    double r = fRate - 0.05;
+    if (std::fabs(r - 1.0) < 0.02) r = 1.0;
+    ApplyRate(r);
+}
+
+void TPlayerControl::ActNormalPlay() {
+    if (FilterGraph.IsActive() && fRate != 1.0) ApplyRate(1.0);
+}
+
+void TPlayerControl::SetGraphVolume(int value) { FilterGraph.SetVolumeAttenuation(VolumeToAttenuation(value)); }
+
+void TPlayerControl::OnSoundLevelChange(int value) {
+    fPanel->LblVolume->setText(value == 0 ? QStringLiteral("0%") : QStringLiteral("%1%").arg(value / 100));
+    if (!fPanel->btnMute->isChecked()) SetGraphVolume(value);
+}
+
+void TPlayerControl::ApplyMute() {
+    if (!FilterGraph.IsActive()) return;
+    if (fPanel->btnMute->isChecked())
+        FilterGraph.SetVolumeAttenuation(-10000);
+    else
+        SetGraphVolume(fPanel->SoundLevel->value());
+}
+
+void TPlayerControl::ActSoundUp() {
+    const int v = fPanel->SoundLevel->value();
+    if (v < 10000) fPanel->SoundLevel->setValue(v > 9500 ? 10000 : v + 500);
+}
+
+void TPlayerControl::ActSoundDown() {
+    const int v = fPanel->SoundLevel->value();
+    if (v > 0) fPanel->SoundLevel->setValue(qMax(0, v - 500));
+}
+
+void TPlayerControl::ActSoundMute() { fPanel->btnMute->toggle(); }
+
+void TPlayerControl::ActLetterBox() {
+    fPanel->VideoWindow->SetKeepAspectRatio(true);
+    emit AspectModeChanged(true);
+}
+
+void TPlayerControl::ActStretched() {
+    fPanel->VideoWindow->SetKeepAspectRatio(false);
+    emit AspectModeChanged(false);
+}
+
+void TPlayerControl::SetVideoWidthScale(int num, int den) {
+    if (!FilterGraph.IsActive() || den == 0) return;
+    fHost->SetVideoColumnWidth(CaptionView.MovieWidth * num / den + 2);
+}
+
+void TPlayerControl::PositionTick() {
+    if (FilterGraph.IsActive()) {
+        const qint64 ms = FilterGraph.Position();
+        if (ms >= 0 && ms != fShownMs) {
+            fShownMs = ms;
+            fPanel->edSyncPosition->setText(QString::number(ms));
+            if (ms / 1000 != fShownSec) {
+                fShownSec = ms / 1000;
+                fPanel->LblCurrTime->setText(MediaSecondsToClockText(fShownSec));
+            }
+        }
+        // The slider follows the picture while playing, unless the user holds it.
+        if (ms >= 0 && fPlaying && !fPanel->DSTrackBar1->Dragging()) {
+            const QSignalBlocker block(fPanel->DSTrackBar1);
+            fPanel->DSTrackBar1->setValue(int(ms / 1000));
+        }
+    }
+    emit PositionTicked();
+}

@@ -1,0 +1,112 @@
+// TPlayerControl: the main window's playback commands over TMediaPlayer, the overlay and the caption follower.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "media/CaptionFollower.h"
+#include "media/CaptionText.h"
+#include "media/MediaInterfaces.h"
+#include "media/MediaPlayer.h"
+
+class TMediaPanel;
+
+class TPlayerControl : public QObject {
+    Q_OBJECT
+public:
+    // None of the interfaces is owned; they must outlive the control. The panel's widgets are driven here.
+    TPlayerControl(IMediaHost* host, IMediaLog* log, IDocumentLock* lock, ICaptionSource* source, TMediaPanel* panel,
+                   QObject* parent = nullptr);
+    ~TPlayerControl() override;
+
+    // Window creation: renderer, aspect, overlay settings, follower interval, position display.
+    void Init();
+    // Window show: caption band position as a number, saved volume.
+    void Show();
+    // Window close: follower stopped, graph released, overlay stopped.
+    void Shutdown();
+
+    void MovieOpen(const QString& FileName);
+    int GetMovieCurrSync(int Default) const;
+    int GetDuration() const;
+    void SetCurrPos(qint64 Pos);       // nearest key frame
+    void SetCurrPosExact(qint64 Pos);  // the exact frame
+    int GetMediaState() const;
+    void SetAlterWindowMode(bool Use, bool Force);
+    // Width items of the video menu: the video column becomes MovieWidth × num / den + 2.
+    void SetVideoWidthScale(int num, int den);
+
+    bool IsActive() const { return FilterGraph.IsActive(); }
+    bool Playing() const { return fPlaying; }  // the play lamp
+    QString MovieFileName;
+    double FRate() const { return fRate; }
+
+    // Process-wide jump state: the last jump has been carried out; distance in ms waiting to be applied.
+    static bool MoveCompleted;
+    static int Buffering;
+    // Jumps go out at once (current systems); false coalesces jumps that come faster than seeks finish.
+    bool FImmediateJumps = true;
+
+    TMediaPlayer FilterGraph;
+    TCaptionText CaptionView;
+    TCaptionFollower Follower;
+
+public slots:
+    void ActMovieOpen();
+    void ActMovieClose();
+    void ActPlay();
+    void ActPause();
+    void ActStop();
+    void ActMoveBack();
+    void ActMoveFront();
+    void ActFastPlay();
+    void ActSlowPlay();
+    void ActNormalPlay();
+    void ActSoundUp();
+    void ActSoundDown();
+    void ActSoundMute();
+    void ActLetterBox();
+    void ActStretched();
+    // The 100 ms position display.
+    void PositionTick();
+
+signals:
+    void LampChanged(bool on);
+    void AspectModeChanged(bool letterBox);
+    // Once per position display tick, for whatever else rides on that timer.
+    void PositionTicked();
+
+private:
+    void LogAbove(int level, const QString& line) const;
+    void LogAtLeast(int level, const QString& line) const;
+    void SetLamp(bool on);
+    void SetPlayStatus(const QString& text);
+    void Jump(bool forward);
+    void ScheduleSeek(qint64 target);
+    void OnComplete();
+    void OnPaused();
+    void OnSoundLevelChange(int value);
+    void ApplyMute();
+    void SetGraphVolume(int value);
+    void ApplyRate(double rate);
+    void OnSliderAction(int action);
+    bool SeekTo(qint64 Pos, bool exact);
+
+    IMediaHost* fHost;
+    IMediaLog* fLog;
+    IDocumentLock* fLock;
+    ICaptionSource* fSource;
+    TMediaPanel* fPanel;
+    bool fPlaying = false;
+    double fRate = 1.0;
+    qint64 fStopPosMs = 0;
+    qint64 fShownMs = -1, fShownSec = -1;
+    qint64 fJumpTarget = -1;
+    QTimer fJumpTimer;
+    QTimer TimerVersion;
+};
+
+// Attenuation in hundredths of a decibel for a volume slider position 0..10000.
+int VolumeToAttenuation(int volume);

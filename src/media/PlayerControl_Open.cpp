@@ -1,0 +1,204 @@
+// Opening and closing media, and the choice between drawing over the picture and the caption strip.
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+
+#include "app/fMsg.h"
+#include "media/MediaPanel.h"
+#include "media/PlayerControl.h"
+#include "media/VideoWindow.h"
+
+namespace {
+
+// Restores the cursor, logs and gives the write lock back on every way out of an open.
+class TOpenGuard {
+public:
+    TOpenGuard(std::function<void()> done) : fDone(std::move(done)) {}
+    ~TOpenGuard() { fDone(); }
+
+private:
+    std::function<void()> fDone;
+};
+
+QString CodeText(const TRenderResult& r) { return QString::asprintf("(0x%x) ", r.Code) + r.Text; }
+
+}  // namespace
+
+void TPlayerControl::MovieOpen(const QString& FileName) {
+    Follower.Stop();
+    if (FilterGraph.IsActive()) ActMovieClose();
+    const TMediaSettings s = fHost->MediaSettings();
+    LogAbove(1, QStringLiteral("ALTER_MODE >>>>> ") + QString::number(s.UseAlterWindow));
+    SetAlterWindowMode(s.UseAlterWindow == 1, false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    bool companion = false;
+    if (!fHost->DocumentModified()) {
+        QString sub;
+        companion = fHost->FindCompanionSubtitle(FileName, sub);
+        if (companion && sub.compare(fHost->DocumentFileName(), Qt::CaseInsensitive) != 0) fHost->SmiOpen(sub);
+    }
+
+    LogAbove(1, QStringLiteral("BEGIN WRITE LOCK (Media) \"%1\"").arg(QFileInfo(FileName).fileName()));
+    if (fLock) fLock->BeginWrite();
+    TOpenGuard guard([this, FileName] {
+        QApplication::restoreOverrideCursor();
+        if (fLog && fLog->LogLevel() > 1) {
+            const QString description = fHost->MediaDescription(FileName);
+            if (!description.isEmpty()) fLog->WriteLog(description);
+            fLog->WriteLog(QStringLiteral("END WRITE LOCK (Media)"));
+        }
+        if (fLock) fLock->EndWrite();
+    });
+
+    LogAbove(4, QStringLiteral("Doing Clear Filter Graph..."));
+    struct TRequest {
+        bool Wanted;
+        const char* Factory;
+        const char* Name;
+        const char* Prefix;
+    };
+    // Elements by factory name; ones not installed on this system cost one log line.
+    const TRequest requests[] = {
+        {s.DivXG400Load && companion, "divxg400", "DivXG400", "Loading DivXG400: "},
+        {s.VelSwitchLoad, "velaudioswitch", "Vel Audio Switch Filter", "Loading Audio Switch Filter: "},
+        {s.FfdshowVideoLoad, "ffdshowvideo", "ffdshow video decoder", "Loading ffdshow video decoder: "},
+        {s.FfdshowAudioLoad, "ffdshowaudio", "ffdshow audio decoder", "Loading ffdshow audio decoder: "},
+    };
+    FilterGraph.ExtraElements.clear();
+    for (const TRequest& r : requests)
+        if (r.Wanted) FilterGraph.ExtraElements.append({QLatin1String(r.Factory), QLatin1String(r.Name)});
+
+    LogAbove(4, QStringLiteral("Doing RenderFile..."));
+    const TRenderResult result = FilterGraph.Render(FileName);
+    for (const TMediaPlayer::TExtraElement& e : FilterGraph.ExtraElements) {
+        if (e.Element) continue;
+        for (const TRequest& r : requests)
+            if (e.Name == QLatin1String(r.Name)) LogAtLeast(1, QLatin1String(r.Prefix) + e.Error);
+    }
+    LogAbove(4, QString::asprintf("RenderFile return [%x]", result.Code));
+
+    const QString text = CodeText(result);
+    bool accepted = result.Code == RENDER_OK;
+    bool cancelled = false;
+    if (result.Code == RENDER_PARTIAL) {
+        int answer = idYes;
+        if (!s.ForceLoading)
+            answer = AskQuestion(text + QStringLiteral("\r\n") +
+                                     QStringLiteral("이후 해당 경우에 확인 절차 없이 로딩할까요?\r\n") +
+                                     QStringLiteral("([예] 확인 절차 삭제, [아니오] 다음에 재확인, [취소] 로딩 취소)"),
+                                 mbYes | mbNo | mbCancel);
+        if (!s.ForceLoading && answer == idYes) {
+            fHost->StoreForceLoading();
+            LogAtLeast(1, QStringLiteral("RenderFile: [확인 절차 삭제] ") + text);
+        } else if (answer == idNo) {
+            LogAtLeast(1, QStringLiteral("RenderFile: [강제 열기] ") + text);
+        }
+        cancelled = answer == idCancel;
+        accepted = !cancelled;
+    }
+
+    if (cancelled) {
+        ActMovieClose();
+    } else if (accepted) {
+        ApplyMute();
+        if (FilterGraph.Pause()) {
+            fStopPosMs = qMax<qint64>(0, FilterGraph.Duration());
+            if (FilterGraph.Position() > 0) FilterGraph.SeekKeyFrame(0);
+            if (fRate != 1.0) FilterGraph.SetRate(fRate);
+            fPanel->DSTrackBar1->setRange(0, int(fStopPosMs / 1000));
+            fPanel->DSTrackBar1->setValue(0);
+            SetLamp(false);
+            SetPlayStatus(QStringLiteral("일시정지"));
+            MovieFileName = FilterGraph.FileName();
+            LogAbove(4, QStringLiteral("Doing check filter chain..."));
+            fHost->RebuildFilterList();
+            // A video stream without a decoder gives no picture: that media is treated as sound only.
+            const QSize size = FilterGraph.VideoSize();
+            if (FilterGraph.HasVideo() && !size.isEmpty()) {
+                LogAbove(4, QStringLiteral("Video Exists, Update Caption View ..."));
+                if (CaptionView.UseVideoWindow()) {
+                    CaptionView.MovieWidth = qAbs(size.width());
+                    CaptionView.MovieHeight = qAbs(size.height());
+                }
+            } else {
+                SetAlterWindowMode(true, true);
+            }
+            fPanel->LblDuration->setText(QStringLiteral("/ ") + MediaMsToClockText(fStopPosMs));
+            fHost->StatusBarCaptionChange();
+            Follower.FSmiOutSync = -1;
+            fShownMs = fShownSec = -1;
+            Follower.Start();
+        } else {
+            ActMovieClose();
+            ShowMessageBox(QStringLiteral("재생에 실패했습니다."), mbOK, mkError);
+        }
+    } else {
+        ActMovieClose();
+        LogAtLeast(1, QStringLiteral("RenderFile: ") + text);
+        ShowMessageBox(QStringLiteral("미디어 파일 로딩에 실패했습니다.\r\n") + text, mbOK, mkError);
+    }
+}
+
+void TPlayerControl::ActMovieOpen() {
+    const TMediaSettings s = fHost->MediaSettings();
+    const QString file = QFileDialog::getOpenFileName(
+        fPanel->window(), QStringLiteral("동영상 열기"), s.MovieFolder,
+        QStringLiteral(
+            "영상 파일 (avi, mkv, mpg, wmv, asf ..) (*.AVI *.MKV *.WMV *.MPG *.MPEG *.ASF *.VOB *.RM *.QT *.TS "
+            "*.avi *.mkv *.wmv *.mpg *.mpeg *.asf *.vob *.rm *.qt *.ts);;"
+            "오디오 파일 (mp3, wav, wma ..) (*.MP2 *.MP3 *.WAV *.MPA *.AC3 *.AU *.RA *.WMA "
+            "*.mp2 *.mp3 *.wav *.mpa *.ac3 *.au *.ra *.wma);;"
+            "전체 파일 (*.*) (*)"));
+    if (file.isEmpty()) return;
+    MovieOpen(file);
+    fHost->StoreMovieFolder(QFileInfo(file).absolutePath());
+}
+
+void TPlayerControl::ActMovieClose() {
+    Follower.Stop();
+    fJumpTimer.stop();
+    fJumpTarget = -1;
+    if (FilterGraph.IsActive()) FilterGraph.Close();
+    fPanel->VideoWindow->ClearFrame();
+    fHost->ClearFilterList();
+    SetPlayStatus(QStringLiteral("없음"));
+    fPanel->LblCurrTime->setText(QStringLiteral("0:00:00"));
+    fPanel->LblDuration->setText(QStringLiteral("/ 0:00:00"));
+    fPanel->LblCaptionPos->setText(QStringLiteral("0000 {0000, 0:00:00}"));
+    {
+        const QSignalBlocker block(fPanel->DSTrackBar1);
+        fPanel->DSTrackBar1->setRange(0, 0);
+        fPanel->DSTrackBar1->setValue(0);
+    }
+    SetLamp(false);
+    CaptionView.SetText(QString());
+    MovieFileName.clear();
+    fStopPosMs = 0;
+    fHost->StatusBarCaptionChange();
+}
+
+void TPlayerControl::SetAlterWindowMode(bool Use, bool Force) {
+    TCaptionWindow* alter = fPanel->AlterCaptionWindow;
+    if (Use && (Force || CaptionView.UseVideoWindow())) {
+        alter->SetColor(CaptionView.BackgroundColor);
+        alter->setFixedHeight(fHost->MediaSettings().AlterWindowHeight);
+        alter->show();
+        alter->update();
+        CaptionView.MovieWidth = fPanel->pnlMovieView->width();
+        CaptionView.SetUseVideoWindow(false);
+    } else if (!Use && (Force || !CaptionView.UseVideoWindow())) {
+        alter->hide();
+        alter->SetCaptionImage(QImage());
+        if (FilterGraph.IsActive()) {
+            const QSize size = FilterGraph.VideoSize();
+            if (FilterGraph.HasVideo() && !size.isEmpty()) {
+                CaptionView.MovieWidth = qAbs(size.width());
+                CaptionView.MovieHeight = qAbs(size.height());
+            } else {
+                CaptionView.MovieWidth = fPanel->VideoWindow->width();
+            }
+        }
+        CaptionView.SetUseVideoWindow(true);
+    }
+}

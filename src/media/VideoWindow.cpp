@@ -1,0 +1,145 @@
+// Video widget: frames from the player, letter box, caption picture at its normalised placement.
+#include "media/VideoWindow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "media/MediaPlayer.h"
+
+namespace {
+// A caption without a due time waits at most this long for a new frame; a still picture must not hold it.
+constexpr int kPendingLimitMs = 80;
+// A caption with a due time that no frame has taken is shown once the playback is this far past it
+// (a picture that stopped, or a stream with fewer frames than that).
+constexpr int kDueSlackMs = 200;
+}  // namespace
+
+TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(false);
+    setMinimumSize(16, 16);
+    fPendingTimer.setSingleShot(true);
+    fPendingTimer.setTimerType(Qt::PreciseTimer);
+    connect(&fPendingTimer, &QTimer::timeout, this, [this] {
+        if (!fHasPending) return;
+        if (fPendingDue >= 0 && fPlayer && fPlayer->Running()) {
+            const qint64 pos = fPlayer->Position();
+            if (pos >= 0 && pos < fPendingDue + kDueSlackMs) {
+                fPendingTimer.start(20);
+                return;
+            }
+        }
+        ApplyPending();
+        update();
+    });
+}
+
+void TVideoWindow::SetPlayer(TMediaPlayer* player) {
+    if (fPlayer) disconnect(fPlayer, nullptr, this, nullptr);
+    fPlayer = player;
+    if (fPlayer) connect(fPlayer, &TMediaPlayer::FrameReady, this, &TVideoWindow::OnFrameReady);
+}
+
+void TVideoWindow::SetKeepAspectRatio(bool keep) {
+    fKeepAspect = keep;
+    update();
+}
+
+bool TVideoWindow::Playing() const { return fPlayer && fPlayer->Running() && !fFrame.isNull(); }
+
+void TVideoWindow::SetCaption(const QImage& image, double top, double bottom, const QString& key, qint64 DueMs) {
+    const bool playing = Playing() && (DueMs < 0 || fFramePts < DueMs);
+    if (playing) {
+        // The frame on screen is older than the caption's moment; the caption belongs to the next one.
+        fHasPending = true;
+        fPendingCaption = image;
+        fPendingTop = top;
+        fPendingBottom = bottom;
+        fPendingKey = key;
+        fPendingDue = DueMs;
+        fPendingTimer.start(DueMs >= 0 ? 20 : kPendingLimitMs);
+        return;
+    }
+    fHasPending = false;
+    fPendingTimer.stop();
+    fCaption = image;
+    fCaptionTop = top;
+    fCaptionBottom = bottom;
+    fCaptionKey = key;
+    update();
+}
+
+void TVideoWindow::ClearCaption(qint64 DueMs) { SetCaption(QImage(), 0, 0, QString(), DueMs); }
+
+void TVideoWindow::ApplyPending() {
+    if (!fHasPending) return;
+    fHasPending = false;
+    fPendingTimer.stop();
+    fCaption = fPendingCaption;
+    fCaptionTop = fPendingTop;
+    fCaptionBottom = fPendingBottom;
+    fCaptionKey = fPendingKey;
+    fPendingCaption = QImage();
+}
+
+void TVideoWindow::ClearFrame() {
+    fFrame = QImage();
+    fFramePts = -1;
+    fShownPts = -1;
+    fHasPending = false;
+    fPendingTimer.stop();
+    update();
+}
+
+void TVideoWindow::OnFrameReady() {
+    if (!fPlayer) return;
+    const TVideoFrame frame = fPlayer->CurrentFrame();
+    if (frame.Image.isNull()) return;
+    fFrame = frame.Image;
+    fPixelAspect = frame.PixelAspect;
+    fFramePts = frame.PtsMs;
+    if (fHasPending) {
+        if (fPendingDue < 0 || fFramePts >= fPendingDue) ApplyPending();
+    }
+    update();
+}
+
+QRect TVideoWindow::PictureRect() const {
+    if (fFrame.isNull() || !fKeepAspect) return rect();
+    const double aspect = fFrame.width() * fPixelAspect / fFrame.height();
+    int w = width(), h = qRound(w / aspect);
+    if (h > height()) {
+        h = height();
+        w = qRound(h * aspect);
+    }
+    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+void TVideoWindow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    const QRect pic = PictureRect();
+    if (!fFrame.isNull()) p.drawImage(pic, fFrame);
+    if (!fCaption.isNull() && fCaptionBottom > fCaptionTop) {
+        const QRectF band(pic.left(), pic.top() + fCaptionTop * pic.height(), pic.width(),
+                          (fCaptionBottom - fCaptionTop) * pic.height());
+        p.setRenderHint(QPainter::SmoothPixmapTransform, band.width() != fCaption.width());
+        p.setOpacity(0.98);
+        p.drawImage(band, fCaption);
+        p.setOpacity(1.0);
+    }
+    if (!fFrame.isNull()) {
+        fShownPts = fFramePts;
+        emit FramePresented(fFramePts, fCaption.isNull() ? QString() : fCaptionKey);
+    }
+}
+
+void TVideoWindow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) emit Clicked();
+    QWidget::mousePressEvent(event);
+}
+
+void TVideoWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    emit Resized();
+}

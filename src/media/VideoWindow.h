@@ -1,0 +1,72 @@
+// TVideoWindow: paints the player's newest frame (letter box or stretched) and the caption picture over it.
+#pragma once
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class TMediaPlayer;
+
+class TVideoWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TVideoWindow(QWidget* parent = nullptr);
+
+    void SetPlayer(TMediaPlayer* player);
+    // Letter box keeps the picture's aspect; off stretches it over the whole window.
+    void SetKeepAspectRatio(bool keep);
+    bool KeepAspectRatio() const { return fKeepAspect; }
+
+    // The caption picture spans the picture's width between the normalised heights Top and Bottom
+    // (0 = top edge of the picture, 1 = bottom edge). Key names the caption for measurements.
+    // While playing, a new caption joins the next frame that arrives, never an older one; with DueMs (media
+    // time) it joins the first frame whose presentation time is DueMs or later.
+    void SetCaption(const QImage& image, double top, double bottom, const QString& key, qint64 DueMs = -1);
+    void ClearCaption(qint64 DueMs = -1);
+    bool HasCaption() const { return !fCaption.isNull(); }
+    QString CaptionKey() const { return fCaptionKey; }
+    // Frames are coming: a caption with a due time can be handed over early and wait for its frame.
+    bool Playing() const;
+
+    // Frame shown last: presentation time in ms (-1 none) and the picture size of the stream.
+    qint64 ShownPts() const { return fShownPts; }
+    QSize FrameSize() const { return fFrame.size(); }
+    // Where the picture lies inside the widget.
+    QRect PictureRect() const;
+    // Forgets the frame (no media).
+    void ClearFrame();
+
+signals:
+    void Clicked();
+    void Resized();
+    // A frame was painted: its presentation time and the key of the caption drawn over it.
+    void FramePresented(qint64 ptsMs, const QString& captionKey);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnFrameReady();
+    void ApplyPending();
+
+    QPointer<TMediaPlayer> fPlayer;
+    bool fKeepAspect = true;
+    QImage fFrame;
+    double fPixelAspect = 1.0;
+    qint64 fFramePts = -1;
+    qint64 fShownPts = -1;
+
+    QImage fCaption;
+    double fCaptionTop = 0, fCaptionBottom = 0;
+    QString fCaptionKey;
+
+    bool fHasPending = false;
+    QImage fPendingCaption;
+    double fPendingTop = 0, fPendingBottom = 0;
+    QString fPendingKey;
+    qint64 fPendingDue = -1;
+    QTimer fPendingTimer;
+};

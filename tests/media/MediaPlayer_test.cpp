@@ -1,0 +1,152 @@
+// The GStreamer player on generated media: render results, states, positions, seeks, end of media, frames.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "MediaTestDoubles.h"
+#include "media/MediaPlayer.h"
+
+namespace {
+const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
+const QString kAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg");
+}  // namespace
+
+TEST(MediaPlayer, RendersVideoPausedAtTheStart) {
+    TMediaPlayer player;
+    const TRenderResult r = player.Render(kVideo);
+    ASSERT_EQ(r.Code, RENDER_OK) << r.Text.toStdString();
+    EXPECT_TRUE(player.IsActive());
+    EXPECT_NEAR(player.Duration(), 20000, 100);
+    EXPECT_TRUE(player.HasVideo());
+    EXPECT_TRUE(player.HasAudio());
+    EXPECT_EQ(player.VideoSize(), QSize(320, 240));
+    ASSERT_TRUE(player.Pause());
+    ASSERT_TRUE(WaitUntil([&] { return !player.CurrentFrame().Image.isNull(); }));
+    EXPECT_EQ(player.CurrentFrame().PtsMs, 0);
+    EXPECT_EQ(player.CurrentFrame().Image.size(), QSize(320, 240));
+    EXPECT_EQ(player.State(), TMediaState::msPaused);
+    EXPECT_EQ(player.Position(), 0);
+    player.Close();
+    EXPECT_FALSE(player.IsActive());
+    EXPECT_EQ(player.State(), TMediaState::msUninitialized);
+    EXPECT_EQ(player.Position(), -1);
+}
+
+TEST(MediaPlayer, ReportsFilesThatCannotBePlayed) {
+    QTemporaryDir dir;
+    const QString text = dir.filePath(QStringLiteral("not-media.mkv"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("this is plain text, not a matroska file\n");
+    f.close();
+    const std::pair<QString, quint32> cases[] = {
+        {dir.filePath(QStringLiteral("missing.mkv")), RENDER_NOT_FOUND}, {text, 0},  // any failure code
+    };
+    for (const auto& [file, code] : cases) {
+        TMediaPlayer player;
+        const TRenderResult r = player.Render(file, 5000);
+        if (code) EXPECT_EQ(r.Code, code) << file.toStdString();
+        EXPECT_NE(r.Code, RENDER_OK) << file.toStdString();
+        EXPECT_NE(r.Code, RENDER_PARTIAL) << file.toStdString();
+        EXPECT_FALSE(r.Text.isEmpty());
+    }
+}
+
+TEST(MediaPlayer, PlaysPausesAndSeeks) {
+    TMediaPlayer player;
+    ASSERT_EQ(player.Render(kVideo).Code, RENDER_OK);
+    QSignalSpy done(&player, &TMediaPlayer::AsyncDone);
+    ASSERT_TRUE(player.Run());
+    ASSERT_TRUE(WaitUntil([&] { return player.Position() > 300; }));
+    EXPECT_EQ(player.State(), TMediaState::msPlaying);
+    ASSERT_TRUE(player.Pause());
+    ASSERT_TRUE(WaitUntil([&] { return player.State() == TMediaState::msPaused; }));
+    const qint64 paused = player.Position();
+    Spin(200);
+    EXPECT_EQ(player.Position(), paused);
+
+    // The exact seek shows the frame that covers the asked time; the key-frame seek the key frame before it
+    // (one a second in this file).
+    const std::tuple<qint64, bool, qint64, qint64> seeks[] = {
+        {2500, true, 2461, 2500}, {12345, true, 12306, 12345}, {7700, false, 7000, 7000}, {0, true, 0, 0}};
+    for (const auto& [target, exact, lo, hi] : seeks) {
+        done.clear();
+        ASSERT_TRUE(exact ? player.SeekAccurate(target) : player.SeekKeyFrame(target));
+        EXPECT_NE(player.Position(), -1);  // never unknown while the seek settles
+        ASSERT_TRUE(WaitUntil([&] {
+            const qint64 pts = player.CurrentFrame().PtsMs;
+            return done.count() > 0 && pts >= lo && pts <= hi;
+        })) << target
+            << " shows " << player.CurrentFrame().PtsMs;
+        EXPECT_NEAR(player.Position(), exact ? target : lo, 1);
+    }
+    ASSERT_TRUE(player.SeekKeyFrame(7700));
+    ASSERT_TRUE(WaitUntil([&] { return player.CurrentFrame().PtsMs == 7000; }));
+    // Stopped keeps the position; playing leaves the stopped state.
+    ASSERT_TRUE(player.Stop());
+    EXPECT_EQ(player.State(), TMediaState::msStopped);
+    EXPECT_NEAR(player.Position(), 7000, 40);
+    ASSERT_TRUE(player.Run());
+    EXPECT_NE(player.State(), TMediaState::msStopped);
+}
+
+TEST(MediaPlayer, SignalsTheEndOfTheMedia) {
+    TMediaPlayer player;
+    ASSERT_EQ(player.Render(kVideo).Code, RENDER_OK);
+    QSignalSpy eos(&player, &TMediaPlayer::EndOfStream);
+    QSignalSpy notes(&player, &TMediaPlayer::Notification);
+    ASSERT_TRUE(player.SeekAccurate(19700));
+    ASSERT_TRUE(player.Run());
+    ASSERT_TRUE(WaitUntil([&] { return eos.count() > 0; }, 5000));
+    bool named = false;
+    for (const QList<QVariant>& n : notes) named = named || n.at(0).toString() == QStringLiteral("eos");
+    EXPECT_TRUE(named);
+}
+
+TEST(MediaPlayer, RateChangesTheSpeed) {
+    TMediaPlayer player;
+    ASSERT_EQ(player.Render(kVideo).Code, RENDER_OK);
+    ASSERT_TRUE(player.SetRate(2.0));
+    EXPECT_EQ(player.Rate(), 2.0);
+    ASSERT_TRUE(player.Run());
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(WaitUntil([&] { return player.Position() >= 1500; }, 5000));
+    EXPECT_LT(t.elapsed(), 1400);  // 1.5 s of media in well under 1.5 s
+    // Changed while playing, and back.
+    ASSERT_TRUE(player.SetRate(0.5));
+    const qint64 from = player.Position();
+    EXPECT_GE(from, 1500);  // readable at once: the seek that carries the rate answers with its target
+    t.start();
+    Spin(600);
+    const double speed = double(player.Position() - from) / t.elapsed();
+    EXPECT_GT(speed, 0.3);
+    EXPECT_LT(speed, 0.8);
+    ASSERT_TRUE(player.SetRate(1.0));
+    EXPECT_EQ(player.Rate(), 1.0);
+    EXPECT_FALSE(player.SetRate(0));
+}
+
+TEST(MediaPlayer, PlaysSoundOnlyMedia) {
+    TMediaPlayer player;
+    const TRenderResult r = player.Render(kAudio);
+    ASSERT_EQ(r.Code, RENDER_OK) << r.Text.toStdString();
+    EXPECT_FALSE(player.HasVideo());
+    EXPECT_TRUE(player.HasAudio());
+    EXPECT_TRUE(player.VideoSize().isEmpty());
+    EXPECT_NEAR(player.Duration(), 3000, 100);
+    ASSERT_TRUE(player.Run());
+    ASSERT_TRUE(WaitUntil([&] { return player.Position() > 200; }));
+}
+
+TEST(MediaPlayer, VolumeIsAnAttenuation) {
+    TMediaPlayer player;
+    player.SetVolumeAttenuation(-20000);
+    EXPECT_EQ(player.VolumeAttenuation(), -10000);
+    player.SetVolumeAttenuation(500);
+    EXPECT_EQ(player.VolumeAttenuation(), 0);
+    ASSERT_EQ(player.Render(kVideo).Code, RENDER_OK);
+    EXPECT_EQ(player.VolumeAttenuation(), 0);  // kept across a render
+}
