@@ -245,7 +245,7 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
             switch (it.Kind) {
                 case TTokenKind::tkOPERAND:
                     switch (it.Res) {
-                        case TResKind::rLiteral: st.push_back(TEvalItem{it.Literal, it.LitType, false}); break;
+                        case TResKind::rLiteral: st.emplace_back(TEvalItem{it.Literal, it.LitType, false}); break;
                         case TResKind::rArgCount:
                             st.push_back(TEvalItem{TVelValue::FromInt(m.ArgCount()), TOperandType::otInt, false});
                             break;
@@ -295,12 +295,12 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
                 a.T = a.V.Type();
                 continue;
             }
-            TEvalItem r = std::move(st.back());
-            st.pop_back();
-            if (st.size() == base)
+            // Both operands are used where they lie; the right one is dropped once the result is in place.
+            if (st.size() - base < 2)
                 fail(QStringLiteral("이항 연산자(") + TokenSymbol(it.Kind) +
                      QStringLiteral(")의 피연산자가 부족합니다"));
-            TEvalItem& l = st.back();
+            TEvalItem& r = st.back();
+            TEvalItem& l = st[st.size() - 2];
             auto opError = [&](const char* sym) {
                 fail(QStringLiteral("[") + QLatin1String(sym) +
                      QStringLiteral("] 연산은 이 형식에 수행될 수 없습니다"));
@@ -375,6 +375,7 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
             l.V = std::move(out);
             l.T = l.V.Type();
             l.Marker = r.Marker;
+            st.pop_back();
         }
         if (st.size() != base + 1) {
             if (s.Logs(TVelLogType::vltDebug))
