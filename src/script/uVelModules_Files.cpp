@@ -22,10 +22,20 @@ qsizetype ExtensionStart(const QString& f) {
     return dot > LastSeparator(f) ? dot : -1;
 }
 
-// Windows masks: "*.*" means every name, with or without a period.
+// Masks know only "*" and "?": brackets in a name are plain characters. "*.*" means every name, with or without
+// a period.
 QStringList MaskFilters(const QString& mask) {
     if (mask.isEmpty() || mask == QLatin1String("*.*")) return {QStringLiteral("*")};
-    return {mask};
+    QString m;
+    for (QChar c : mask) {
+        if (c == QLatin1Char('['))
+            m += QStringLiteral("[[]");
+        else if (c == QLatin1Char(']'))
+            m += QStringLiteral("[]]");
+        else
+            m += c;
+    }
+    return {m};
 }
 
 }  // namespace

@@ -108,6 +108,7 @@ public:
         return fText;
     }
     bool IsInt() const { return fLazy || fHasInt; }  // holds an exact integer (see Int)
+    bool IsLazyInt() const { return fLazy; }         // an integer whose text has not been made yet
     qint64 Int() const { return fInt; }
     bool IsEmpty() const { return !fLazy && !fHasInt && fText.isEmpty(); }
     TOperandType Type() const { return IsInt() ? TOperandType::otInt : FixTypeOf(fText); }

@@ -102,6 +102,32 @@ bool StackNearlyFull() {
     return low != 0 && here > low && here - low < 256 * 1024;
 }
 
+// Joins two values as texts; an integer side is written straight into the result.
+TVelValue Concat(const TVelValue& a, const TVelValue& b) {
+    auto digits = [](const TVelValue& v, char16_t* end) {
+        char16_t* p = end;
+        const qint64 x = v.Int();
+        quint64 mag = x < 0 ? 0 - static_cast<quint64>(x) : static_cast<quint64>(x);
+        do {
+            *--p = static_cast<char16_t>(u'0' + mag % 10);
+            mag /= 10;
+        } while (mag);
+        if (x < 0) *--p = u'-';
+        return p;
+    };
+    char16_t buf[24];
+    char16_t* end = buf + 24;
+    if (b.IsLazyInt() && !a.IsLazyInt()) {
+        const char16_t* p = digits(b, end);
+        QString out;
+        out.reserve(a.Text().size() + (end - p));
+        out += a.Text();
+        out += QStringView(p, end - p);
+        return TVelValue(std::move(out));
+    }
+    return TVelValue(a.Text() + b.Text());
+}
+
 TEvalItem Typed(const TVelValue& v) { return TEvalItem{v, v.Type(), false}; }
 
 bool ValueIsTrue(const TVelValue& v) { return v.IsInt() ? v.Int() != 0 : IsTrue(v.Text()); }
@@ -245,7 +271,7 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
             switch (it.Kind) {
                 case TTokenKind::tkOPERAND:
                     switch (it.Res) {
-                        case TResKind::rLiteral: st.push_back(TEvalItem{it.Literal, it.LitType, false}); break;
+                        case TResKind::rLiteral: st.emplace_back(TEvalItem{it.Literal, it.LitType, false}); break;
                         case TResKind::rArgCount:
                             st.push_back(TEvalItem{TVelValue::FromInt(m.ArgCount()), TOperandType::otInt, false});
                             break;
@@ -295,12 +321,12 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
                 a.T = a.V.Type();
                 continue;
             }
-            TEvalItem r = std::move(st.back());
-            st.pop_back();
-            if (st.size() == base)
+            // Both operands are used where they lie; the right one is dropped once the result is in place.
+            if (st.size() - base < 2)
                 fail(QStringLiteral("이항 연산자(") + TokenSymbol(it.Kind) +
                      QStringLiteral(")의 피연산자가 부족합니다"));
-            TEvalItem& l = st.back();
+            TEvalItem& r = st.back();
+            TEvalItem& l = st[st.size() - 2];
             auto opError = [&](const char* sym) {
                 fail(QStringLiteral("[") + QLatin1String(sym) +
                      QStringLiteral("] 연산은 이 형식에 수행될 수 없습니다"));
@@ -327,10 +353,8 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
                     if (IsNumeric(l.T) && IsNumeric(r.T)) {
                         out = VelAdd(l.V, r.V);
                     } else {
-                        const QString& a = l.V.Text();
-                        const QString& b = r.V.Text();
-                        s.CheckTextLength(a.size() + b.size());
-                        out = a + b;
+                        out = Concat(l.V, r.V);
+                        s.CheckTextLength(out.Text().size());
                     }
                     break;
                 case TTokenKind::tkMINUS:
@@ -375,6 +399,7 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
             l.V = std::move(out);
             l.T = l.V.Type();
             l.Marker = r.Marker;
+            st.pop_back();
         }
         if (st.size() != base + 1) {
             if (s.Logs(TVelLogType::vltDebug))
