@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 
+#include "app/VelHostQt.h"
 #include "app/fMsgQt.h"
 #include "document/ColorTable.h"
 
@@ -50,7 +51,11 @@ int32_t PaletteColor(int index) {
 }  // namespace
 
 void InstallQtPlatform() {
-    if (HasDisplay()) SetMessageUI(&gQtUI);
+    if (HasDisplay()) {
+        SetMessageUI(&gQtUI);
+        static TQtVelHost velHost;
+        SetDefaultVelHost(&velHost);
+    }
     SetSystemColorResolver(PaletteColor);
 }
 

@@ -22,6 +22,8 @@ struct CacheKey {
 };
 size_t qHash(const CacheKey& k, size_t seed = 0) { return qHashMulti(seed, k.Pattern, k.Options); }
 
+constexpr qsizetype kMaxCachedPatterns = 4096;
+
 QMutex gCacheLock;
 QHash<CacheKey, std::shared_ptr<const TRegExprCode>>& Cache() {
     static QHash<CacheKey, std::shared_ptr<const TRegExprCode>> cache;
@@ -82,6 +84,9 @@ std::shared_ptr<const TRegExprCode> Compile(const QString& pattern, uint32_t opt
     QMutexLocker lock(&gCacheLock);
     auto it = Cache().constFind(key);
     if (it != Cache().constEnd()) return it.value();
+    // Scripts can build patterns from data; past this many the cache starts again rather than
+    // growing without end (objects holding a pattern keep it alive on their own).
+    if (Cache().size() >= kMaxCachedPatterns) Cache().clear();
     Cache().insert(key, compiled);
     return compiled;
 }

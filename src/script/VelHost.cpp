@@ -37,3 +37,4 @@ IVelHost* gHost = nullptr;
 
 void SetDefaultVelHost(IVelHost* host) { gHost = host; }
 IVelHost* DefaultVelHost() { return gHost ? gHost : &gHeadlessHost; }
+IVelHost* HeadlessVelHost() { return &gHeadlessHost; }

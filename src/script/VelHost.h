@@ -25,3 +25,5 @@ public:
 // headless one).
 void SetDefaultVelHost(IVelHost* host);
 IVelHost* DefaultVelHost();
+// The one that answers on standard error.
+IVelHost* HeadlessVelHost();

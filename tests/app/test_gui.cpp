@@ -16,6 +16,7 @@
 
 #include "app/Env.h"
 #include "app/KeyText.h"
+#include "app/VelHostQt.h"
 #include "app/VelHotKey.h"
 #include "app/fMsgQt.h"
 #include "workspace/fMain.h"
@@ -32,6 +33,19 @@ void OnModal(std::function<void(QWidget*)> act) {
         }
         act(w);
     });
+}
+
+TEST(VelHostQt, ScriptFiltersBecomeQtFilters) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"자막|*.smi;*.sami|모든 파일|*.*", "자막 (*.smi *.sami);;모든 파일 (*.*)"},
+        {"Text|*.txt", "Text (*.txt)"},
+        {"", ""},
+        {"dangling", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VelFilterToQt(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
 TEST(VelHotKey, CaptureRules) {

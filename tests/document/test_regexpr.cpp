@@ -64,3 +64,15 @@ TEST(RegExpr, LargeSubjectDoesNotExhaustTheStack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RegExpr, PatternsOutliveACacheReset) {
+    TRegExpr first(QStringLiteral("keep(\\d+)"));
+    for (int i = 0; i < 5000; ++i) TRegExpr other(QStringLiteral("p%1").arg(i));
+    ASSERT_TRUE(first.Exec(QStringLiteral("keep42")));
+    EXPECT_EQ(first.Match(1), QStringLiteral("42"));
+    EXPECT_TRUE(TRegExpr::IsMatch(QStringLiteral("keep(\\d+)"), QStringLiteral("keep7")));
+}
+
+}  // namespace

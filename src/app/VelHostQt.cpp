@@ -1,0 +1,31 @@
+// Qt dialogs behind the script built-ins that ask for folders and files.
+#include "app/VelHostQt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+
+QString VelFilterToQt(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << QStringLiteral("%1 (%2)").arg(parts[i],
+                                             QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')));
+    return out.join(QStringLiteral(";;"));
+}
+
+QString TQtVelHost::SelectDirectory(const QString& caption) {
+    return QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption);
+}
+
+QStringList TQtVelHost::SelectFiles(const QString& title, const QString& filter, bool multi) {
+    QWidget* parent = QApplication::activeWindow();
+    if (multi) return QFileDialog::getOpenFileNames(parent, title, QString(), VelFilterToQt(filter));
+    const QString file = QFileDialog::getOpenFileName(parent, title, QString(), VelFilterToQt(filter));
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+void TQtVelHost::ShowList(const QStringList& lines) { HeadlessVelHost()->ShowList(lines); }
+
+void TQtVelHost::ProcessEvents() { QCoreApplication::processEvents(); }
+
+bool TQtVelHost::IsTerminating() { return QCoreApplication::closingDown(); }

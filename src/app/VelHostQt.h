@@ -1,0 +1,17 @@
+// Script host with real dialogs, for script runs that have a display.
+#pragma once
+
+#include "script/VelHost.h"
+
+class TQtVelHost : public IVelHost {
+public:
+    QString SelectDirectory(const QString& caption) override;
+    QStringList SelectFiles(const QString& title, const QString& filter, bool multi) override;
+    // The list window comes with the report windows; until then lists go where the headless host puts them.
+    void ShowList(const QStringList& lines) override;
+    void ProcessEvents() override;
+    bool IsTerminating() override;
+};
+
+// "name|pattern|name|pattern" to Qt's "name (pattern);;name (pattern)".
+QString VelFilterToQt(const QString& filter);
