@@ -355,7 +355,15 @@ void TSAMIFile::RegenerateHeader() {
         QString out = text.left(gt + 1) + QStringLiteral("\r\n<!--\r\n") + fStyle.Text() + QStringLiteral("\r\n-->");
         const qsizetype close = text.indexOf(QLatin1String("</Style"), gt + 1, Qt::CaseInsensitive);
         if (close < 0) {
-            out += text.right(1);
+            // Without a closing tag the old block ran to the end of the header. Its "<BODY>" line must stay,
+            // or the next load would take the body for header.
+            int body = Head.Count() - 1;
+            while (body >= 0 && !StartsTextAscii(QStringLiteral("<BODY>"), Head[body])) --body;
+            if (body < 0) {
+                out += text.right(1);
+            } else {
+                for (int i = body; i < Head.Count(); ++i) out += QStringLiteral("\r\n") + Head[i];
+            }
         } else if (text[close - 1] == QLatin1Char('\n')) {
             out += QStringView(text).mid(close - 1);
         } else {
