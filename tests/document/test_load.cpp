@@ -200,6 +200,35 @@ TEST_F(Load, MissingPRuleIsInsertedAndTheBlockRewritten) {
             "   font-weight:bold; color:white;}", ".KRCC {Name:Korean;}", "-->", "</STYLE></HEAD>", "<BODY>"}));
 }
 
+TEST_F(Load, StyleBlockWithoutClosingTagKeepsTheBodyLine) {
+    const QString text = QStringLiteral(
+        "<SAMI>\r\n<HEAD>\r\n<STYLE>\r\n<!--\r\n.KRCC {Name:Korean;}\r\n-->\r\n</HEAD>\r\n"
+        "<BODY>\r\n<SYNC Start=1><P Class=KRCC>\r\na\r\n</BODY>\r\n</SAMI>\r\n");
+    doc.LoadSAMI(text, loNone);
+    EXPECT_EQ(doc.Head[doc.Head.Count() - 1], QStringLiteral("<BODY>"));
+    EXPECT_EQ(doc.Style().Selector(0), QStringLiteral("P"));
+    // Written and loaded again, the document keeps its body and its text settles.
+    const QString once = doc.WriteText();
+    TSAMIFile again;
+    again.LoadSAMI(once, loNone);
+    EXPECT_EQ(again.BODY.SyncCount(), 1);
+    EXPECT_EQ(again.WriteText(), once);
+}
+
+TEST_F(Load, StyleTagLeftOpenUpToTheBodyLine) {
+    // The "<STYLE" tag has no ">" before the body line: the new sheet gets a complete element of its own.
+    const QString text = QStringLiteral(
+        "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=text/css\r\n.KRCC {Name:Korean;}\r\n<BODY>\r\n"
+        "<SYNC Start=1><P Class=KRCC>\r\na\r\n</BODY>\r\n</SAMI>\r\n");
+    doc.LoadSAMI(text, loNone);
+    EXPECT_EQ(doc.Head[doc.Head.Count() - 1], QStringLiteral("<BODY>"));
+    const QString once = doc.WriteText();
+    TSAMIFile again;
+    again.LoadSAMI(once, loNone);
+    EXPECT_EQ(again.Style().Selector(0), QStringLiteral("P"));
+    EXPECT_EQ(again.WriteText(), once);
+}
+
 TEST_F(Load, SubttlIndentedHeaderIsLeftTrimmed) {
     const QString text = QStringLiteral(
         "<SAMI>\r\n<HEAD>\r\n   <STYLE TYPE=\"text/css\">\r\n   <!--\r\n   P {color:white;}\r\n   .SUBTTL {Name:x;}\r\n"
