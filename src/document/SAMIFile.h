@@ -245,3 +245,7 @@ private:
     TCaptionWalk fWalk;
     uint64_t fBodyVersion = 0;
 };
+
+// Where the body's opening tag ("<BODY>", "<body bgcolor=...>", also after blanks or other tags on
+// the line) ends in a header line: the 0-based index just past its ">", or -1 when the line has none.
+qsizetype BodyTagEnd(const QString& line);

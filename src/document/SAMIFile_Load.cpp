@@ -79,8 +79,15 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
         const TSAMIReader::TMark mark = r.Mark();
         r.ReadLine(line);
         if (inHeader) {
-            Head.Add(line);
-            if (StartsTextAscii(QStringLiteral("<BODY>"), line)) {
+            const qsizetype bodyEnd = BodyTagEnd(line);
+            if (bodyEnd >= 0 && !IsBlankText(line.mid(bodyEnd))) {
+                // "...</HEAD><BODY><SYNC ...": what follows the tag on its line is already body.
+                Head.Add(line.left(bodyEnd));
+                r.Restore({mark.Pos + bodyEnd, mark.Lines});
+            } else {
+                Head.Add(line);
+            }
+            if (bodyEnd >= 0) {
                 bodyFound = true;
                 break;
             }
@@ -347,13 +354,29 @@ void TSAMIFile::ParseHeader() {
     }
 }
 
+qsizetype BodyTagEnd(const QString& line) {
+    // Files from other editors indent the tag, give it attributes or put it behind </HEAD> on one line;
+    // taking such a file's body for header would lose every caption and write a second body on save.
+    qsizetype at = 0;
+    while ((at = line.indexOf(QLatin1String("<BODY"), at, Qt::CaseInsensitive)) >= 0) {
+        const qsizetype after = at + 5;
+        if (after < line.size() &&
+            (line[after] == QLatin1Char('>') || line[after] == QLatin1Char(' ') || line[after] == QLatin1Char('\t'))) {
+            const qsizetype gt = line.indexOf(QLatin1Char('>'), after);
+            if (gt >= 0) return gt + 1;
+        }
+        at = after;
+    }
+    return -1;
+}
+
 void TSAMIFile::RegenerateHeader() {
     const QString text = Head.Text();
     const qsizetype tag = text.indexOf(QLatin1String("<Style"), 0, Qt::CaseInsensitive);
     const qsizetype gt = tag < 0 ? -1 : text.indexOf(QLatin1Char('>'), tag);
     // The header's last "<BODY>" line, and where it starts in the header text.
     int body = Head.Count() - 1;
-    while (body >= 0 && !StartsTextAscii(QStringLiteral("<BODY>"), Head[body])) --body;
+    while (body >= 0 && BodyTagEnd(Head[body]) < 0) --body;
     qsizetype bodyAt = 0;
     for (int i = 0; i < body; ++i) bodyAt += Head[i].size() + 2;
     if (gt >= 0 && body >= 0 && bodyAt <= gt) {

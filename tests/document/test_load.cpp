@@ -96,6 +96,36 @@ TEST_F(Load, HeaderWithoutBody) {
     EXPECT_EQ(doc.Tail.ToStringList(), (QStringList{"</BODY>", "</SAMI>"}));
 }
 
+TEST(BodyTag, FoundWhereOtherEditorsPutIt) {
+    const struct {
+        const char* line;
+        qsizetype end;
+    } cases[] = {
+        {"<BODY>", 6},   {"\t<body>", 7}, {"<BODY bgcolor=black>", 20}, {"--></STYLE></HEAD><BODY>", 24},
+        {"<BODYX>", -1}, {"<BODY", -1},   {"<!-- body -->", -1},        {"", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BodyTagEnd(QString::fromLatin1(c.line)), c.end) << c.line;
+}
+
+TEST_F(Load, BodyTagIndentedOrBehindTheHeaderKeepsTheCaptions) {
+    const QString sheet = QStringLiteral("<SAMI><HEAD><STYLE>\r\n<!--\r\n.ENCC {Name:English;}\r\n");
+    for (const QString& bodyLine : {QStringLiteral("\t<BODY>\r\n"), QStringLiteral("<Body bgcolor=\"black\">\r\n"),
+                                    QStringLiteral("--></STYLE></HEAD><BODY>")}) {
+        const QString close =
+            bodyLine.startsWith(QLatin1String("--")) ? QString() : QStringLiteral("--></STYLE></HEAD>\r\n");
+        doc.LoadSAMI(
+            sheet + close + bodyLine +
+                QStringLiteral(
+                    "<SYNC Start=10><P Class=ENCC>a\r\n<SYNC Start=20><P Class=ENCC>&nbsp;\r\n</BODY></SAMI>\r\n"),
+            loNone);
+        EXPECT_EQ(doc.BODY.SyncCount(), 2) << bodyLine.toStdString();
+        // Saved and loaded again, nothing is added to the document.
+        TSAMIFile again;
+        again.LoadSAMI(doc.WriteText(), loNone);
+        EXPECT_EQ(DumpModel(again), DumpModel(doc));
+    }
+}
+
 TEST_F(Load, BodyConstructs) {
     struct Case {
         const char* body;
