@@ -1,0 +1,275 @@
+// The main window with its player on a real pipeline: media given at start with its companion subtitle, captions
+// over the playing picture, the document lock around the follower, the document's font on the overlay, the
+// playback commands and the close.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "app/Env.h"
+#include "app/fMsg.h"
+#include "document/ColorTable.h"
+#include "document/SAMIServices.h"
+#include "document/TextFile.h"
+#include "editor/SciEdit.h"
+#include "media/MediaPanel.h"
+#include "media/PlayerControl.h"
+#include "media/VideoWindow.h"
+#include "workspace/MainMediaHost.h"
+#include "workspace/fMain.h"
+
+namespace {
+
+const QString kDataDir = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
+// 20 s, 320x240, 25 fps, blue picture, tone.
+const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
+
+class TQuietUI : public IMessageUI {
+public:
+    QStringList Texts;
+    int ShowBox(const QString& text, int layout, int) override {
+        Texts.append(text);
+        return DefaultAnswer(layout);
+    }
+    bool Prompt(const QString&, const QString&, QString&) override { return false; }
+};
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Two Korean captions, each taken away by a clearing sync; a left-aligned 24-point yellow paragraph font.
+const char kCompanion[] =
+    "<SAMI>\r\n<HEAD>\r\n<TITLE>시험</TITLE>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n"
+    "P {margin-left:8pt; margin-right:8pt; margin-bottom:3pt; margin-top:3pt; text-align:left; "
+    "font-size:24pt; font-family:돋움; color:yellow;}\r\n"
+    ".KRCC {Name:한국어; lang:ko-KR; SAMIType:CC;}\r\n"
+    "-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
+    "<SYNC Start=600><P Class=KRCC>\r\n첫째 자막\r\n"
+    "<SYNC Start=1200><P Class=KRCC>&nbsp;\r\n"
+    "<SYNC Start=1700><P Class=KRCC>\r\n둘째 자막\r\n"
+    "<SYNC Start=2400><P Class=KRCC>&nbsp;\r\n"
+    "</BODY>\r\n</SAMI>\r\n";
+
+class FormMainMediaTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<TMyEnv> env;
+    TQuietUI boxes;
+    QString movie, subtitle;
+
+    void SetUp() override {
+        TPlayerControl::MoveCompleted = true;
+        TPlayerControl::Buffering = 0;
+        const QString prog = dir.path() + QLatin1Char('/');
+        for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini", "Calvetta.ini"})
+            ASSERT_TRUE(QFile::copy(kDataDir + QLatin1String(name), prog + QLatin1String(name))) << name;
+        env = std::make_unique<TMyEnv>(prog);
+        env->LoadComplete();
+        MyEnv = env.get();
+        SetMessageUI(&boxes);
+        // Colour names as the program binds them at start.
+        SAMIServices().ColorLookup = [](const QString& code) { return ProcessColorTable().Lookup(code); };
+        // A media name the window takes as media, with the companion subtitle beside it.
+        movie = dir.filePath(QStringLiteral("장면.mkv"));
+        ASSERT_TRUE(QFile::copy(kVideo, movie));
+        subtitle = dir.filePath(QStringLiteral("장면_kor.smi"));
+        WriteTextFile(subtitle, QString::fromUtf8(kCompanion), TTextFormat{TTextEncoding::encUtf8});
+    }
+    void TearDown() override {
+        SetMessageUI(nullptr);
+        SAMIServices().ColorLookup = nullptr;
+        MyEnv = nullptr;
+        env.reset();
+    }
+    // The window on screen with the media opened as the command line or a drop opens it.
+    void OpenGiven(TFormMain& form) {
+        form.resize(1000, 700);
+        form.show();
+        form.OpenGivenFile(movie);
+        TPlayerControl& player = form.Media()->Player();
+        ASSERT_TRUE(player.IsActive());
+        ASSERT_TRUE(WaitUntil([&] { return form.Media()->Panel()->VideoWindow->ShownPts() >= 0; }));
+    }
+};
+
+}  // namespace
+
+TEST_F(FormMainMediaTest, MediaGivenAtStartOpensWithItsCompanionAndCaptionsFollowThePlay) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    TMediaPanel* panel = form.Media()->Panel();
+    EXPECT_EQ(form.SmiFileName(), subtitle);
+    EXPECT_EQ(form.MovieFileName(), movie);
+    EXPECT_EQ(form.UI().StatusPanels[0]->text(), QStringLiteral("[영상: 장면.mkv]  [자막: 장면_kor.smi]"));
+    EXPECT_EQ(panel->LblPlayStatus->text(), QStringLiteral("일시정지"));
+    // The window's widgets are the panel's: one slider, one volume control.
+    EXPECT_EQ(form.UI().SoundLevel, panel->SoundLevel);
+    EXPECT_EQ(form.findChildren<QSlider*>().size(), 2);
+
+    std::vector<std::pair<qint64, QString>> frames;
+    QObject::connect(panel->VideoWindow, &TVideoWindow::FramePresented,
+                     [&](qint64 pts, const QString& key) { frames.emplace_back(pts, key); });
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+    EXPECT_TRUE(player.Playing());
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 2600; }));
+    form.Commands().Execute(QStringLiteral("ActPause"));
+    EXPECT_FALSE(player.Playing());
+
+    // Each caption is on the first frame of its time or a later one, never before, and goes at its clearing sync.
+    auto firstWith = [&](const QString& part) -> qint64 {
+        for (const auto& [pts, key] : frames)
+            if (key.contains(part)) return pts;
+        return -1;
+    };
+    const qint64 one = firstWith(QStringLiteral("첫째 자막")), two = firstWith(QStringLiteral("둘째 자막"));
+    EXPECT_GE(one, 600);
+    EXPECT_LT(one, 1200);
+    EXPECT_GE(two, 1700);
+    EXPECT_LT(two, 2400);
+    for (const auto& [pts, key] : frames) {
+        const bool inOne = pts >= 600 + 40 && pts < 1200, inTwo = pts >= 1700 + 40 && pts < 2400;
+        const bool clear = (pts >= 1200 + 40 && pts < 1700) || pts >= 2400 + 40;
+        if (inOne) EXPECT_TRUE(key.contains(QStringLiteral("첫째"))) << pts;
+        if (inTwo) EXPECT_TRUE(key.contains(QStringLiteral("둘째"))) << pts;
+        if (clear) EXPECT_TRUE(key.isEmpty()) << pts << " " << key.toStdString();
+    }
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+TEST_F(FormMainMediaTest, TheFollowerReadsTheDocumentOnlyUnderTheLock) {
+    TFormMain form;
+    OpenGiven(form);
+    form.Commands().Execute(QStringLiteral("ActPlay"));
+    ASSERT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > 3; }));
+
+    // Another thread holds the document for writing; no look-up may happen until it lets go.
+    std::atomic<int> before{-1}, after{-2};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        form.DocumentLock().BeginWrite();
+        before = form.Media()->CaptionLookups();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        after = form.Media()->CaptionLookups();
+        form.DocumentLock().EndWrite();
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    writer.join();
+    EXPECT_EQ(before.load(), after.load());
+    const int released = form.Media()->CaptionLookups();
+    EXPECT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > released + 2; }));
+    form.Commands().Execute(QStringLiteral("ActPause"));
+}
+
+TEST_F(FormMainMediaTest, TheDocumentsFontAlignmentAndMarginsReachTheOverlay) {
+    TFormMain form;
+    OpenGiven(form);
+    const TCaptionText& view = form.Media()->Player().CaptionView;
+    EXPECT_EQ(view.Font().family(), QStringLiteral("돋움"));
+    EXPECT_EQ(view.Font().pointSize(), 24);
+    EXPECT_EQ(view.FontColor(), QColor(Qt::yellow));
+    EXPECT_EQ(view.Alignment, TCaptionAlignment::taLeftJustify);
+    const TMarginRect m = form.Document().GetMargin();
+    EXPECT_EQ(view.Margin.Left, m.Left);
+    EXPECT_EQ(view.Margin.Right, m.Right);
+    EXPECT_EQ(view.Margin.Top, m.Top);
+    EXPECT_EQ(view.Margin.Bottom, m.Bottom);
+    EXPECT_GT(m.Left, 2);  // the document's own margins, not the overlay's defaults
+
+    // Paused inside a caption: the caption of the position shows at once.
+    form.Media()->Player().SetCurrPosExact(800);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return form.Media()->Panel()->VideoWindow->CaptionKey().contains(QStringLiteral("첫째 자막")); }));
+    // A new document takes the old caption away; its own default font replaces the old one.
+    form.Commands().Execute(QStringLiteral("ActSmiInit"));
+    EXPECT_TRUE(WaitUntil([&] { return !form.Media()->Panel()->VideoWindow->HasCaption(); }));
+    EXPECT_NE(view.Font().family(), QStringLiteral("돋움"));
+}
+
+TEST_F(FormMainMediaTest, PlaybackCommandsAreRegisteredWithTheirKeys) {
+    TFormMain form;
+    const struct {
+        const char* Name;
+        QKeySequence Key;
+    } cases[] = {
+        {"ActMovieOpen", QKeySequence(Qt::ALT | Qt::Key_O)},
+        {"ActMovieClose", QKeySequence(Qt::ALT | Qt::Key_C)},
+        {"ActPlay", QKeySequence()},
+        {"ActMoveBack", QKeySequence(Qt::Key_F4)},
+        {"ActMoveFront", QKeySequence(Qt::Key_F5)},
+        {"ActPause", QKeySequence(Qt::Key_F6)},
+        {"ActStop", QKeySequence()},
+        {"ActFastPlay", QKeySequence(Qt::CTRL | Qt::Key_Period)},
+        {"ActSlowPlay", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"ActNormalPlay", QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {"ActSoundUp", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up)},
+        {"ActSoundDown", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Down)},
+        {"ActSoundMute", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M)},
+        {"ActLetterBox", QKeySequence()},
+        {"ActStretched", QKeySequence()},
+    };
+    for (const auto& c : cases) {
+        QAction* a = form.Commands().Action(QLatin1String(c.Name));
+        ASSERT_NE(a, nullptr) << c.Name;
+        EXPECT_EQ(a->shortcut(), c.Key) << c.Name;
+    }
+    // The aspect setting checks its item; the two items switch the picture.
+    EXPECT_TRUE(form.Commands().Action(QStringLiteral("ActLetterBox"))->isChecked());
+    form.Commands().Execute(QStringLiteral("ActStretched"));
+    EXPECT_FALSE(form.Media()->Panel()->VideoWindow->KeepAspectRatio());
+    EXPECT_FALSE(form.Commands().Action(QStringLiteral("ActLetterBox"))->isChecked());
+    // Sound keys move the panel's slider.
+    const int volume = form.UI().SoundLevel->value();
+    form.Commands().Execute(QStringLiteral("ActSoundDown"));
+    EXPECT_EQ(form.UI().SoundLevel->value(), volume - 500);
+}
+
+TEST_F(FormMainMediaTest, F6TogglesPlayAndTheLampFollows) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.CaptionEdit()->setFocus();
+    QTest::keyClick(form.CaptionEdit(), Qt::Key_F6);
+    EXPECT_TRUE(form.Media()->Player().Playing());
+    EXPECT_TRUE(form.UI().JvTransLED1->styleSheet().contains(QStringLiteral("#30e030")));
+    QTest::keyClick(form.CaptionEdit(), Qt::Key_F6);
+    EXPECT_FALSE(form.Media()->Player().Playing());
+    EXPECT_FALSE(form.UI().JvTransLED1->styleSheet().contains(QStringLiteral("#30e030")));
+}
+
+TEST_F(FormMainMediaTest, CloseStopsThePlayerUnderTheWriteLock) {
+    auto form = std::make_unique<TFormMain>();
+    OpenGiven(*form);
+    form->Commands().Execute(QStringLiteral("ActPlay"));
+    ASSERT_TRUE(WaitUntil([&] { return form->Media()->Player().GetMovieCurrSync(0) > 300; }));
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(form->DocumentLock().IsWriter());
+    EXPECT_FALSE(form->Media()->Player().IsActive());
+    EXPECT_FALSE(form->Media()->Player().Follower.IsActive());
+    const int lookups = form->Media()->CaptionLookups();
+    QTest::qWait(200);
+    EXPECT_EQ(form->Media()->CaptionLookups(), lookups);
+    form.reset();
+}
