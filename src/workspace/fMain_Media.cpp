@@ -102,6 +102,14 @@ void TFormMainMedia::InstallPanel() {
     if (auto* volumeRow = root ? qobject_cast<QBoxLayout*>(root->itemAt(root->count() - 1)->layout()) : nullptr)
         volumeRow->insertWidget(0, ui.PlayToolBar);
 
+    // The status strip must fit the narrowest left column (380 pixels) with the longest caption number.
+    if (QWidget* strip = fPanel->LblPlayStatus->parentWidget()) {
+        QFont small = strip->font();
+        small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1.5));
+        strip->setFont(small);
+        if (strip->layout()) strip->layout()->setSpacing(4);
+    }
+
     ui.pnlMovieView = fPanel->pnlMovieView;
     ui.VideoHost = nullptr;
     ui.VideoWindow = fPanel->VideoWindow;
