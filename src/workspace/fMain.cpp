@@ -74,7 +74,13 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     TimerAutoScroll.start();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain() {
+    // The widgets outlive the window's own members while QWidget deletes them: nothing they signal on the way
+    // (a tab change, a caret move) may reach this window any more.
+    TimerAutoScroll.stop();
+    ui.CaptionEdit->OnSavePointLeft = nullptr;
+    for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
+}
 
 void TFormMain::ApplySettingsOnCreate() {
     TIniStore* ini = MyEnv ? MyEnv->IniFile.get() : nullptr;

@@ -11,6 +11,7 @@
 
 #include "app/Env.h"
 #include "app/fMsg.h"
+#include "app/fMsgQt.h"
 #include "document/Errors.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
@@ -238,6 +239,8 @@ void TFormMain::ActSmiOpenExecute() {
 
 bool TFormMain::AskOpenName(const QString& folder, QString& name) {
     if (OnAskOpenName) return OnAskOpenName(folder, name);
+    // Without a display nobody could answer a file dialog: it counts as cancelled instead of hanging.
+    if (!HasDisplay()) return false;
     name =
         QFileDialog::getOpenFileName(this, QStringLiteral("자막 열기"), folder,
                                      QStringLiteral("자막 파일 (smi,sami) (*.SMI *.smi *.SAMI *.sami *.SAML *.saml);;"
@@ -250,6 +253,7 @@ bool TFormMain::AskSaveName(QString& name, int& type) {
     QString folder = fSmiFileName.isEmpty() ? QString() : QFileInfo(fSmiFileName).absolutePath();
     if (folder.isEmpty() && MyEnv && MyEnv->IniFile) folder = MyEnv->IniFile->Read(cfg::SAMI_FOLDER);
     if (OnAskSaveName) return OnAskSaveName(folder, name, type);
+    if (!HasDisplay()) return false;
     const QStringList filters{QStringLiteral("자막 파일 (UTF-8) (*.smi *.sami)"),
                               QStringLiteral("자막 파일 (ANSI) (*.smi *.sami)"),
                               QStringLiteral("자막 파일 (UNICODE) (*.smi *.sami)")};

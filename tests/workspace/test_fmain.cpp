@@ -502,3 +502,13 @@ TEST_F(FormMainTest, AViewTheDocumentCannotReadStaysWithItsEdits) {
     EXPECT_EQ(e->GetTextStr(), edited);
     EXPECT_TRUE(form.Modified().ModifiedEdit());
 }
+
+TEST_F(FormMainTest, WithoutADisplayFileDialogsCountAsCancelled) {
+    // The tests run on the offscreen platform: a dialog would wait for an answer that never comes.
+    TFormMain form;
+    TypeText(form.CaptionEdit(), QStringLiteral("<SAMI>"));
+    EXPECT_FALSE(form.SmiSave(QString(), TTextEncoding::encUtf8));
+    EXPECT_TRUE(Starred(form));
+    form.Commands().Execute(QStringLiteral("ActSmiOpen"));
+    EXPECT_TRUE(form.SmiFileName().isEmpty());
+}
