@@ -16,6 +16,7 @@
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainSync.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -127,6 +128,8 @@ void TFormMainMedia::InstallPanel() {
 
 void TFormMainMedia::Init() {
     RegisterCommands();
+    fSync = std::make_unique<TFormMainSync>(fForm, fPlayer.get());
+    fSync->RegisterCommands();
     BuildVideoMenu();
     TFormMainUI& ui = fForm->UI();
     QObject::connect(fPlayer.get(), &TPlayerControl::LampChanged, ui.JvTransLED1,

@@ -1,0 +1,51 @@
+// TFormMainSync: sync stamping (F2, F3) in the text view and the list, and the list's row commands with their
+// undo history.
+#pragma once
+
+#include <QString>
+
+#include "workspace/HistoryGrid.h"
+#include "workspace/SyncStamp.h"
+
+class TFormMain;
+class TPlayerControl;
+
+class TFormMainSync {
+public:
+    TFormMainSync(TFormMain* form, TPlayerControl* player);
+
+    // The commands into the window's registry and the list's context menu.
+    void RegisterCommands();
+
+    void ActSync() { Stamp(false); }
+    void ActClearSync() { Stamp(true); }
+    void ActUndo();
+    // "▲ 추가" / "▼ 추가": one empty row above or below the current one, recorded as a new-row step.
+    void InsertAbove();
+    void InsertBelow();
+    // "삭 제": the selected rows; several only after the question.
+    void DeleteSelected();
+    void ActRowGoDn();
+    void ActRowGoUp();
+
+    TGridHistory& History() { return MyListHist; }
+    TStrGrid& Grid() { return MyStrGrid; }
+    // Where the last stamp's value came from: the position read first in the key handler, and the value written.
+    int LastPosition() const { return fLastPos; }
+    int LastStamp() const { return fLastStamp; }
+
+private:
+    void Stamp(bool clear);
+    void StampText(bool clear, int t, const QString& lang);
+    void StampList(bool clear, int t, const QString& lang);
+    void InsertRowAt(int row);
+    void SetCurLineMiddle();
+    void ShowRow(int row);
+    bool OnListPage() const;
+
+    TFormMain* fForm;
+    TPlayerControl* fPlayer;
+    TGridHistory MyListHist;
+    TStrGrid MyStrGrid;
+    int fLastPos = -1, fLastStamp = -1;
+};
