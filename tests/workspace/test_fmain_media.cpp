@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -28,6 +30,7 @@
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainSync.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -272,4 +275,86 @@ TEST_F(FormMainMediaTest, CloseStopsThePlayerUnderTheWriteLock) {
     QTest::qWait(200);
     EXPECT_EQ(form->Media()->CaptionLookups(), lookups);
     form.reset();
+}
+
+namespace {
+
+int LineIndex(TSciEdit* e, const QString& text) { return int(e->Lines().ToStringList().indexOf(text)); }
+
+}  // namespace
+
+TEST_F(FormMainMediaTest, F2AndF3WhilePlayingStampThePositionInBothViews) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TPlayerControl& player = form.Media()->Player();
+    TSciEdit* e = form.CaptionEdit();
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 1000; }));
+
+    // Text view, insert mode: the caret at the start of the second caption's text.
+    const int second = LineIndex(e, QStringLiteral("둘째 자막"));
+    ASSERT_GT(second, 0);
+    e->setFocus();
+    e->GotoPos(e->PositionFromLine(second));
+    qint64 before = player.GetMovieCurrSync(0);
+    QTest::keyClick(e, Qt::Key_F2);
+    qint64 after = player.GetMovieCurrSync(0);
+    int value = 0;
+    ASSERT_TRUE(LineSyncValue(e->Lines().Get(second), value)) << e->Lines().Get(second).toStdString();
+    EXPECT_EQ(e->Lines().Get(second), QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(value));
+    EXPECT_GE(value, before - 500);
+    EXPECT_LE(value, after - 500);
+    EXPECT_EQ(value, form.Media()->Sync().LastPosition() - 500);
+    EXPECT_EQ(e->Lines().Get(second + 1), QStringLiteral("둘째 자막"));
+    EXPECT_EQ(e->LineFromPosition(e->GetCurrentPos()), second + 1);
+    EXPECT_TRUE(form.Modified().ModifiedEdit());
+
+    // F3 after it: a clearing line under the caption text.
+    QTest::qWait(150);
+    QTest::keyClick(e, Qt::Key_F3);
+    int clear = 0;
+    ASSERT_TRUE(LineSyncValue(e->Lines().Get(second + 2), clear));
+    EXPECT_EQ(e->Lines().Get(second + 2), QStringLiteral("<SYNC Start=%1><P Class=KRCC>&nbsp;").arg(clear));
+    EXPECT_GE(clear, value + 100);
+
+    // The list: F2 on the first caption's row inserts a timed row above it; undo takes it away again.
+    form.UI().PageControl1->setCurrentIndex(1);
+    TStrGrid& grid = form.Media()->Sync().Grid();
+    int row = -1;
+    for (int r = 0; r < grid.RowCount() && row < 0; ++r)
+        if (grid.Cell(3, r) == QStringLiteral("첫째 자막")) row = r;
+    ASSERT_GE(row, 0);
+    const int rows = grid.RowCount();
+    grid.SetRow(row);
+    form.UI().sgBodyList->setFocus();
+    before = player.GetMovieCurrSync(0);
+    QTest::keyClick(form.UI().sgBodyList, Qt::Key_F2);
+    after = player.GetMovieCurrSync(0);
+    ASSERT_EQ(grid.RowCount(), rows + 1);
+    const int listValue = grid.Cell(0, row).toInt();
+    EXPECT_GE(listValue, before - 500);
+    EXPECT_LE(listValue, after - 500);
+    EXPECT_EQ(grid.Cell(1, row), QStringLiteral("KRCC"));
+    EXPECT_EQ(grid.Cell(3, row + 1), QStringLiteral("첫째 자막"));
+    EXPECT_TRUE(form.Modified().ModifiedList());
+    QTest::keyClick(form.UI().sgBodyList, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid.RowCount(), rows);
+    EXPECT_EQ(grid.Cell(3, row), QStringLiteral("첫째 자막"));
+    form.Commands().Execute(QStringLiteral("ActPause"));
+}
+
+TEST_F(FormMainMediaTest, StampingWithoutMediaOnlySaysSo) {
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(form.SmiOpen(subtitle));
+    const QString text = form.CaptionEdit()->GetTextStr();
+    for (const char* name : {"ActSync", "ActClearSync"}) {
+        boxes.Texts.clear();
+        ASSERT_TRUE(form.Commands().Execute(QLatin1String(name)));
+        EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("영상/오디오 파일을 불러온 후 작업하세요")}) << name;
+    }
+    EXPECT_EQ(form.CaptionEdit()->GetTextStr(), text);
+    EXPECT_FALSE(form.Modified().GetModified());
 }
