@@ -28,6 +28,20 @@ public:
     void ActRowGoDn();
     void ActRowGoUp();
 
+    // Playback-linked navigation (fMain_SyncNav.cpp).
+    void ActCTRLJ();
+    void ActSHIFTCTRLJ();
+    void ActCTRLG();
+    void ActUP() { SyncStep(true); }
+    void ActDown() { SyncStep(false); }
+    void ActLastSync();
+    // The auto-scroll button: while on, the editor is read-only and the view follows the playing caption.
+    void ToggleAutoScroll();
+    bool Following() const;
+    int GetSmiCurrSync() const;
+    void SelTextSyncLine(int CurrPos, const QString& lang, bool DoSelect);
+    void SelTextLine(int n, bool DoLineSelect);
+
     TGridHistory& History() { return MyListHist; }
     TStrGrid& Grid() { return MyStrGrid; }
     // Where the last stamp's value came from: the position read first in the key handler, and the value written.
@@ -40,6 +54,8 @@ private:
     void StampList(bool clear, int t, const QString& lang);
     void InsertRowAt(int row);
     void SetCurLineMiddle();
+    void SyncStep(bool up);
+    int EditLineHeight(int line) const;
     void ShowRow(int row);
     bool OnListPage() const;
 
@@ -48,4 +64,5 @@ private:
     TGridHistory MyListHist;
     TStrGrid MyStrGrid;
     int fLastPos = -1, fLastStamp = -1;
+    class QTimer* fFollowTimer = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 
 #include "app/Env.h"
 #include "app/fMsg.h"
@@ -36,6 +37,12 @@ const TSyncCommand kSyncCommands[] = {
     {{"ActRowAddDn", "추가 ▼", "Shift+Ctrl+L", "선택한 줄(ROW) 아래쪽에 한줄 추가 (Shift+Ctrl+L)"},
      &TFormMainSync::InsertBelow},
     {{"ActRowDelete", "삭제", "Shift+Ctrl+K", "선택한 줄(ROW) 삭제 (Shift+Ctrl+K)"}, &TFormMainSync::DeleteSelected},
+    {{"ActCTRLJ", "싱크 값에 영상 동기화(&T)", "Ctrl+J", "", 11}, &TFormMainSync::ActCTRLJ},
+    {{"ActSHIFTCTRLJ", "영상 위치에 자막 동기화(&U)", "Shift+Ctrl+J", "", 12}, &TFormMainSync::ActSHIFTCTRLJ},
+    {{"ActCTRLG", "줄 번호로 이동(&V)...", "Ctrl+G", ""}, &TFormMainSync::ActCTRLG},
+    {{"ActUP", "싱크 증가(&W)", "Ctrl+Up", ""}, &TFormMainSync::ActUP},
+    {{"ActDown", "싱크 감소(&X)", "Ctrl+Down", ""}, &TFormMainSync::ActDown},
+    {{"ActLastSync", "마지막 싱크 얻기(&N)", "F7", "", 7}, &TFormMainSync::ActLastSync},
 };
 
 constexpr int kListPage = 1;
@@ -55,6 +62,7 @@ TFormMainSync::TFormMainSync(TFormMain* form, TPlayerControl* player)
 void TFormMainSync::RegisterCommands() {
     TCommandRegistry& reg = fForm->Commands();
     for (const TSyncCommand& c : kSyncCommands) reg.Add(c.Info, [this, h = c.Handler] { (this->*h)(); });
+    QObject::connect(fForm->UI().btnAutoScroll, &QToolButton::clicked, fForm, [this] { ToggleAutoScroll(); });
     // The list's context menu.
     QTableView* list = fForm->UI().sgBodyList;
     auto* menu = new QMenu(list);

@@ -9,13 +9,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolButton>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -31,6 +34,7 @@
 #include "media/VideoWindow.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
+#include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -46,7 +50,12 @@ public:
         Texts.append(text);
         return DefaultAnswer(layout);
     }
-    bool Prompt(const QString&, const QString&, QString&) override { return false; }
+    QStringList PromptAnswers;  // taken in order; cancelled when none is left
+    bool Prompt(const QString&, const QString&, QString& value) override {
+        if (PromptAnswers.isEmpty()) return false;
+        value = PromptAnswers.takeFirst();
+        return true;
+    }
 };
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
@@ -357,4 +366,100 @@ TEST_F(FormMainMediaTest, StampingWithoutMediaOnlySaysSo) {
     }
     EXPECT_EQ(form.CaptionEdit()->GetTextStr(), text);
     EXPECT_FALSE(form.Modified().GetModified());
+}
+
+TEST_F(FormMainMediaTest, NavigationBetweenTheViewAndThePlayback) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TPlayerControl& player = form.Media()->Player();
+    TSciEdit* e = form.CaptionEdit();
+    e->setFocus();
+
+    // The view to the caption of the position: the second caption's tag is selected.
+    player.SetCurrPosExact(1800);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) >= 1790; }));
+    form.Commands().Execute(QStringLiteral("ActSHIFTCTRLJ"));
+    EXPECT_EQ(e->GetSelText(), QStringLiteral("<SYNC Start=1700>"));
+    EXPECT_EQ(e->Lines().Get(e->LineFromPosition(e->GetSelectionStart()) + 1), QStringLiteral("둘째 자막"));
+
+    // The media to the sync above the caret.
+    const int first = LineIndex(e, QStringLiteral("첫째 자막"));
+    e->GotoPos(e->PositionFromLine(first));
+    form.Commands().Execute(QStringLiteral("ActCTRLJ"));
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(player.GetMovieCurrSync(0) - 600) < 20; }));
+
+    // Sync steps in the text never go below 0.
+    for (const int expected : {400, 200, 0, 0}) {
+        e->GotoPos(e->PositionFromLine(first));
+        QTest::keyClick(e, Qt::Key_Down, Qt::ControlModifier);
+        int v = -1;
+        ASSERT_TRUE(LineSyncValue(e->Lines().Get(first - 1), v));
+        EXPECT_EQ(v, expected);
+    }
+    e->GotoPos(e->PositionFromLine(first));
+    QTest::keyClick(e, Qt::Key_Up, Qt::ControlModifier);
+    int v = -1;
+    ASSERT_TRUE(LineSyncValue(e->Lines().Get(first - 1), v));
+    EXPECT_EQ(v, 200);
+
+    // Go to a line: the whole line selected.
+    boxes.PromptAnswers = {QStringLiteral(" %1 ").arg(first + 1)};
+    form.Commands().Execute(QStringLiteral("ActCTRLG"));
+    EXPECT_EQ(e->GetSelText(), QStringLiteral("첫째 자막"));
+    boxes.PromptAnswers = {QStringLiteral("열")};
+    boxes.Texts.clear();
+    form.Commands().Execute(QStringLiteral("ActCTRLG"));
+    EXPECT_EQ(boxes.Texts.size(), 1);
+
+    // Following the playback makes the text read-only until it is switched off.
+    form.UI().btnAutoScroll->click();
+    EXPECT_TRUE(form.Media()->Sync().Following());
+    EXPECT_TRUE(e->ReadOnly());
+    form.UI().btnAutoScroll->click();
+    EXPECT_FALSE(e->ReadOnly());
+
+    // F7: the media length into the registered value "CTRL+7".
+    form.Commands().Execute(QStringLiteral("ActLastSync"));
+    bool found = false;
+    for (int r = 0; r < form.UI().VLE_Sync->rowCount(); ++r)
+        if (form.UI().VLE_Sync->item(r, 0)->text() == QStringLiteral("CTRL+7")) {
+            found = true;
+            EXPECT_EQ(form.UI().VLE_Sync->item(r, 1)->text(), QString::number(player.GetDuration()));
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(FormMainMediaTest, SyncStepsInTheListAreOneUndoStep) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TStrGrid& g = form.Media()->Sync().Grid();
+    QTableView* list = form.UI().sgBodyList;
+    list->setFocus();
+    // Rows 0..3 of the list: 600, 1200, 1700, 2400; row 1 made a paragraph without sync.
+    g.SetCell(0, 1, QStringLiteral("<TEXT>"));
+    list->selectionModel()->select(QItemSelection(g.Model()->index(0, 0), g.Model()->index(2, 3)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(g.Cell(0, 0), QStringLiteral("-200"));  // the list value may go below 0
+    EXPECT_EQ(g.Cell(0, 1), QStringLiteral("<TEXT>"));
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("900"));
+    EXPECT_EQ(form.Media()->Sync().History().Count(), 4);
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(g.Cell(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1100"));
+    EXPECT_EQ(g.Cell(0, 3), QStringLiteral("2400"));
+}
+
+TEST_F(FormMainMediaTest, FollowingNeedsMedia) {
+    TFormMain form;
+    form.show();
+    form.UI().btnAutoScroll->click();
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("영상 로딩중이 아닙니다  ")});
+    EXPECT_FALSE(form.UI().btnAutoScroll->isChecked());
+    EXPECT_FALSE(form.CaptionEdit()->ReadOnly());
 }
