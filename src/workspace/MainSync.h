@@ -9,6 +9,7 @@
 
 class TFormMain;
 class TPlayerControl;
+class TListEditPanel;
 
 class TFormMainSync {
 public:
@@ -27,6 +28,15 @@ public:
     void DeleteSelected();
     void ActRowGoDn();
     void ActRowGoUp();
+    // "반 영": the edit panel into the current row, as one modify step. FromControl: a button, key or box of the
+    // panel (the preview follows the text).
+    void Apply(bool FromControl = true);
+    void ApplyFromKey() {
+        if (OnListPage()) Apply(true);
+    }
+    // The edit panel shows the row: language, ID, text and preview.
+    void RefreshPanel(int row);
+    TListEditPanel* EditPanel() const { return fPanel; }
 
     // Playback-linked navigation (fMain_SyncNav.cpp).
     void ActCTRLJ();
@@ -58,6 +68,10 @@ private:
     int EditLineHeight(int line) const;
     void ShowRow(int row);
     bool OnListPage() const;
+    void ApplyIfTextChanged(bool FromControl);
+    void FillPanelBoxes();
+    void InstallPanel();
+    void PaintPreview();
 
     TFormMain* fForm;
     TPlayerControl* fPlayer;
@@ -65,4 +79,6 @@ private:
     TStrGrid MyStrGrid;
     int fLastPos = -1, fLastStamp = -1;
     class QTimer* fFollowTimer = nullptr;
+    TListEditPanel* fPanel = nullptr;
+    bool fSuppress = false;  // the window fills the panel: not a change of the user
 };

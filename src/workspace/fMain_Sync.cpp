@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -15,6 +16,7 @@
 #include "app/fMsg.h"
 #include "editor/SciEdit.h"
 #include "media/PlayerControl.h"
+#include "workspace/ListEditPanel.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
@@ -37,6 +39,8 @@ const TSyncCommand kSyncCommands[] = {
     {{"ActRowAddDn", "추가 ▼", "Shift+Ctrl+L", "선택한 줄(ROW) 아래쪽에 한줄 추가 (Shift+Ctrl+L)"},
      &TFormMainSync::InsertBelow},
     {{"ActRowDelete", "삭제", "Shift+Ctrl+K", "선택한 줄(ROW) 삭제 (Shift+Ctrl+K)"}, &TFormMainSync::DeleteSelected},
+    {{"ActRowApply", "편집 내용 목록에 반영", "Ctrl+Return", "편집내용 하단 목록에 반영 (Ctrl+Enter)"},
+     &TFormMainSync::ApplyFromKey},
     {{"ActCTRLJ", "싱크 값에 영상 동기화(&T)", "Ctrl+J", "", 11}, &TFormMainSync::ActCTRLJ},
     {{"ActSHIFTCTRLJ", "영상 위치에 자막 동기화(&U)", "Shift+Ctrl+J", "", 12}, &TFormMainSync::ActSHIFTCTRLJ},
     {{"ActCTRLG", "줄 번호로 이동(&V)...", "Ctrl+G", ""}, &TFormMainSync::ActCTRLG},
@@ -56,7 +60,12 @@ int SettingInt(const TSetting& s) {
 TFormMainSync::TFormMainSync(TFormMain* form, TPlayerControl* player)
     : fForm(form), fPlayer(player), MyStrGrid(form->UI().BodyModel, form->UI().sgBodyList) {
     // Whenever the list is filled again from the document, the recorded row numbers mean nothing any more.
-    QObject::connect(form->UI().BodyModel, &QAbstractItemModel::modelReset, form, [this] { MyListHist.Clear(); });
+    InstallPanel();
+    QObject::connect(form->UI().BodyModel, &QAbstractItemModel::modelReset, form, [this] {
+        MyListHist.Clear();
+        FillPanelBoxes();
+        RefreshPanel(std::max(0, MyStrGrid.Row()));
+    });
 }
 
 void TFormMainSync::RegisterCommands() {
@@ -66,7 +75,8 @@ void TFormMainSync::RegisterCommands() {
     // The list's context menu.
     QTableView* list = fForm->UI().sgBodyList;
     auto* menu = new QMenu(list);
-    for (const char* name : {"ActRowAddUp", "ActRowAddDn", "-", "ActUndo", "ActRowDelete", "-", "ActSetSami"}) {
+    for (const char* name :
+         {"ActRowAddUp", "ActRowAddDn", "-", "ActUndo", "ActRowApply", "ActRowDelete", "-", "ActSetSami"}) {
         if (QLatin1String(name) == QLatin1String("-")) {
             menu->addSeparator();
         } else if (QAction* a = reg.Action(QLatin1String(name))) {
@@ -223,6 +233,7 @@ void TFormMainSync::SetCurLineMiddle() {
 void TFormMainSync::ShowRow(int row) {
     MyStrGrid.SetRow(row);
     if (QTableView* v = fForm->UI().sgBodyList) v->scrollTo(v->currentIndex());
+    RefreshPanel(MyStrGrid.Row());
 }
 
 void TFormMainSync::InsertRowAt(int row) {
@@ -233,12 +244,20 @@ void TFormMainSync::InsertRowAt(int row) {
 
 void TFormMainSync::InsertAbove() {
     if (!OnListPage()) return;
-    InsertRowAt(std::max(0, MyStrGrid.Row()));
+    ApplyIfTextChanged(true);
+    const int r = std::max(0, MyStrGrid.Row());
+    InsertRowAt(r);
+    RefreshPanel(r);
+    fPanel->edEditText->setFocus();
 }
 
 void TFormMainSync::InsertBelow() {
     if (!OnListPage()) return;
-    InsertRowAt(std::max(0, MyStrGrid.Row()) + 1);
+    ApplyIfTextChanged(true);
+    const int r = std::max(0, MyStrGrid.Row()) + 1;
+    InsertRowAt(r);
+    RefreshPanel(r);
+    fPanel->edEditText->setFocus();
 }
 
 void TFormMainSync::DeleteSelected() {
@@ -269,12 +288,16 @@ void TFormMainSync::DeleteSelected() {
 
 void TFormMainSync::ActRowGoDn() {
     const int row = MyStrGrid.Row();
-    if (OnListPage() && row + 1 < MyStrGrid.RowCount()) ShowRow(row + 1);
+    if (!OnListPage() || row + 1 >= MyStrGrid.RowCount()) return;
+    ApplyIfTextChanged(false);
+    ShowRow(row + 1);
 }
 
 void TFormMainSync::ActRowGoUp() {
     const int row = MyStrGrid.Row();
-    if (OnListPage() && row > 0) ShowRow(row - 1);
+    if (!OnListPage() || row <= 0) return;
+    ApplyIfTextChanged(false);
+    ShowRow(row - 1);
 }
 
 void TFormMainSync::ActUndo() {
@@ -292,5 +315,8 @@ void TFormMainSync::ActUndo() {
         ShowRow(std::clamp(MyStrGrid.Row() >= 0 ? MyStrGrid.Row() : row, 0, MyStrGrid.RowCount() - 1));
         return;
     }
-    if (auto* line = qobject_cast<QLineEdit*>(focus)) line->undo();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->undo();
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(focus))
+        box->undo();
 }

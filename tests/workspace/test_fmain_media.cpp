@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
@@ -32,6 +34,7 @@
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
+#include "workspace/ListEditPanel.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
@@ -46,9 +49,10 @@ const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
 class TQuietUI : public IMessageUI {
 public:
     QStringList Texts;
+    QList<int> Answers;  // taken in order; the box's default when none is left
     int ShowBox(const QString& text, int layout, int) override {
         Texts.append(text);
-        return DefaultAnswer(layout);
+        return Answers.isEmpty() ? DefaultAnswer(layout) : Answers.takeFirst();
     }
     QStringList PromptAnswers;  // taken in order; cancelled when none is left
     bool Prompt(const QString&, const QString&, QString& value) override {
@@ -462,4 +466,69 @@ TEST_F(FormMainMediaTest, FollowingNeedsMedia) {
     EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("영상 로딩중이 아닙니다  ")});
     EXPECT_FALSE(form.UI().btnAutoScroll->isChecked());
     EXPECT_FALSE(form.CaptionEdit()->ReadOnly());
+}
+
+TEST_F(FormMainMediaTest, TheEditPanelAppliesInsertsDeletesAndUndoes) {
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(form.SmiOpen(subtitle));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TFormMainSync& sync = form.Media()->Sync();
+    TListEditPanel* panel = sync.EditPanel();
+    TStrGrid& g = sync.Grid();
+    const int rows = g.RowCount();
+    ASSERT_EQ(panel->cbEditLang->count(), 1);
+    g.SetRow(0);
+    EXPECT_EQ(panel->Text(), QStringLiteral("첫째 자막"));
+    EXPECT_EQ(panel->cbEditLang->currentText(), QStringLiteral("KRCC"));
+
+    // Apply: one modify step; the preview shows the text; an apply without change records nothing.
+    panel->edEditText->setPlainText(QStringLiteral("바뀐 자막\n둘째 줄"));
+    panel->btnApply->click();
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("바뀐 자막\r\n둘째 줄"));
+    EXPECT_EQ(sync.History().Count(), 1);
+    EXPECT_TRUE(form.Modified().ModifiedList());
+    EXPECT_FALSE(panel->imgPreview->pixmap().isNull());
+    panel->btnApply->click();
+    EXPECT_EQ(sync.History().Count(), 1);
+
+    // Insert above applies pending text first, then an empty row; undo removes the row, then restores the text.
+    panel->edEditText->setPlainText(QStringLiteral("다시 바뀐"));
+    panel->btnAddUp->click();
+    EXPECT_EQ(g.RowCount(), rows + 1);
+    EXPECT_EQ(g.Row(), 0);
+    EXPECT_TRUE(panel->Text().isEmpty());
+    EXPECT_EQ(g.Cell(3, 1), QStringLiteral("다시 바뀐"));
+    form.UI().sgBodyList->setFocus();
+    sync.ActUndo();
+    EXPECT_EQ(g.RowCount(), rows);
+    sync.ActUndo();
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("바뀐 자막\r\n둘째 줄"));
+    sync.ActUndo();
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("첫째 자막"));
+
+    // Two rows selected: deleting asks first; Cancel keeps them, OK deletes, undo brings both back.
+    QTableView* list = form.UI().sgBodyList;
+    list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(1, 3)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    boxes.Texts.clear();
+    boxes.Answers = {idCancel};
+    panel->btnDelete->click();
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("[2] 개 행을 선택하셨습니다. 모두 삭제할까요?")});
+    EXPECT_EQ(g.RowCount(), rows);
+    boxes.Answers = {idOK};
+    panel->btnDelete->click();
+    EXPECT_EQ(g.RowCount(), rows - 2);
+    sync.ActUndo();
+    EXPECT_EQ(g.RowCount(), rows);
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("첫째 자막"));
+    EXPECT_EQ(g.Cell(0, 1), QStringLiteral("1200"));
+
+    // Moving down applies the text box first.
+    g.SetRow(0);
+    panel->edEditText->setPlainText(QStringLiteral("이동 전"));
+    form.Commands().Execute(QStringLiteral("ActRowGoDn"));
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("이동 전"));
 }
