@@ -37,6 +37,13 @@ public:
     // The edit panel shows the row: language, ID, text and preview.
     void RefreshPanel(int row);
     TListEditPanel* EditPanel() const { return fPanel; }
+    // In-place sync editing: the box over the current row's sync cell; leaving it (or Enter) writes it as one
+    // modify step, Esc drops it.
+    void BeginSyncEdit(int row);
+    void EndSyncEdit(bool keep);
+    class QLineEdit* SyncEditBox() const {
+        return edSYNC;
+    }
 
     // Playback-linked navigation (fMain_SyncNav.cpp).
     void ActCTRLJ();
@@ -80,5 +87,7 @@ private:
     int fLastPos = -1, fLastStamp = -1;
     class QTimer* fFollowTimer = nullptr;
     TListEditPanel* fPanel = nullptr;
-    bool fSuppress = false;  // the window fills the panel: not a change of the user
+    bool fSuppress = false;
+    class QLineEdit* edSYNC = nullptr;
+    int fSyncEditRow = -1;  // the window fills the panel: not a change of the user
 };

@@ -89,6 +89,10 @@ void TFormMainSync::InstallPanel() {
         if (!fSuppress) Apply(true);
     });
     QObject::connect(fPanel, &TListEditPanel::PreviewResized, form, [this] { PaintPreview(); });
+    // A double click inside the sync cell of the current row edits it in place.
+    QObject::connect(form->UI().sgBodyList, &QAbstractItemView::doubleClicked, form, [this](const QModelIndex& i) {
+        if (i.isValid() && i.column() == 0) BeginSyncEdit(i.row());
+    });
     QObject::connect(form->UI().sgBodyList->selectionModel(), &QItemSelectionModel::currentRowChanged, form,
                      [this](const QModelIndex& current) {
                          if (current.isValid()) RefreshPanel(current.row());

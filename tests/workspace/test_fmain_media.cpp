@@ -532,3 +532,49 @@ TEST_F(FormMainMediaTest, TheEditPanelAppliesInsertsDeletesAndUndoes) {
     EXPECT_EQ(g.Row(), 1);
     EXPECT_EQ(g.Cell(3, 0), QStringLiteral("이동 전"));
 }
+
+TEST_F(FormMainMediaTest, SyncCellsAreEditedInPlace) {
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(form.SmiOpen(subtitle));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TFormMainSync& sync = form.Media()->Sync();
+    TStrGrid& g = sync.Grid();
+    QTableView* list = form.UI().sgBodyList;
+    g.SetRow(2);
+    auto cellCentre = [&](int row, int col) { return list->visualRect(list->model()->index(row, col)).center(); };
+    // A double click as the mouse makes it: press, release, then the double-click press.
+    auto doubleClick = [&](const QPoint& p) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    };
+
+    // The text column has no box.
+    doubleClick(cellCentre(2, 3));
+    EXPECT_TRUE(sync.SyncEditBox() == nullptr || !sync.SyncEditBox()->isVisible());
+
+    // Enter keeps the typed value as one undo step; Esc drops it.
+    doubleClick(cellCentre(2, 0));
+    ASSERT_NE(sync.SyncEditBox(), nullptr);
+    ASSERT_TRUE(sync.SyncEditBox()->isVisible());
+    EXPECT_EQ(sync.SyncEditBox()->text(), QStringLiteral("1700"));
+    QTest::keyClicks(sync.SyncEditBox(), QStringLiteral("1750"));
+    QTest::keyClick(sync.SyncEditBox(), Qt::Key_Return);
+    EXPECT_FALSE(sync.SyncEditBox()->isVisible());
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1750"));
+    EXPECT_TRUE(form.Modified().ModifiedList());
+    EXPECT_EQ(sync.History().Count(), 1);
+
+    doubleClick(cellCentre(2, 0));
+    QTest::keyClicks(sync.SyncEditBox(), QStringLiteral("9"));
+    QTest::keyClick(sync.SyncEditBox(), Qt::Key_Escape);
+    EXPECT_FALSE(sync.SyncEditBox()->isVisible());
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1750"));
+    EXPECT_EQ(sync.History().Count(), 1);
+
+    sync.ActUndo();
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1700"));
+}
