@@ -78,6 +78,7 @@ private:
     void ApplyIfTextChanged(bool FromControl);
     void FillPanelBoxes();
     void InstallPanel();
+    void InstallTimeConversion();
     void PaintPreview();
 
     TFormMain* fForm;
@@ -89,5 +90,10 @@ private:
     TListEditPanel* fPanel = nullptr;
     bool fSuppress = false;
     class QLineEdit* edSYNC = nullptr;
-    int fSyncEditRow = -1;  // the window fills the panel: not a change of the user
+    int fSyncEditRow = -1;
+
+public:
+    class QLineEdit* edSyncInput = nullptr;  // "시간변환" input, at most 12 characters
+    class QLineEdit* edSyncView = nullptr;   // its read-only answer
+    void ConvertTime();                      // the window fills the panel: not a change of the user
 };

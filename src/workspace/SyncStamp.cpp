@@ -178,3 +178,22 @@ bool IsNumericRow(const QString& sync) {
 bool IsClearingRow(const QString& sync, const QString& text) {
     return IsNumericRow(sync) && (text.isEmpty() || text == QLatin1String("&nbsp;"));
 }
+
+bool ConvertTimeText(const QString& input, QString& answer) {
+    QString kept;
+    for (const QChar c : input)
+        if (c == u',' || c == u'.' || c == u':' || c == u';' || (c >= u'0' && c <= u'9')) kept += c;
+    if (kept.isEmpty()) {
+        answer.clear();
+        return true;
+    }
+    if (kept.contains(u':')) {
+        answer = QString::number(ParseClockTime(input));
+        return true;
+    }
+    bool ok = false;
+    const qint64 ms = kept.toLongLong(&ok);
+    if (!ok) return false;
+    answer = MsToSrtTime(ms);
+    return true;
+}

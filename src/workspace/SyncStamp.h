@@ -42,3 +42,8 @@ TTextStampPlan PlanTextClearSync(const TLineSource& lines, int caretLine, bool r
 // List rows: numeric (sync cell starts with "-" or a digit) and clearing (numeric with empty or "&nbsp;" text).
 bool IsNumericRow(const QString& sync);
 bool IsClearingRow(const QString& sync, const QString& text);
+
+// The time conversion boxes: only ",", ".", digits, ":" and ";" of the input count. With ":" the input is a clock
+// time and the answer its milliseconds; otherwise a number of milliseconds and the answer "HH:MM:SS,mmm". Nothing
+// left gives "". False (answer untouched) when the number cannot be read.
+bool ConvertTimeText(const QString& input, QString& answer);

@@ -51,6 +51,17 @@ const TSyncCommand kSyncCommands[] = {
 
 constexpr int kListPage = 1;
 
+// The sync help button's text (it ends in eight blanks).
+const char kSyncHelp[] =
+    "\r\n[+] 체크박스 : 무조건 싱크태그 추가 (Default ON)\r\n\r\n"
+    "    ON  - 싱크태그 존재 유무와 관계없이 현 위치에 태그 삽입\r\n"
+    "    OFF - 싱크태그 존재 시 싱크값을 교체\r\n"
+    "          미존재시 태그 삽입\r\n\r\n"
+    "[-] 체크박스 : 싱크태그 작업후 위치유지 (Default OFF)\r\n\r\n"
+    "    ON  - 싱크태그 작업후 현 커서 위치 유지\r\n"
+    "          지우기 싱크작업 후는 다음 위치 찾아감\r\n"
+    "    OFF - 싱크태그 작업후 커서 위치를 다음 싱크 위치로 이동        ";
+
 int SettingInt(const TSetting& s) {
     return MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(s) : QString::fromUtf8(s.Default).toInt();
 }
@@ -61,6 +72,7 @@ TFormMainSync::TFormMainSync(TFormMain* form, TPlayerControl* player)
     : fForm(form), fPlayer(player), MyStrGrid(form->UI().BodyModel, form->UI().sgBodyList) {
     // Whenever the list is filled again from the document, the recorded row numbers mean nothing any more.
     InstallPanel();
+    InstallTimeConversion();
     QObject::connect(form->UI().BodyModel, &QAbstractItemModel::modelReset, form, [this] {
         MyListHist.Clear();
         FillPanelBoxes();
@@ -71,6 +83,8 @@ TFormMainSync::TFormMainSync(TFormMain* form, TPlayerControl* player)
 void TFormMainSync::RegisterCommands() {
     TCommandRegistry& reg = fForm->Commands();
     for (const TSyncCommand& c : kSyncCommands) reg.Add(c.Info, [this, h = c.Handler] { (this->*h)(); });
+    QObject::connect(fForm->UI().btnSyncHelp, &QToolButton::clicked, fForm,
+                     [] { ShowMessageBox(QString::fromUtf8(kSyncHelp), mbOK, mkInformation); });
     QObject::connect(fForm->UI().btnAutoScroll, &QToolButton::clicked, fForm, [this] { ToggleAutoScroll(); });
     // The list's context menu.
     QTableView* list = fForm->UI().sgBodyList;

@@ -2,7 +2,11 @@
 // every half second), go to a line, sync steps, the media length into the registered values.
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -246,4 +250,38 @@ void TFormMainSync::ToggleAutoScroll() {
         fFollowTimer->stop();
     const QSignalBlocker block(button);
     button->setChecked(on);
+}
+
+void TFormMainSync::InstallTimeConversion() {
+    QWidget* corner = fForm->menuBar()->cornerWidget(Qt::TopRightCorner);
+    auto* layout = corner ? qobject_cast<QHBoxLayout*>(corner->layout()) : nullptr;
+    if (!layout) return;
+    edSyncInput = new QLineEdit(corner);
+    edSyncInput->setObjectName(QStringLiteral("edSyncInput"));
+    edSyncInput->setMaxLength(12);
+    edSyncInput->setFixedWidth(90);
+    auto* convert = new QToolButton(corner);
+    convert->setText(QStringLiteral("▷"));
+    convert->setToolTip(QStringLiteral("시간값 변환 (MS <-> H:M:S)"));
+    convert->setAutoRaise(true);
+    edSyncView = new QLineEdit(corner);
+    edSyncView->setObjectName(QStringLiteral("edSyncView"));
+    edSyncView->setReadOnly(true);
+    edSyncView->setFixedWidth(90);
+    int at = 0;
+    layout->insertWidget(at++, new QLabel(QStringLiteral("시간변환"), corner));
+    layout->insertWidget(at++, edSyncInput);
+    layout->insertWidget(at++, convert);
+    layout->insertWidget(at++, edSyncView);
+    layout->insertSpacing(at, 12);
+    QObject::connect(convert, &QToolButton::clicked, fForm, [this] { ConvertTime(); });
+    QObject::connect(edSyncInput, &QLineEdit::returnPressed, fForm, [this] { ConvertTime(); });
+}
+
+void TFormMainSync::ConvertTime() {
+    QString answer;
+    if (ConvertTimeText(edSyncInput->text(), answer))
+        edSyncView->setText(answer);
+    else
+        ShowMessageBox(QStringLiteral("'%1' 은(는) 올바른 숫자가 아닙니다.").arg(edSyncInput->text()), mbOK, mkError);
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -457,6 +458,23 @@ TEST_F(FormMainMediaTest, SyncStepsInTheListAreOneUndoStep) {
     EXPECT_EQ(g.Cell(0, 0), QStringLiteral("0"));
     EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1100"));
     EXPECT_EQ(g.Cell(0, 3), QStringLiteral("2400"));
+}
+
+TEST_F(FormMainMediaTest, TimeConversionBoxesAndSyncHelp) {
+    TFormMain form;
+    form.show();
+    TFormMainSync& sync = form.Media()->Sync();
+    ASSERT_NE(sync.edSyncInput, nullptr);
+    sync.edSyncInput->setText(QStringLiteral("1:02:03.5"));
+    sync.ConvertTime();
+    EXPECT_EQ(sync.edSyncView->text(), QStringLiteral("3723500"));
+    sync.edSyncInput->setText(QStringLiteral("1.5"));
+    sync.ConvertTime();
+    EXPECT_EQ(sync.edSyncView->text(), QStringLiteral("3723500"));
+    EXPECT_EQ(boxes.Texts.size(), 1);
+    form.UI().btnSyncHelp->click();
+    ASSERT_EQ(boxes.Texts.size(), 2);
+    EXPECT_TRUE(boxes.Texts.last().endsWith(QStringLiteral("다음 싱크 위치로 이동        ")));
 }
 
 TEST_F(FormMainMediaTest, FollowingNeedsMedia) {

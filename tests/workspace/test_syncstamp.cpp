@@ -176,3 +176,23 @@ TEST(SyncStamp, ListRowKinds) {
     EXPECT_FALSE(IsClearingRow("100", "text"));
     EXPECT_FALSE(IsClearingRow("<TEXT>", ""));
 }
+
+TEST(SyncStamp, TimeConversion) {
+    const struct {
+        const char* In;
+        bool Ok;
+        const char* Out;
+    } cases[] = {
+        {"1:02:03.5", true, "3723500"},  // the fraction is milliseconds, padded to three digits
+        {"3723500", true, "01:02:03,500"},
+        {" 12 ms", true, "00:00:00,012"},
+        {"abc", true, ""},
+        {"", true, ""},
+        {"1.5", false, "kept"},  // not a number once filtered: an error, the answer stays
+    };
+    for (const auto& c : cases) {
+        QString answer = QStringLiteral("kept");
+        EXPECT_EQ(ConvertTimeText(QString::fromUtf8(c.In), answer), c.Ok) << c.In;
+        EXPECT_EQ(answer, QString::fromUtf8(c.Out)) << c.In;
+    }
+}
