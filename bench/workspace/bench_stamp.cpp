@@ -15,6 +15,7 @@
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "media/PlayerControl.h"
+#include "workspace/ListEditPanel.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncStamp.h"
@@ -160,7 +161,7 @@ void BM_ListStampAndUndo(benchmark::State& state) {
     list->setFocus();
     TStrGrid& g = form.Media()->Sync().Grid();
     g.SetRow(g.RowCount() / 2);
-    double stamp = 0, undo = 0;
+    double stamp = 0, undo = 0, refresh = 0;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -171,10 +172,15 @@ void BM_ListStampAndUndo(benchmark::State& state) {
         QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
         list->repaint();
         undo += t.nsecsElapsed() / 1e6;
+        t.restart();
+        form.Media()->Sync().RefreshPanel(g.Row());
+        form.Media()->Sync().EditPanel()->repaint();
+        refresh += t.nsecsElapsed() / 1e6;
     }
     state.counters["rows"] = g.RowCount();
     state.counters["f2_insert_ms"] = stamp / state.iterations();
     state.counters["undo_ms"] = undo / state.iterations();
+    state.counters["panel_refresh_ms"] = refresh / state.iterations();
     form.close();
 }
 BENCHMARK(BM_ListStampAndUndo)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
