@@ -4,9 +4,11 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TListEditPanel::TListEditPanel(QWidget* parent) : QWidget(parent) {
@@ -35,6 +37,22 @@ TListEditPanel::TListEditPanel(QWidget* parent) : QWidget(parent) {
     row->addWidget(cbEditLang);
     row->addWidget(cbEditID);
     for (QPushButton* b : {btnApply, btnDelete, btnAddUp, btnAddDn}) row->addWidget(b);
+    auto tool = [this, row](const QString& text, const QString& hint) {
+        auto* b = new QToolButton(this);
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+        return b;
+    };
+    btnSync = tool(QStringLiteral("S"), QStringLiteral("싱크넣기 (F2)"));
+    btnClearSync = tool(QStringLiteral("E"), QStringLiteral("지우기 싱크 넣기 (F3)"));
+    btnUndo = tool(QStringLiteral("↶"), QStringLiteral("되돌리기 (Ctrl+Z)"));
+    btnRowDn = tool(QStringLiteral("↓"), QStringLiteral("아래 행으로 이동 (Ctrl+L)"));
+    btnRowUp = tool(QStringLiteral("↑"), QStringLiteral("위 행으로 이동 (Ctrl+U)"));
+    btnPageDn = tool(QStringLiteral("⇓"), QStringLiteral("한 화면 아래로 (Ctrl+PgDn)"));
+    btnPageUp = tool(QStringLiteral("⇑"), QStringLiteral("한화면 위로 (Ctrl+PgUp)"));
     row->addStretch(1);
     root->addLayout(row);
 
@@ -44,6 +62,7 @@ TListEditPanel::TListEditPanel(QWidget* parent) : QWidget(parent) {
     edEditText->setToolTip(QStringLiteral("자막 텍스트 수정"));
     edEditText->setLineWrapMode(QPlainTextEdit::NoWrap);
     edEditText->setFixedHeight(88);
+    edEditText->installEventFilter(this);
     textRow->addWidget(edEditText, 3);
     imgPreview = new QLabel(this);
     imgPreview->setObjectName(QStringLiteral("imgPreview"));
@@ -66,5 +85,13 @@ void TListEditPanel::SetText(const QString& text) {
 
 bool TListEditPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == imgPreview && event->type() == QEvent::Resize) emit PreviewResized();
+    if (watched == edEditText && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::ControlModifier &&
+            (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            emit PageRequested(key->key() == Qt::Key_PageDown);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }

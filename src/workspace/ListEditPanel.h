@@ -8,6 +8,7 @@ class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 
 class TListEditPanel : public QWidget {
     Q_OBJECT
@@ -20,6 +21,14 @@ public:
     QPushButton* btnDelete;  // "삭 제"
     QPushButton* btnAddUp;   // "▲ 추가"
     QPushButton* btnAddDn;   // "▼ 추가"
+    // Sync, clearing sync and undo; row down and up; one page down and up.
+    QToolButton* btnSync;
+    QToolButton* btnClearSync;
+    QToolButton* btnUndo;
+    QToolButton* btnRowDn;
+    QToolButton* btnRowUp;
+    QToolButton* btnPageDn;
+    QToolButton* btnPageUp;
     QPlainTextEdit* edEditText;
     QLabel* imgPreview;
 
@@ -29,6 +38,8 @@ public:
 
 signals:
     void PreviewResized();
+    // Ctrl+PgDn / Ctrl+PgUp in the text box.
+    void PageRequested(bool down);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -28,6 +28,8 @@ public:
     void DeleteSelected();
     void ActRowGoDn();
     void ActRowGoUp();
+    // One page of the list down or up (the page buttons, Ctrl+PgDn / Ctrl+PgUp in the text box).
+    void ScrollPage(bool Down);
     // "반 영": the edit panel into the current row, as one modify step. FromControl: a button, key or box of the
     // panel (the preview follows the text).
     void Apply(bool FromControl = true);

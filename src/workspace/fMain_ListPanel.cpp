@@ -1,12 +1,14 @@
 // The sync list's edit panel: showing a row, applying the panel to it, the preview.
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QToolButton>
 
 #include "app/Env.h"
 #include "media/PlayerControl.h"
@@ -89,6 +91,17 @@ void TFormMainSync::InstallPanel() {
         if (!fSuppress) Apply(true);
     });
     QObject::connect(fPanel, &TListEditPanel::PreviewResized, form, [this] { PaintPreview(); });
+    QObject::connect(fPanel->btnSync, &QToolButton::clicked, form, [this] { ActSync(); });
+    QObject::connect(fPanel->btnClearSync, &QToolButton::clicked, form, [this] { ActClearSync(); });
+    QObject::connect(fPanel->btnUndo, &QToolButton::clicked, form, [this] {
+        fForm->UI().sgBodyList->setFocus();
+        ActUndo();
+    });
+    QObject::connect(fPanel->btnRowDn, &QToolButton::clicked, form, [this] { ActRowGoDn(); });
+    QObject::connect(fPanel->btnRowUp, &QToolButton::clicked, form, [this] { ActRowGoUp(); });
+    QObject::connect(fPanel->btnPageDn, &QToolButton::clicked, form, [this] { ScrollPage(true); });
+    QObject::connect(fPanel->btnPageUp, &QToolButton::clicked, form, [this] { ScrollPage(false); });
+    QObject::connect(fPanel, &TListEditPanel::PageRequested, form, [this](bool down) { ScrollPage(down); });
     // A double click inside the sync cell of the current row edits it in place.
     QObject::connect(form->UI().sgBodyList, &QAbstractItemView::doubleClicked, form, [this](const QModelIndex& i) {
         if (i.isValid() && i.column() == 0) BeginSyncEdit(i.row());
@@ -97,4 +110,12 @@ void TFormMainSync::InstallPanel() {
                      [this](const QModelIndex& current) {
                          if (current.isValid()) RefreshPanel(current.row());
                      });
+}
+
+void TFormMainSync::ScrollPage(bool Down) {
+    QTableView* view = fForm->UI().sgBodyList;
+    const int rowHeight = std::max(1, view->verticalHeader()->defaultSectionSize());
+    const int page = std::max(1, view->viewport()->height() / rowHeight - 1);
+    const int row = std::clamp(std::max(0, MyStrGrid.Row()) + (Down ? page : -page), 0, MyStrGrid.RowCount() - 1);
+    ShowRow(row);
 }

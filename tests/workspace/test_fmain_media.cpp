@@ -543,6 +543,13 @@ TEST_F(FormMainMediaTest, TheEditPanelAppliesInsertsDeletesAndUndoes) {
     EXPECT_EQ(g.Cell(3, 0), QStringLiteral("첫째 자막"));
     EXPECT_EQ(g.Cell(0, 1), QStringLiteral("1200"));
 
+    // A page down from the text box (the list is shorter than a page: its last row), a page up back to the top.
+    g.SetRow(0);
+    QTest::keyClick(panel->edEditText, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(g.Row(), g.RowCount() - 1);
+    panel->btnPageUp->click();
+    EXPECT_EQ(g.Row(), 0);
+
     // Moving down applies the text box first.
     g.SetRow(0);
     panel->edEditText->setPlainText(QStringLiteral("이동 전"));
