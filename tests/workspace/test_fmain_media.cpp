@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -602,4 +603,101 @@ TEST_F(FormMainMediaTest, SyncCellsAreEditedInPlace) {
 
     sync.ActUndo();
     EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1700"));
+}
+
+TEST_F(FormMainMediaTest, StampingInTheListRowByRow) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    player.SetCurrPosExact(5000);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TFormMainSync& sync = form.Media()->Sync();
+    TStrGrid& g = sync.Grid();
+    // Rows as "sync|text"; the stamp is 5000 - 500 for both keys.
+    const struct {
+        const char* Name;
+        QStringList Rows;
+        int Current;
+        bool Insert, Stay, Clear;
+        QStringList Expected;
+        int Selected;
+    } cases[] = {
+        {"replace retimes and moves on",
+         {"1000|a", "2000|&nbsp;", "3000|b"},
+         0,
+         false,
+         false,
+         false,
+         {"4500|a", "2000|&nbsp;", "3000|b"},
+         1},
+        {"replace, stay",
+         {"1000|a", "2000|&nbsp;", "3000|b"},
+         0,
+         false,
+         true,
+         false,
+         {"4500|a", "2000|&nbsp;", "3000|b"},
+         0},
+        {"replace passes clearing rows",
+         {"1000|a", "2000|&nbsp;", "3000|b"},
+         1,
+         false,
+         false,
+         false,
+         {"1000|a", "2000|&nbsp;", "4500|b"},
+         2},
+        {"replace with only clearing rows below",
+         {"1000|a", "2000|&nbsp;"},
+         1,
+         false,
+         false,
+         false,
+         {"1000|a", "2000|&nbsp;", "4500|"},
+         2},
+        {"insert above", {"1000|a", "3000|b"}, 1, true, false, false, {"1000|a", "4500|", "3000|b"}, 1},
+        {"insert on a paragraph without sync", {"1000|a", "<TEXT>|b"}, 1, true, false, false, {"1000|a", "4500|b"}, 1},
+        {"clear: empty text becomes clearing",
+         {"1000|a", "2000|"},
+         1,
+         false,
+         false,
+         true,
+         {"1000|a", "4500|&nbsp;"},
+         1},
+        {"clear: the next clearing row",
+         {"1000|a", "2000|&nbsp;", "3000|b"},
+         0,
+         false,
+         false,
+         true,
+         {"1000|a", "4500|&nbsp;", "3000|b"},
+         2},
+        {"clear: insert below", {"1000|a", "3000|b"}, 0, true, false, true, {"1000|a", "4500|&nbsp;", "3000|b"}, 2},
+    };
+    for (const auto& c : cases) {
+        g.Model()->BeginBulk();
+        g.Model()->SetRowCount(int(c.Rows.size()));
+        for (int r = 0; r < c.Rows.size(); ++r) {
+            const QStringList parts = c.Rows[r].split(u'|');
+            g.SetCell(0, r, parts[0]);
+            g.SetCell(1, r, QStringLiteral("KRCC"));
+            g.SetCell(2, r, QString());
+            g.SetCell(3, r, parts[1]);
+        }
+        g.Model()->EndBulk();
+        g.SetRow(c.Current);
+        form.UI().ckAddSync->setChecked(c.Insert);
+        form.UI().ckStopAfterSync->setChecked(c.Stay);
+        form.Commands().Execute(QLatin1String(c.Clear ? "ActClearSync" : "ActSync"));
+        QStringList rows;
+        for (int r = 0; r < g.RowCount(); ++r) rows << g.Cell(0, r) + u'|' + g.Cell(3, r);
+        EXPECT_EQ(rows, c.Expected) << c.Name;
+        EXPECT_EQ(g.Row(), c.Selected) << c.Name;
+        // Whatever the stamp did is one undo step.
+        sync.ActUndo();
+        QStringList undone;
+        for (int r = 0; r < g.RowCount(); ++r) undone << g.Cell(0, r) + u'|' + g.Cell(3, r);
+        EXPECT_EQ(undone, c.Rows) << c.Name;
+    }
 }
