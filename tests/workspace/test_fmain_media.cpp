@@ -701,3 +701,27 @@ TEST_F(FormMainMediaTest, StampingInTheListRowByRow) {
         EXPECT_EQ(undone, c.Rows) << c.Name;
     }
 }
+
+TEST_F(FormMainMediaTest, ReplaceModeInTheTextRetimesTheTagsInPlace) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    player.SetCurrPosExact(5000);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
+    TSciEdit* e = form.CaptionEdit();
+    const QString original = e->GetTextStr();
+    form.UI().ckAddSync->setChecked(false);
+    const int first = LineIndex(e, QStringLiteral("첫째 자막"));
+    e->GotoPos(e->PositionFromLine(first));
+    form.Commands().Execute(QStringLiteral("ActSync"));
+    EXPECT_EQ(e->Lines().Get(first - 1), QStringLiteral("<SYNC Start=4500><P Class=KRCC>"));
+    EXPECT_EQ(e->Lines().Get(first), QStringLiteral("첫째 자막"));
+    EXPECT_EQ(e->GetCurrentPos(), e->GetLineEndPosition(first));  // before the next sync line
+    form.Commands().Execute(QStringLiteral("ActClearSync"));
+    EXPECT_EQ(e->Lines().Get(first + 1), QStringLiteral("<SYNC Start=4500><P Class=KRCC>&nbsp;"));
+    EXPECT_EQ(e->GetTextStr().size(), original.size() + 1);  // "600" and "1200" became "4500": nothing else changed
+    // Each stamp is one step of the editor's undo.
+    e->Undo();
+    e->Undo();
+    EXPECT_EQ(e->GetTextStr(), original);
+}
