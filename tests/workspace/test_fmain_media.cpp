@@ -357,6 +357,18 @@ TEST_F(FormMainMediaTest, F2AndF3WhilePlayingStampThePositionInBothViews) {
     QTest::keyClick(form.UI().sgBodyList, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(grid.RowCount(), rows);
     EXPECT_EQ(grid.Cell(3, row), QStringLiteral("첫째 자막"));
+
+    // F3 in the list: a clearing row below the caption.
+    grid.SetRow(row);
+    before = player.GetMovieCurrSync(0);
+    QTest::keyClick(form.UI().sgBodyList, Qt::Key_F3);
+    after = player.GetMovieCurrSync(0);
+    ASSERT_EQ(grid.RowCount(), rows + 1);
+    EXPECT_EQ(grid.Cell(3, row + 1), QStringLiteral("&nbsp;"));
+    const int clearValue = grid.Cell(0, row + 1).toInt();
+    EXPECT_GE(clearValue, before - 500);
+    EXPECT_LE(clearValue, after - 500);
+    EXPECT_EQ(grid.Row(), row + 2);
     form.Commands().Execute(QStringLiteral("ActPause"));
 }
 
