@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
 #include <QToolButton>
 
 #include "app/Env.h"
@@ -83,6 +84,16 @@ TFormMainSync::TFormMainSync(TFormMain* form, TPlayerControl* player)
 void TFormMainSync::RegisterCommands() {
     TCommandRegistry& reg = fForm->Commands();
     for (const TSyncCommand& c : kSyncCommands) reg.Add(c.Info, [this, h = c.Handler] { (this->*h)(); });
+    // The second tool bar: the stamping keys and the two synchronising commands, labelled by their keys.
+    const struct {
+        const char* Name;
+        const char* Label;
+    } buttons[] = {{"ActSync", "F2"}, {"ActClearSync", "F3"}, {"ActCTRLJ", "^J"}, {"ActSHIFTCTRLJ", "⇧^J"}};
+    for (const auto& b : buttons)
+        if (QAction* a = reg.Action(QLatin1String(b.Name))) {
+            a->setIconText(QString::fromUtf8(b.Label));
+            fForm->UI().SyncToolBar->addAction(a);
+        }
     QObject::connect(fForm->UI().btnSyncHelp, &QToolButton::clicked, fForm,
                      [] { ShowMessageBox(QString::fromUtf8(kSyncHelp), mbOK, mkInformation); });
     QObject::connect(fForm->UI().btnAutoScroll, &QToolButton::clicked, fForm, [this] { ToggleAutoScroll(); });
