@@ -1,6 +1,8 @@
 // The sync list's table model.
 #include "workspace/SyncListModel.h"
 
+#include <algorithm>
+
 TSyncListModel::TSyncListModel(QObject* parent) : QAbstractTableModel(parent) { fRows.resize(1); }
 
 int TSyncListModel::rowCount(const QModelIndex& parent) const {
@@ -74,4 +76,22 @@ void TSyncListModel::BeginBulk() {
 void TSyncListModel::EndBulk() {
     if (fBulk == 0) return;
     if (--fBulk == 0) endResetModel();
+}
+
+void TSyncListModel::InsertEmptyRows(int at, int count) {
+    at = std::clamp(at, 0, RowCount());
+    if (count <= 0) return;
+    if (!fBulk) beginInsertRows(QModelIndex(), at, at + count - 1);
+    fRows.insert(at, count, TRow());
+    if (!fBulk) endInsertRows();
+}
+
+void TSyncListModel::RemoveRowsAt(int at, int count) {
+    if (at < 0 || at >= RowCount()) return;
+    count = std::min(count, RowCount() - at);
+    if (count <= 0) return;
+    if (!fBulk) beginRemoveRows(QModelIndex(), at, at + count - 1);
+    fRows.remove(at, count);
+    if (!fBulk) endRemoveRows();
+    if (fRows.isEmpty()) SetRowCount(1);
 }

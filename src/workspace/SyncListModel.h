@@ -27,6 +27,9 @@ public:
     void SetRowCount(int rows) override;
     QString Cell(int col, int row) const override;
     void SetCell(int col, int row, const QString& text) override;
+    // Empty rows inserted before row At (0..RowCount); rows removed from At on (never below one row left).
+    void InsertEmptyRows(int at, int count);
+    void RemoveRowsAt(int at, int count);
     // Between these, row and cell changes only touch the storage; the end tells the views once.
     void BeginBulk();
     void EndBulk();

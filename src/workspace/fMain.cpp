@@ -21,6 +21,7 @@
 #include "app/fMsg.h"
 #include "document/ColorTable.h"
 #include "editor/SciEdit.h"
+#include "workspace/MainMediaHost.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int32_t ColorOfIdent(const QString& name, int32_t fallback) {
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     ui.Setup(this);
     fCommands = new TCommandRegistry(this);
+    CreateMedia();
     setAcceptDrops(true);
     ui.cbCaptionFont->setCurrentFont(QFont(QStringLiteral("굴림")));
 
@@ -197,6 +199,7 @@ void TFormMain::showEvent(QShowEvent* event) {
     if (fShownOnce) return;
     fShownOnce = true;
     ApplyEditorFont();
+    fMedia->Show();
     if (MyEnv && MyEnv->IniFile)
         ui.SoundLevel->setValue(std::clamp(MyEnv->IniFile->ReadInteger(cfg::VOLUME) * 100, 0, 10000));
     // Recovery and the command line come after the window is on screen, so their messages have a parent.
@@ -259,6 +262,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     TimerAutoScroll.stop();
     // The document stays locked for writing: nothing may draw from it while the window goes.
     fMultiRWLock.BeginWrite();
+    fMedia->Shutdown();
     WriteSettingsOnClose();
     QFile::remove(RecoveryFileName());
     QFile::remove(RecoveryNameFileName());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "document/SAMIFile.h"
 #include "document/TextFile.h"
@@ -14,6 +15,7 @@
 #include "workspace/fMainUI.h"
 
 class TSciEdit;
+class TFormMainMedia;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -31,6 +33,8 @@ public:
     TFormMainUI& UI() { return ui; }
     TSciEdit* CaptionEdit() const { return ui.CaptionEdit; }
     TMultiRWLock& DocumentLock() { return fMultiRWLock; }
+    // The playback part (media panel, player, overlay).
+    TFormMainMedia* Media() const { return fMedia.get(); }
 
     // --- Modified state ---
     void SetDataModified(bool value, TModifiedOf of);
@@ -125,6 +129,7 @@ private:
     void OpenAtStart();
     void HousekeepingTimer();
     void RegisterCommands();
+    void CreateMedia();
     void BuildMenus();
     void ApplyRemapShortCuts();
     void ApplySettingsOnCreate();
@@ -148,4 +153,6 @@ private:
     int fListTextHeight = 88;
     bool fShownOnce = false;
     bool fClosing = false;
+    // Last, so it goes first: the player stops before the document and its lock go.
+    std::unique_ptr<TFormMainMedia> fMedia;
 };

@@ -1,0 +1,101 @@
+// TFormMainSync: sync stamping (F2, F3) in the text view and the list, and the list's row commands with their
+// undo history.
+#pragma once
+
+#include <QString>
+
+#include "workspace/HistoryGrid.h"
+#include "workspace/SyncStamp.h"
+
+class TFormMain;
+class TPlayerControl;
+class TListEditPanel;
+
+class TFormMainSync {
+public:
+    TFormMainSync(TFormMain* form, TPlayerControl* player);
+
+    // The commands into the window's registry and the list's context menu.
+    void RegisterCommands();
+
+    void ActSync() { Stamp(false); }
+    void ActClearSync() { Stamp(true); }
+    void ActUndo();
+    // "▲ 추가" / "▼ 추가": one empty row above or below the current one, recorded as a new-row step.
+    void InsertAbove();
+    void InsertBelow();
+    // "삭 제": the selected rows; several only after the question.
+    void DeleteSelected();
+    void ActRowGoDn();
+    void ActRowGoUp();
+    // One page of the list down or up (the page buttons, Ctrl+PgDn / Ctrl+PgUp in the text box).
+    void ScrollPage(bool Down);
+    // "반 영": the edit panel into the current row, as one modify step. FromControl: a button, key or box of the
+    // panel (the preview follows the text).
+    void Apply(bool FromControl = true);
+    void ApplyFromKey() {
+        if (OnListPage()) Apply(true);
+    }
+    // The edit panel shows the row: language, ID, text and preview.
+    void RefreshPanel(int row);
+    TListEditPanel* EditPanel() const { return fPanel; }
+    // In-place sync editing: the box over the current row's sync cell; leaving it (or Enter) writes it as one
+    // modify step, Esc drops it.
+    void BeginSyncEdit(int row);
+    void EndSyncEdit(bool keep);
+    class QLineEdit* SyncEditBox() const {
+        return edSYNC;
+    }
+
+    // Playback-linked navigation (fMain_SyncNav.cpp).
+    void ActCTRLJ();
+    void ActSHIFTCTRLJ();
+    void ActCTRLG();
+    void ActUP() { SyncStep(true); }
+    void ActDown() { SyncStep(false); }
+    void ActLastSync();
+    // The auto-scroll button: while on, the editor is read-only and the view follows the playing caption.
+    void ToggleAutoScroll();
+    bool Following() const;
+    int GetSmiCurrSync() const;
+    void SelTextSyncLine(int CurrPos, const QString& lang, bool DoSelect);
+    void SelTextLine(int n, bool DoLineSelect);
+
+    TGridHistory& History() { return MyListHist; }
+    TStrGrid& Grid() { return MyStrGrid; }
+    // Where the last stamp's value came from: the position read first in the key handler, and the value written.
+    int LastPosition() const { return fLastPos; }
+    int LastStamp() const { return fLastStamp; }
+
+private:
+    void Stamp(bool clear);
+    void StampText(bool clear, int t, const QString& lang);
+    void StampList(bool clear, int t, const QString& lang);
+    void InsertRowAt(int row);
+    void SetCurLineMiddle();
+    void SyncStep(bool up);
+    int EditLineHeight(int line) const;
+    void ShowRow(int row);
+    bool OnListPage() const;
+    void ApplyIfTextChanged(bool FromControl);
+    void FillPanelBoxes();
+    void InstallPanel();
+    void InstallTimeConversion();
+    void PaintPreview();
+
+    TFormMain* fForm;
+    TPlayerControl* fPlayer;
+    TGridHistory MyListHist;
+    TStrGrid MyStrGrid;
+    int fLastPos = -1, fLastStamp = -1;
+    class QTimer* fFollowTimer = nullptr;
+    TListEditPanel* fPanel = nullptr;
+    bool fSuppress = false;
+    class QLineEdit* edSYNC = nullptr;
+    int fSyncEditRow = -1;
+
+public:
+    class QLineEdit* edSyncInput = nullptr;  // "시간변환" input, at most 12 characters
+    class QLineEdit* edSyncView = nullptr;   // its read-only answer
+    void ConvertTime();                      // the window fills the panel: not a change of the user
+};

@@ -1,0 +1,49 @@
+// Sync stamping rules of the text view and the list: line tests, tag replacement, and where F2 and F3 write and
+// where the caret or the selection goes afterwards. No widgets: the window applies the plans.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+// Line tests of the text view (names and prefixes without case).
+bool IsSyncLine(const QString& line);      // starts with "<SYNC"
+bool IsBlankLine(const QString& line);     // only characters below 33
+bool IsClearingLine(const QString& line);  // a sync line whose text after its last ">" is "&nbsp;"
+// Continues onto the next line: blank, or ends with an opening FONT, BR or one-letter tag.
+bool IsOpenEndedLine(const QString& line);
+// The number of the first "<SYNC Start=n"; false when there is none.
+bool LineSyncValue(const QString& line, int& value);
+// "<SYNC Start=t><P Class=lang>" followed by what comes after the line's second ">". A line with only its
+// SYNC tag (the paragraph tag on the next line) gets its SYNC tag replaced and keeps the rest.
+QString SyncTagReplacement(const QString& line, int t, const QString& lang);
+
+// The text as lines, read on demand (a document of 100,000 lines is never copied).
+struct TLineSource {
+    int Count = 0;
+    std::function<QString(int)> Line;
+};
+
+// What a stamp does to the text: replace line Line with Text, insert Text as a new line before line Line
+// (Line == Count appends), or nothing; then where the caret goes (line numbers after the change).
+struct TTextStampPlan {
+    enum TKind { skNone, skReplace, skInsert } Kind = skNone;
+    int Line = 0;
+    QString Text;
+    int CaretLine = 0;
+    bool CaretAtEnd = false;  // else the start of CaretLine
+};
+
+// F2. caretAtLineEnd: the caret (selection start) stands at the end of its line.
+TTextStampPlan PlanTextSync(const TLineSource& lines, int caretLine, bool caretAtLineEnd, bool replaceMode,
+                            bool stayMode, int t, const QString& lang);
+// F3.
+TTextStampPlan PlanTextClearSync(const TLineSource& lines, int caretLine, bool replaceMode, int t, const QString& lang);
+
+// List rows: numeric (sync cell starts with "-" or a digit) and clearing (numeric with empty or "&nbsp;" text).
+bool IsNumericRow(const QString& sync);
+bool IsClearingRow(const QString& sync, const QString& text);
+
+// The time conversion boxes: only ",", ".", digits, ":" and ";" of the input count. With ":" the input is a clock
+// time and the answer its milliseconds; otherwise a number of milliseconds and the answer "HH:MM:SS,mmm". Nothing
+// left gives "". False (answer untouched) when the number cannot be read.
+bool ConvertTimeText(const QString& input, QString& answer);

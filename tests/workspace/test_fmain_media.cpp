@@ -1,0 +1,739 @@
+// The main window with its player on a real pipeline: media given at start with its companion subtitle, captions
+// over the playing picture, the document lock around the follower, the document's font on the overlay, the
+// playback commands and the close.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "app/Env.h"
+#include "app/fMsg.h"
+#include "document/ColorTable.h"
+#include "document/SAMIServices.h"
+#include "document/TextFile.h"
+#include "editor/SciEdit.h"
+#include "media/MediaPanel.h"
+#include "media/PlayerControl.h"
+#include "media/VideoWindow.h"
+#include "workspace/ListEditPanel.h"
+#include "workspace/MainMediaHost.h"
+#include "workspace/MainSync.h"
+#include "workspace/SyncListModel.h"
+#include "workspace/fMain.h"
+
+namespace {
+
+const QString kDataDir = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
+// 20 s, 320x240, 25 fps, blue picture, tone.
+const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
+
+class TQuietUI : public IMessageUI {
+public:
+    QStringList Texts;
+    QList<int> Answers;  // taken in order; the box's default when none is left
+    int ShowBox(const QString& text, int layout, int) override {
+        Texts.append(text);
+        return Answers.isEmpty() ? DefaultAnswer(layout) : Answers.takeFirst();
+    }
+    QStringList PromptAnswers;  // taken in order; cancelled when none is left
+    bool Prompt(const QString&, const QString&, QString& value) override {
+        if (PromptAnswers.isEmpty()) return false;
+        value = PromptAnswers.takeFirst();
+        return true;
+    }
+};
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// Two Korean captions, each taken away by a clearing sync; a left-aligned 24-point yellow paragraph font.
+const char kCompanion[] =
+    "<SAMI>\r\n<HEAD>\r\n<TITLE>시험</TITLE>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n"
+    "P {margin-left:8pt; margin-right:8pt; margin-bottom:3pt; margin-top:3pt; text-align:left; "
+    "font-size:24pt; font-family:돋움; color:yellow;}\r\n"
+    ".KRCC {Name:한국어; lang:ko-KR; SAMIType:CC;}\r\n"
+    "-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
+    "<SYNC Start=600><P Class=KRCC>\r\n첫째 자막\r\n"
+    "<SYNC Start=1200><P Class=KRCC>&nbsp;\r\n"
+    "<SYNC Start=1700><P Class=KRCC>\r\n둘째 자막\r\n"
+    "<SYNC Start=2400><P Class=KRCC>&nbsp;\r\n"
+    "</BODY>\r\n</SAMI>\r\n";
+
+class FormMainMediaTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<TMyEnv> env;
+    TQuietUI boxes;
+    QString movie, subtitle;
+
+    void SetUp() override {
+        TPlayerControl::MoveCompleted = true;
+        TPlayerControl::Buffering = 0;
+        const QString prog = dir.path() + QLatin1Char('/');
+        for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini", "Calvetta.ini"})
+            ASSERT_TRUE(QFile::copy(kDataDir + QLatin1String(name), prog + QLatin1String(name))) << name;
+        env = std::make_unique<TMyEnv>(prog);
+        env->LoadComplete();
+        MyEnv = env.get();
+        SetMessageUI(&boxes);
+        // Colour names as the program binds them at start.
+        SAMIServices().ColorLookup = [](const QString& code) { return ProcessColorTable().Lookup(code); };
+        // A media name the window takes as media, with the companion subtitle beside it.
+        movie = dir.filePath(QStringLiteral("장면.mkv"));
+        ASSERT_TRUE(QFile::copy(kVideo, movie));
+        subtitle = dir.filePath(QStringLiteral("장면_kor.smi"));
+        WriteTextFile(subtitle, QString::fromUtf8(kCompanion), TTextFormat{TTextEncoding::encUtf8});
+    }
+    void TearDown() override {
+        SetMessageUI(nullptr);
+        SAMIServices().ColorLookup = nullptr;
+        MyEnv = nullptr;
+        env.reset();
+    }
+    // The window on screen with the media opened as the command line or a drop opens it.
+    void OpenGiven(TFormMain& form) {
+        form.resize(1000, 700);
+        form.show();
+        form.OpenGivenFile(movie);
+        TPlayerControl& player = form.Media()->Player();
+        ASSERT_TRUE(player.IsActive());
+        ASSERT_TRUE(WaitUntil([&] { return form.Media()->Panel()->VideoWindow->ShownPts() >= 0; }));
+    }
+};
+
+}  // namespace
+
+TEST_F(FormMainMediaTest, MediaGivenAtStartOpensWithItsCompanionAndCaptionsFollowThePlay) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    TMediaPanel* panel = form.Media()->Panel();
+    EXPECT_EQ(form.SmiFileName(), subtitle);
+    EXPECT_EQ(form.MovieFileName(), movie);
+    EXPECT_EQ(form.UI().StatusPanels[0]->text(), QStringLiteral("[영상: 장면.mkv]  [자막: 장면_kor.smi]"));
+    EXPECT_EQ(panel->LblPlayStatus->text(), QStringLiteral("일시정지"));
+    // The window's widgets are the panel's: one slider, one volume control.
+    EXPECT_EQ(form.UI().SoundLevel, panel->SoundLevel);
+    EXPECT_EQ(form.findChildren<QSlider*>().size(), 2);
+
+    std::vector<std::pair<qint64, QString>> frames;
+    QObject::connect(panel->VideoWindow, &TVideoWindow::FramePresented,
+                     [&](qint64 pts, const QString& key) { frames.emplace_back(pts, key); });
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+    EXPECT_TRUE(player.Playing());
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 2600; }));
+    form.Commands().Execute(QStringLiteral("ActPause"));
+    EXPECT_FALSE(player.Playing());
+
+    // Each caption is on the first frame of its time or a later one, never before, and goes at its clearing sync.
+    auto firstWith = [&](const QString& part) -> qint64 {
+        for (const auto& [pts, key] : frames)
+            if (key.contains(part)) return pts;
+        return -1;
+    };
+    const qint64 one = firstWith(QStringLiteral("첫째 자막")), two = firstWith(QStringLiteral("둘째 자막"));
+    EXPECT_GE(one, 600);
+    EXPECT_LT(one, 1200);
+    EXPECT_GE(two, 1700);
+    EXPECT_LT(two, 2400);
+    for (const auto& [pts, key] : frames) {
+        const bool inOne = pts >= 600 + 40 && pts < 1200, inTwo = pts >= 1700 + 40 && pts < 2400;
+        const bool clear = (pts >= 1200 + 40 && pts < 1700) || pts >= 2400 + 40;
+        if (inOne) EXPECT_TRUE(key.contains(QStringLiteral("첫째"))) << pts;
+        if (inTwo) EXPECT_TRUE(key.contains(QStringLiteral("둘째"))) << pts;
+        if (clear) EXPECT_TRUE(key.isEmpty()) << pts << " " << key.toStdString();
+    }
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+TEST_F(FormMainMediaTest, TheFollowerReadsTheDocumentOnlyUnderTheLock) {
+    TFormMain form;
+    OpenGiven(form);
+    form.Commands().Execute(QStringLiteral("ActPlay"));
+    ASSERT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > 3; }));
+
+    // Another thread holds the document for writing; no look-up may happen until it lets go.
+    std::atomic<int> before{-1}, after{-2};
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        form.DocumentLock().BeginWrite();
+        before = form.Media()->CaptionLookups();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        after = form.Media()->CaptionLookups();
+        form.DocumentLock().EndWrite();
+        done = true;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
+    writer.join();
+    EXPECT_EQ(before.load(), after.load());
+    const int released = form.Media()->CaptionLookups();
+    EXPECT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > released + 2; }));
+    form.Commands().Execute(QStringLiteral("ActPause"));
+}
+
+TEST_F(FormMainMediaTest, TheDocumentsFontAlignmentAndMarginsReachTheOverlay) {
+    TFormMain form;
+    OpenGiven(form);
+    const TCaptionText& view = form.Media()->Player().CaptionView;
+    EXPECT_EQ(view.Font().family(), QStringLiteral("돋움"));
+    EXPECT_EQ(view.Font().pointSize(), 24);
+    EXPECT_EQ(view.FontColor(), QColor(Qt::yellow));
+    EXPECT_EQ(view.Alignment, TCaptionAlignment::taLeftJustify);
+    const TMarginRect m = form.Document().GetMargin();
+    EXPECT_EQ(view.Margin.Left, m.Left);
+    EXPECT_EQ(view.Margin.Right, m.Right);
+    EXPECT_EQ(view.Margin.Top, m.Top);
+    EXPECT_EQ(view.Margin.Bottom, m.Bottom);
+    EXPECT_GT(m.Left, 2);  // the document's own margins, not the overlay's defaults
+
+    // Paused inside a caption: the caption of the position shows at once.
+    form.Media()->Player().SetCurrPosExact(800);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return form.Media()->Panel()->VideoWindow->CaptionKey().contains(QStringLiteral("첫째 자막")); }));
+    // A new document takes the old caption away; its own default font replaces the old one.
+    form.Commands().Execute(QStringLiteral("ActSmiInit"));
+    EXPECT_TRUE(WaitUntil([&] { return !form.Media()->Panel()->VideoWindow->HasCaption(); }));
+    EXPECT_NE(view.Font().family(), QStringLiteral("돋움"));
+}
+
+TEST_F(FormMainMediaTest, PlaybackCommandsAreRegisteredWithTheirKeys) {
+    TFormMain form;
+    const struct {
+        const char* Name;
+        QKeySequence Key;
+    } cases[] = {
+        {"ActMovieOpen", QKeySequence(Qt::ALT | Qt::Key_O)},
+        {"ActMovieClose", QKeySequence(Qt::ALT | Qt::Key_C)},
+        {"ActPlay", QKeySequence()},
+        {"ActMoveBack", QKeySequence(Qt::Key_F4)},
+        {"ActMoveFront", QKeySequence(Qt::Key_F5)},
+        {"ActPause", QKeySequence(Qt::Key_F6)},
+        {"ActStop", QKeySequence()},
+        {"ActFastPlay", QKeySequence(Qt::CTRL | Qt::Key_Period)},
+        {"ActSlowPlay", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"ActNormalPlay", QKeySequence(Qt::CTRL | Qt::Key_Space)},
+        {"ActSoundUp", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Up)},
+        {"ActSoundDown", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Down)},
+        {"ActSoundMute", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M)},
+        {"ActLetterBox", QKeySequence()},
+        {"ActStretched", QKeySequence()},
+    };
+    for (const auto& c : cases) {
+        QAction* a = form.Commands().Action(QLatin1String(c.Name));
+        ASSERT_NE(a, nullptr) << c.Name;
+        EXPECT_EQ(a->shortcut(), c.Key) << c.Name;
+    }
+    // The aspect setting checks its item; the two items switch the picture.
+    EXPECT_TRUE(form.Commands().Action(QStringLiteral("ActLetterBox"))->isChecked());
+    form.Commands().Execute(QStringLiteral("ActStretched"));
+    EXPECT_FALSE(form.Media()->Panel()->VideoWindow->KeepAspectRatio());
+    EXPECT_FALSE(form.Commands().Action(QStringLiteral("ActLetterBox"))->isChecked());
+    // Sound keys move the panel's slider.
+    const int volume = form.UI().SoundLevel->value();
+    form.Commands().Execute(QStringLiteral("ActSoundDown"));
+    EXPECT_EQ(form.UI().SoundLevel->value(), volume - 500);
+}
+
+TEST_F(FormMainMediaTest, F6TogglesPlayAndTheLampFollows) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.CaptionEdit()->setFocus();
+    QTest::keyClick(form.CaptionEdit(), Qt::Key_F6);
+    EXPECT_TRUE(form.Media()->Player().Playing());
+    EXPECT_TRUE(form.UI().JvTransLED1->styleSheet().contains(QStringLiteral("#30e030")));
+    QTest::keyClick(form.CaptionEdit(), Qt::Key_F6);
+    EXPECT_FALSE(form.Media()->Player().Playing());
+    EXPECT_FALSE(form.UI().JvTransLED1->styleSheet().contains(QStringLiteral("#30e030")));
+}
+
+TEST_F(FormMainMediaTest, CloseStopsThePlayerUnderTheWriteLock) {
+    auto form = std::make_unique<TFormMain>();
+    OpenGiven(*form);
+    form->Commands().Execute(QStringLiteral("ActPlay"));
+    ASSERT_TRUE(WaitUntil([&] { return form->Media()->Player().GetMovieCurrSync(0) > 300; }));
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(form->DocumentLock().IsWriter());
+    EXPECT_FALSE(form->Media()->Player().IsActive());
+    EXPECT_FALSE(form->Media()->Player().Follower.IsActive());
+    const int lookups = form->Media()->CaptionLookups();
+    QTest::qWait(200);
+    EXPECT_EQ(form->Media()->CaptionLookups(), lookups);
+    form.reset();
+}
+
+namespace {
+
+int LineIndex(TSciEdit* e, const QString& text) { return int(e->Lines().ToStringList().indexOf(text)); }
+
+}  // namespace
+
+TEST_F(FormMainMediaTest, F2AndF3WhilePlayingStampThePositionInBothViews) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TPlayerControl& player = form.Media()->Player();
+    TSciEdit* e = form.CaptionEdit();
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 1000; }));
+
+    // Text view, insert mode: the caret at the start of the second caption's text.
+    const int second = LineIndex(e, QStringLiteral("둘째 자막"));
+    ASSERT_GT(second, 0);
+    e->setFocus();
+    e->GotoPos(e->PositionFromLine(second));
+    qint64 before = player.GetMovieCurrSync(0);
+    QTest::keyClick(e, Qt::Key_F2);
+    qint64 after = player.GetMovieCurrSync(0);
+    int value = 0;
+    ASSERT_TRUE(LineSyncValue(e->Lines().Get(second), value)) << e->Lines().Get(second).toStdString();
+    EXPECT_EQ(e->Lines().Get(second), QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(value));
+    EXPECT_GE(value, before - 500);
+    EXPECT_LE(value, after - 500);
+    EXPECT_EQ(value, form.Media()->Sync().LastPosition() - 500);
+    EXPECT_EQ(e->Lines().Get(second + 1), QStringLiteral("둘째 자막"));
+    EXPECT_EQ(e->LineFromPosition(e->GetCurrentPos()), second + 1);
+    EXPECT_TRUE(form.Modified().ModifiedEdit());
+
+    // F3 after it: a clearing line under the caption text.
+    QTest::qWait(150);
+    QTest::keyClick(e, Qt::Key_F3);
+    int clear = 0;
+    ASSERT_TRUE(LineSyncValue(e->Lines().Get(second + 2), clear));
+    EXPECT_EQ(e->Lines().Get(second + 2), QStringLiteral("<SYNC Start=%1><P Class=KRCC>&nbsp;").arg(clear));
+    EXPECT_GE(clear, value + 100);
+
+    // The list: F2 on the first caption's row inserts a timed row above it; undo takes it away again.
+    form.UI().PageControl1->setCurrentIndex(1);
+    TStrGrid& grid = form.Media()->Sync().Grid();
+    int row = -1;
+    for (int r = 0; r < grid.RowCount() && row < 0; ++r)
+        if (grid.Cell(3, r) == QStringLiteral("첫째 자막")) row = r;
+    ASSERT_GE(row, 0);
+    const int rows = grid.RowCount();
+    grid.SetRow(row);
+    form.UI().sgBodyList->setFocus();
+    before = player.GetMovieCurrSync(0);
+    QTest::keyClick(form.UI().sgBodyList, Qt::Key_F2);
+    after = player.GetMovieCurrSync(0);
+    ASSERT_EQ(grid.RowCount(), rows + 1);
+    const int listValue = grid.Cell(0, row).toInt();
+    EXPECT_GE(listValue, before - 500);
+    EXPECT_LE(listValue, after - 500);
+    EXPECT_EQ(grid.Cell(1, row), QStringLiteral("KRCC"));
+    EXPECT_EQ(grid.Cell(3, row + 1), QStringLiteral("첫째 자막"));
+    EXPECT_TRUE(form.Modified().ModifiedList());
+    QTest::keyClick(form.UI().sgBodyList, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(grid.RowCount(), rows);
+    EXPECT_EQ(grid.Cell(3, row), QStringLiteral("첫째 자막"));
+
+    // F3 in the list: a clearing row below the caption.
+    grid.SetRow(row);
+    before = player.GetMovieCurrSync(0);
+    QTest::keyClick(form.UI().sgBodyList, Qt::Key_F3);
+    after = player.GetMovieCurrSync(0);
+    ASSERT_EQ(grid.RowCount(), rows + 1);
+    EXPECT_EQ(grid.Cell(3, row + 1), QStringLiteral("&nbsp;"));
+    const int clearValue = grid.Cell(0, row + 1).toInt();
+    EXPECT_GE(clearValue, before - 500);
+    EXPECT_LE(clearValue, after - 500);
+    EXPECT_EQ(grid.Row(), row + 2);
+    form.Commands().Execute(QStringLiteral("ActPause"));
+}
+
+TEST_F(FormMainMediaTest, StampingWithoutMediaOnlySaysSo) {
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(form.SmiOpen(subtitle));
+    const QString text = form.CaptionEdit()->GetTextStr();
+    for (const char* name : {"ActSync", "ActClearSync"}) {
+        boxes.Texts.clear();
+        ASSERT_TRUE(form.Commands().Execute(QLatin1String(name)));
+        EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("영상/오디오 파일을 불러온 후 작업하세요")}) << name;
+    }
+    EXPECT_EQ(form.CaptionEdit()->GetTextStr(), text);
+    EXPECT_FALSE(form.Modified().GetModified());
+}
+
+TEST_F(FormMainMediaTest, NavigationBetweenTheViewAndThePlayback) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TPlayerControl& player = form.Media()->Player();
+    TSciEdit* e = form.CaptionEdit();
+    e->setFocus();
+
+    // The view to the caption of the position: the second caption's tag is selected.
+    player.SetCurrPosExact(1800);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) >= 1790; }));
+    form.Commands().Execute(QStringLiteral("ActSHIFTCTRLJ"));
+    EXPECT_EQ(e->GetSelText(), QStringLiteral("<SYNC Start=1700>"));
+    EXPECT_EQ(e->Lines().Get(e->LineFromPosition(e->GetSelectionStart()) + 1), QStringLiteral("둘째 자막"));
+
+    // The media to the sync above the caret.
+    const int first = LineIndex(e, QStringLiteral("첫째 자막"));
+    e->GotoPos(e->PositionFromLine(first));
+    form.Commands().Execute(QStringLiteral("ActCTRLJ"));
+    EXPECT_TRUE(WaitUntil([&] { return std::abs(player.GetMovieCurrSync(0) - 600) < 20; }));
+
+    // Sync steps in the text never go below 0.
+    for (const int expected : {400, 200, 0, 0}) {
+        e->GotoPos(e->PositionFromLine(first));
+        QTest::keyClick(e, Qt::Key_Down, Qt::ControlModifier);
+        int v = -1;
+        ASSERT_TRUE(LineSyncValue(e->Lines().Get(first - 1), v));
+        EXPECT_EQ(v, expected);
+    }
+    e->GotoPos(e->PositionFromLine(first));
+    QTest::keyClick(e, Qt::Key_Up, Qt::ControlModifier);
+    int v = -1;
+    ASSERT_TRUE(LineSyncValue(e->Lines().Get(first - 1), v));
+    EXPECT_EQ(v, 200);
+
+    // Go to a line: the whole line selected.
+    boxes.PromptAnswers = {QStringLiteral(" %1 ").arg(first + 1)};
+    form.Commands().Execute(QStringLiteral("ActCTRLG"));
+    EXPECT_EQ(e->GetSelText(), QStringLiteral("첫째 자막"));
+    boxes.PromptAnswers = {QStringLiteral("열")};
+    boxes.Texts.clear();
+    form.Commands().Execute(QStringLiteral("ActCTRLG"));
+    EXPECT_EQ(boxes.Texts.size(), 1);
+
+    // Following the playback makes the text read-only until it is switched off.
+    form.UI().btnAutoScroll->click();
+    EXPECT_TRUE(form.Media()->Sync().Following());
+    EXPECT_TRUE(e->ReadOnly());
+    form.UI().btnAutoScroll->click();
+    EXPECT_FALSE(e->ReadOnly());
+
+    // F7: the media length into the registered value "CTRL+7".
+    form.Commands().Execute(QStringLiteral("ActLastSync"));
+    bool found = false;
+    for (int r = 0; r < form.UI().VLE_Sync->rowCount(); ++r)
+        if (form.UI().VLE_Sync->item(r, 0)->text() == QStringLiteral("CTRL+7")) {
+            found = true;
+            EXPECT_EQ(form.UI().VLE_Sync->item(r, 1)->text(), QString::number(player.GetDuration()));
+        }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(FormMainMediaTest, SyncStepsInTheListAreOneUndoStep) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TStrGrid& g = form.Media()->Sync().Grid();
+    QTableView* list = form.UI().sgBodyList;
+    list->setFocus();
+    // Rows 0..3 of the list: 600, 1200, 1700, 2400; row 1 made a paragraph without sync.
+    g.SetCell(0, 1, QStringLiteral("<TEXT>"));
+    list->selectionModel()->select(QItemSelection(g.Model()->index(0, 0), g.Model()->index(2, 3)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(g.Cell(0, 0), QStringLiteral("-200"));  // the list value may go below 0
+    EXPECT_EQ(g.Cell(0, 1), QStringLiteral("<TEXT>"));
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("900"));
+    EXPECT_EQ(form.Media()->Sync().History().Count(), 4);
+    QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(g.Cell(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1100"));
+    EXPECT_EQ(g.Cell(0, 3), QStringLiteral("2400"));
+}
+
+TEST_F(FormMainMediaTest, TimeConversionBoxesAndSyncHelp) {
+    TFormMain form;
+    form.show();
+    TFormMainSync& sync = form.Media()->Sync();
+    ASSERT_NE(sync.edSyncInput, nullptr);
+    sync.edSyncInput->setText(QStringLiteral("1:02:03.5"));
+    sync.ConvertTime();
+    EXPECT_EQ(sync.edSyncView->text(), QStringLiteral("3723500"));
+    sync.edSyncInput->setText(QStringLiteral("1.5"));
+    sync.ConvertTime();
+    EXPECT_EQ(sync.edSyncView->text(), QStringLiteral("3723500"));
+    EXPECT_EQ(boxes.Texts.size(), 1);
+    form.UI().btnSyncHelp->click();
+    ASSERT_EQ(boxes.Texts.size(), 2);
+    EXPECT_TRUE(boxes.Texts.last().endsWith(QStringLiteral("다음 싱크 위치로 이동        ")));
+}
+
+TEST_F(FormMainMediaTest, FollowingNeedsMedia) {
+    TFormMain form;
+    form.show();
+    form.UI().btnAutoScroll->click();
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("영상 로딩중이 아닙니다  ")});
+    EXPECT_FALSE(form.UI().btnAutoScroll->isChecked());
+    EXPECT_FALSE(form.CaptionEdit()->ReadOnly());
+}
+
+TEST_F(FormMainMediaTest, TheEditPanelAppliesInsertsDeletesAndUndoes) {
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(form.SmiOpen(subtitle));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TFormMainSync& sync = form.Media()->Sync();
+    TListEditPanel* panel = sync.EditPanel();
+    TStrGrid& g = sync.Grid();
+    const int rows = g.RowCount();
+    ASSERT_EQ(panel->cbEditLang->count(), 1);
+    g.SetRow(0);
+    EXPECT_EQ(panel->Text(), QStringLiteral("첫째 자막"));
+    EXPECT_EQ(panel->cbEditLang->currentText(), QStringLiteral("KRCC"));
+
+    // Apply: one modify step; the preview shows the text; an apply without change records nothing.
+    panel->edEditText->setPlainText(QStringLiteral("바뀐 자막\n둘째 줄"));
+    panel->btnApply->click();
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("바뀐 자막\r\n둘째 줄"));
+    EXPECT_EQ(sync.History().Count(), 1);
+    EXPECT_TRUE(form.Modified().ModifiedList());
+    EXPECT_FALSE(panel->imgPreview->pixmap().isNull());
+    panel->btnApply->click();
+    EXPECT_EQ(sync.History().Count(), 1);
+
+    // Insert above applies pending text first, then an empty row; undo removes the row, then restores the text.
+    panel->edEditText->setPlainText(QStringLiteral("다시 바뀐"));
+    panel->btnAddUp->click();
+    EXPECT_EQ(g.RowCount(), rows + 1);
+    EXPECT_EQ(g.Row(), 0);
+    EXPECT_TRUE(panel->Text().isEmpty());
+    EXPECT_EQ(g.Cell(3, 1), QStringLiteral("다시 바뀐"));
+    form.UI().sgBodyList->setFocus();
+    sync.ActUndo();
+    EXPECT_EQ(g.RowCount(), rows);
+    sync.ActUndo();
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("바뀐 자막\r\n둘째 줄"));
+    sync.ActUndo();
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("첫째 자막"));
+
+    // Two rows selected: deleting asks first; Cancel keeps them, OK deletes, undo brings both back.
+    QTableView* list = form.UI().sgBodyList;
+    list->selectionModel()->select(QItemSelection(list->model()->index(0, 0), list->model()->index(1, 3)),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    boxes.Texts.clear();
+    boxes.Answers = {idCancel};
+    panel->btnDelete->click();
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("[2] 개 행을 선택하셨습니다. 모두 삭제할까요?")});
+    EXPECT_EQ(g.RowCount(), rows);
+    boxes.Answers = {idOK};
+    panel->btnDelete->click();
+    EXPECT_EQ(g.RowCount(), rows - 2);
+    sync.ActUndo();
+    EXPECT_EQ(g.RowCount(), rows);
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("첫째 자막"));
+    EXPECT_EQ(g.Cell(0, 1), QStringLiteral("1200"));
+
+    // A page down from the text box (the list is shorter than a page: its last row), a page up back to the top.
+    g.SetRow(0);
+    QTest::keyClick(panel->edEditText, Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(g.Row(), g.RowCount() - 1);
+    panel->btnPageUp->click();
+    EXPECT_EQ(g.Row(), 0);
+
+    // Moving down applies the text box first.
+    g.SetRow(0);
+    panel->edEditText->setPlainText(QStringLiteral("이동 전"));
+    form.Commands().Execute(QStringLiteral("ActRowGoDn"));
+    EXPECT_EQ(g.Row(), 1);
+    EXPECT_EQ(g.Cell(3, 0), QStringLiteral("이동 전"));
+}
+
+TEST_F(FormMainMediaTest, SyncCellsAreEditedInPlace) {
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(form.SmiOpen(subtitle));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TFormMainSync& sync = form.Media()->Sync();
+    TStrGrid& g = sync.Grid();
+    QTableView* list = form.UI().sgBodyList;
+    g.SetRow(2);
+    auto cellCentre = [&](int row, int col) { return list->visualRect(list->model()->index(row, col)).center(); };
+    // A double click as the mouse makes it: press, release, then the double-click press.
+    auto doubleClick = [&](const QPoint& p) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    };
+
+    // The text column has no box.
+    doubleClick(cellCentre(2, 3));
+    EXPECT_TRUE(sync.SyncEditBox() == nullptr || !sync.SyncEditBox()->isVisible());
+
+    // Enter keeps the typed value as one undo step; Esc drops it.
+    doubleClick(cellCentre(2, 0));
+    ASSERT_NE(sync.SyncEditBox(), nullptr);
+    ASSERT_TRUE(sync.SyncEditBox()->isVisible());
+    EXPECT_EQ(sync.SyncEditBox()->text(), QStringLiteral("1700"));
+    QTest::keyClicks(sync.SyncEditBox(), QStringLiteral("1750"));
+    QTest::keyClick(sync.SyncEditBox(), Qt::Key_Return);
+    EXPECT_FALSE(sync.SyncEditBox()->isVisible());
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1750"));
+    EXPECT_TRUE(form.Modified().ModifiedList());
+    EXPECT_EQ(sync.History().Count(), 1);
+
+    doubleClick(cellCentre(2, 0));
+    QTest::keyClicks(sync.SyncEditBox(), QStringLiteral("9"));
+    QTest::keyClick(sync.SyncEditBox(), Qt::Key_Escape);
+    EXPECT_FALSE(sync.SyncEditBox()->isVisible());
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1750"));
+    EXPECT_EQ(sync.History().Count(), 1);
+
+    sync.ActUndo();
+    EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1700"));
+}
+
+TEST_F(FormMainMediaTest, StampingInTheListRowByRow) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    player.SetCurrPosExact(5000);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TFormMainSync& sync = form.Media()->Sync();
+    TStrGrid& g = sync.Grid();
+    // Rows as "sync|text"; the stamp is 5000 - 500 for both keys.
+    const struct {
+        const char* Name;
+        QStringList Rows;
+        int Current;
+        bool Insert, Stay, Clear;
+        QStringList Expected;
+        int Selected;
+    } cases[] = {
+        {"replace retimes and moves on",
+         {"1000|a", "2000|&nbsp;", "3000|b"},
+         0,
+         false,
+         false,
+         false,
+         {"4500|a", "2000|&nbsp;", "3000|b"},
+         1},
+        {"replace, stay",
+         {"1000|a", "2000|&nbsp;", "3000|b"},
+         0,
+         false,
+         true,
+         false,
+         {"4500|a", "2000|&nbsp;", "3000|b"},
+         0},
+        {"replace passes clearing rows",
+         {"1000|a", "2000|&nbsp;", "3000|b"},
+         1,
+         false,
+         false,
+         false,
+         {"1000|a", "2000|&nbsp;", "4500|b"},
+         2},
+        {"replace with only clearing rows below",
+         {"1000|a", "2000|&nbsp;"},
+         1,
+         false,
+         false,
+         false,
+         {"1000|a", "2000|&nbsp;", "4500|"},
+         2},
+        {"insert above", {"1000|a", "3000|b"}, 1, true, false, false, {"1000|a", "4500|", "3000|b"}, 1},
+        {"insert on a paragraph without sync", {"1000|a", "<TEXT>|b"}, 1, true, false, false, {"1000|a", "4500|b"}, 1},
+        {"clear: empty text becomes clearing",
+         {"1000|a", "2000|"},
+         1,
+         false,
+         false,
+         true,
+         {"1000|a", "4500|&nbsp;"},
+         1},
+        {"clear: the next clearing row",
+         {"1000|a", "2000|&nbsp;", "3000|b"},
+         0,
+         false,
+         false,
+         true,
+         {"1000|a", "4500|&nbsp;", "3000|b"},
+         2},
+        {"clear: insert below", {"1000|a", "3000|b"}, 0, true, false, true, {"1000|a", "4500|&nbsp;", "3000|b"}, 2},
+    };
+    for (const auto& c : cases) {
+        g.Model()->BeginBulk();
+        g.Model()->SetRowCount(int(c.Rows.size()));
+        for (int r = 0; r < c.Rows.size(); ++r) {
+            const QStringList parts = c.Rows[r].split(u'|');
+            g.SetCell(0, r, parts[0]);
+            g.SetCell(1, r, QStringLiteral("KRCC"));
+            g.SetCell(2, r, QString());
+            g.SetCell(3, r, parts[1]);
+        }
+        g.Model()->EndBulk();
+        g.SetRow(c.Current);
+        form.UI().ckAddSync->setChecked(c.Insert);
+        form.UI().ckStopAfterSync->setChecked(c.Stay);
+        form.Commands().Execute(QLatin1String(c.Clear ? "ActClearSync" : "ActSync"));
+        QStringList rows;
+        for (int r = 0; r < g.RowCount(); ++r) rows << g.Cell(0, r) + u'|' + g.Cell(3, r);
+        EXPECT_EQ(rows, c.Expected) << c.Name;
+        EXPECT_EQ(g.Row(), c.Selected) << c.Name;
+        // Whatever the stamp did is one undo step.
+        sync.ActUndo();
+        QStringList undone;
+        for (int r = 0; r < g.RowCount(); ++r) undone << g.Cell(0, r) + u'|' + g.Cell(3, r);
+        EXPECT_EQ(undone, c.Rows) << c.Name;
+    }
+}
+
+TEST_F(FormMainMediaTest, ReplaceModeInTheTextRetimesTheTagsInPlace) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    player.SetCurrPosExact(5000);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
+    TSciEdit* e = form.CaptionEdit();
+    const QString original = e->GetTextStr();
+    form.UI().ckAddSync->setChecked(false);
+    const int first = LineIndex(e, QStringLiteral("첫째 자막"));
+    e->GotoPos(e->PositionFromLine(first));
+    form.Commands().Execute(QStringLiteral("ActSync"));
+    EXPECT_EQ(e->Lines().Get(first - 1), QStringLiteral("<SYNC Start=4500><P Class=KRCC>"));
+    EXPECT_EQ(e->Lines().Get(first), QStringLiteral("첫째 자막"));
+    EXPECT_EQ(e->GetCurrentPos(), e->GetLineEndPosition(first));  // before the next sync line
+    form.Commands().Execute(QStringLiteral("ActClearSync"));
+    EXPECT_EQ(e->Lines().Get(first + 1), QStringLiteral("<SYNC Start=4500><P Class=KRCC>&nbsp;"));
+    EXPECT_EQ(e->GetTextStr().size(), original.size() + 1);  // "600" and "1200" became "4500": nothing else changed
+    // Each stamp is one step of the editor's undo.
+    e->Undo();
+    e->Undo();
+    EXPECT_EQ(e->GetTextStr(), original);
+}
