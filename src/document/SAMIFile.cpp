@@ -6,6 +6,10 @@
 #include "document/StrGrid.h"
 #include "document/uTimeCode.h"
 
+#include <atomic>
+#include <new>
+#include <vector>
+
 namespace {
 
 // Bit of the i-th language class. The mask has room for 31 classes; later ones count as undeclared
@@ -18,9 +22,95 @@ QString TrimLeftBlanks(const QString& s) {
     return s.mid(b);
 }
 
+// Fixed-size blocks for body nodes, carved from large slabs: one allocation per few hundred nodes
+// instead of one per node, no per-block malloc header, and freeing a document does not leave hundreds
+// of thousands of small chunks for malloc to merge later. When the last node is freed the slabs go
+// back to the system. Guarded by a spin flag: documents live on one thread, so it is never contended
+// in practice, but a script or a worker may still build one elsewhere.
+class TNodePool {
+public:
+    void* Allocate() {
+        Lock();
+        void* p;
+        if (fFree) {
+            p = fFree;
+            fFree = fFree->Next;
+        } else {
+            if (fCur == fEnd) NewSlab();
+            p = fCur;
+            fCur += kBlock;
+        }
+        ++fLive;
+        Unlock();
+        return p;
+    }
+    void Release(void* p) {
+        Lock();
+        auto* b = static_cast<TFreeBlock*>(p);
+        b->Next = fFree;
+        fFree = b;
+        if (--fLive == 0) ReleaseAll();
+        Unlock();
+    }
+
+private:
+    struct TFreeBlock {
+        TFreeBlock* Next;
+    };
+    static constexpr std::size_t kBlock =
+        (sizeof(TSAMINode) + alignof(TSAMINode) - 1) / alignof(TSAMINode) * alignof(TSAMINode);
+    static constexpr std::size_t kPerSlab = 1024;
+
+    void Lock() {
+        while (fBusy.test_and_set(std::memory_order_acquire))
+            while (fBusy.test(std::memory_order_relaxed)) {
+            }
+    }
+    void Unlock() { fBusy.clear(std::memory_order_release); }
+    void NewSlab() {
+        // Reserve first: a failing push_back must not leak the slab.
+        fSlabs.reserve(fSlabs.size() + 1);
+        char* slab = static_cast<char*>(::operator new(kBlock* kPerSlab, std::align_val_t(alignof(TSAMINode))));
+        fSlabs.push_back(slab);
+        fCur = slab;
+        fEnd = slab + kBlock * kPerSlab;
+    }
+    void ReleaseAll() {
+        for (char* s : fSlabs) ::operator delete(s, std::align_val_t(alignof(TSAMINode)));
+        fSlabs.clear();
+        fSlabs.shrink_to_fit();
+        fFree = nullptr;
+        fCur = fEnd = nullptr;
+    }
+
+    std::atomic_flag fBusy = ATOMIC_FLAG_INIT;
+    TFreeBlock* fFree = nullptr;
+    char* fCur = nullptr;
+    char* fEnd = nullptr;
+    std::size_t fLive = 0;
+    std::vector<char*> fSlabs;
+};
+
+// Never destroyed: documents held in statics may be freed after every other static is gone.
+TNodePool& NodePool() {
+    static TNodePool* pool = new TNodePool;
+    return *pool;
+}
+
 }  // namespace
 
 // ---- TSAMINode ----
+
+void* TSAMINode::operator new(std::size_t size) {
+    if (size != sizeof(TSAMINode)) return ::operator new(size);
+    return NodePool().Allocate();
+}
+
+void TSAMINode::operator delete(void* p, std::size_t size) noexcept {
+    if (!p) return;
+    if (size != sizeof(TSAMINode)) return ::operator delete(p);
+    NodePool().Release(p);
+}
 
 TSAMINode::TSAMINode() = default;
 

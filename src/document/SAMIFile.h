@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -37,6 +38,9 @@ public:
     ~TSAMINode();
     TSAMINode(const TSAMINode&) = delete;
     TSAMINode& operator=(const TSAMINode&) = delete;
+    // Nodes come from a shared pool of fixed-size blocks: a large document has hundreds of thousands.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p, std::size_t size) noexcept;
 
     bool IsSync() const { return cType == TSMINodeType::TYPE_SYNC; }
     QString GetTagText() const;

@@ -151,7 +151,11 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
             // What NodeAdd does to the text, done on the view so the copy is made once.
             QStringView v = pView;
             if (v.size() >= 2 && v.endsWith(QLatin1Char('\n'))) v.chop(2);
-            P->sText = v.toString();
+            // Clearing paragraphs, a good part of most files, share one literal instead of a copy each.
+            if (v == QLatin1String("&nbsp;"))
+                P->sText = QStringLiteral("&nbsp;");
+            else
+                P->sText = v.toString();
             if (S && P->cType == TSMINodeType::TYPE_PARM)
                 S->AddSubNode(P);
             else

@@ -9,87 +9,177 @@
 #include "document/SAMITags.h"
 #include "document/uTimeCode.h"
 
+#include <QStringEncoder>
+#include <algorithm>
+#include <cstring>
+
 namespace {
 const QLatin1String kCrLf("\r\n");
 
-void AppendNumber(QString& out, int32_t v) {
-    char16_t buf[12];
-    int n = 0;
-    uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-    do {
-        buf[n++] = char16_t(u'0' + u % 10);
-        u /= 10;
-    } while (u);
-    if (v < 0) out += QLatin1Char('-');
-    while (n) out += QChar(buf[--n]);
-}
-
-// The tag GetTagText gives, appended without building a temporary text.
-void AppendTag(QString& out, const TSAMINode* n) {
-    if (n->cType == TSMINodeType::TYPE_SYNC) {
-        out += QLatin1String("<SYNC Start=");
-        AppendNumber(out, n->iSync);
-        out += QLatin1Char('>');
-    } else if (n->cType == TSMINodeType::TYPE_PARM) {
-        if (n->sClass.isEmpty()) {
-            out += QLatin1String("<P>");
-            return;
-        }
-        out += QLatin1String("<P Class=");
-        out += n->sClass;
-        if (!n->sID.isEmpty()) {
-            out += QLatin1String(" ID=");
-            out += n->sID;
-        }
-        out += QLatin1Char('>');
+// Appends straight into one buffer sized up front: QString's append checks sharing and capacity and
+// converts Latin-1 on every call, which for half a million small pieces costs more than the copying.
+// Given an encoder, the buffer is a small one, encoded to UTF-8 and reused each time it fills, so a
+// large document is never held a second time as UTF-16 text.
+class TTextOut {
+public:
+    explicit TTextOut(qsizetype capacity) { Grow(capacity); }
+    TTextOut(qsizetype capacity, QStringEncoder* enc, QByteArray* bytes) : fEnc(enc), fBytes(bytes) {
+        Grow(kChunk);
+        fBytes->resize(3 + enc->requiredSpace(capacity));
+        std::memcpy(fBytes->data(), "\xEF\xBB\xBF", 3);
+        fBytesUsed = 3;
     }
-}
-}  // namespace
+    void Put(QStringView s) {
+        Room(s.size());
+        std::memcpy(fPos, s.data(), size_t(s.size()) * sizeof(QChar));
+        fPos += s.size();
+    }
+    template <std::size_t N>
+    void Put(const char (&s)[N]) {
+        Room(N - 1);
+        for (std::size_t i = 0; i + 1 < N; ++i) *fPos++ = QChar(uchar(s[i]));
+    }
+    void PutCrLf() { Put("\r\n"); }
+    void PutNumber(int32_t v) {
+        char16_t buf[12];
+        int n = 0;
+        uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+        do {
+            buf[n++] = char16_t(u'0' + u % 10);
+            u /= 10;
+        } while (u);
+        Room(n + 1);
+        if (v < 0) *fPos++ = QLatin1Char('-');
+        while (n) *fPos++ = QChar(buf[--n]);
+    }
+    // The tag GetTagText gives, without building a temporary text.
+    void PutTag(const TSAMINode* n) {
+        if (n->cType == TSMINodeType::TYPE_SYNC) {
+            Put("<SYNC Start=");
+            PutNumber(n->iSync);
+            Put(">");
+        } else if (n->cType == TSMINodeType::TYPE_PARM) {
+            if (n->sClass.isEmpty()) {
+                Put("<P>");
+                return;
+            }
+            Put("<P Class=");
+            Put(n->sClass);
+            if (!n->sID.isEmpty()) {
+                Put(" ID=");
+                Put(n->sID);
+            }
+            Put(">");
+        }
+    }
+    QString Take() {
+        fOut.truncate(fPos - fBase);
+        return std::move(fOut);
+    }
+    void Finish() {
+        Encode(true);
+        fBytes->truncate(fBytesUsed);
+    }
 
-QString TSAMIFile::WriteText() const {
+private:
+    static constexpr qsizetype kChunk = 16384;
+    void Room(qsizetype n) {
+        if (fEnd - fPos >= n) return;
+        if (fEnc) {
+            Encode(false);
+            if (fEnd - fPos >= n) return;
+        }
+        Grow(n);
+    }
+    void Grow(qsizetype n) {
+        const qsizetype used = fPos - fBase;
+        fOut.resize(std::max(used + n, fOut.size() * 2));
+        fBase = fOut.data();
+        fPos = fBase + used;
+        fEnd = fBase + fOut.size();
+    }
+    // Encodes what the buffer holds and empties it. A high surrogate at its end waits for the next round,
+    // so a pair is never split between two calls and the bytes are those of encoding the whole text at once.
+    void Encode(bool final) {
+        const qsizetype count = fPos - fBase;
+        const qsizetype keep = (!final && count > 0 && fBase[count - 1].isHighSurrogate()) ? 1 : 0;
+        const qsizetype n = count - keep;
+        const qsizetype need = fEnc->requiredSpace(n);
+        if (fBytes->size() - fBytesUsed < need) fBytes->resize(std::max(fBytesUsed + need, fBytes->size() * 2));
+        char* end = fEnc->appendToBuffer(fBytes->data() + fBytesUsed, QStringView(fBase, n));
+        fBytesUsed = end - fBytes->constData();
+        if (keep) fBase[0] = fBase[count - 1];
+        fPos = fBase + keep;
+    }
+    QString fOut;
+    QChar* fBase = nullptr;
+    QChar* fPos = nullptr;
+    QChar* fEnd = nullptr;
+    QStringEncoder* fEnc = nullptr;
+    QByteArray* fBytes = nullptr;
+    qsizetype fBytesUsed = 0;
+};
+
+// An upper bound of the written text's length in characters.
+qsizetype TextSizeBound(const TSAMIFile& doc) {
+    const TStrList& Head = doc.Head;
+    const TStrList& Tail = doc.Tail;
+    const TSAMINodeList& BODY = doc.BODY;
     qsizetype size = 0;
     for (const QString& h : Head.Items()) size += h.size() + 2;
     for (int i = 0; i < BODY.Count(); ++i) {
         const TSAMINode* n = BODY[i];
         size += n->sText.size() + 40;
-        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) size += p->sText.size() + p->sClass.size() + 40;
+        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode)
+            size += p->sText.size() + p->sClass.size() + p->sID.size() + 40;
     }
     for (const QString& t : Tail.Items()) size += t.size() + 2;
-    QString out;
-    out.reserve(size + 64);
+    return size + 64;
+}
+
+void WriteBody(const TSAMIFile& doc, TTextOut& out) {
+    const TStrList& Head = doc.Head;
+    const TStrList& Tail = doc.Tail;
+    const TSAMINodeList& BODY = doc.BODY;
     for (const QString& h : Head.Items()) {
-        out += h;
-        out += kCrLf;
+        out.Put(h);
+        out.PutCrLf();
     }
     for (int i = 0; i < BODY.Count(); ++i) {
         const TSAMINode* n = BODY[i];
         switch (n->cType) {
             case TSMINodeType::TYPE_COMMENT:
             case TSMINodeType::TYPE_RAWTEXT:
-                out += n->sText;
-                out += kCrLf;
+                out.Put(n->sText);
+                out.PutCrLf();
                 break;
             case TSMINodeType::TYPE_PARM:
-                AppendTag(out, n);
-                out += n->sText;
-                out += kCrLf;
+                out.PutTag(n);
+                out.Put(n->sText);
+                out.PutCrLf();
                 break;
             case TSMINodeType::TYPE_SYNC:
                 // Without paragraphs the tag stays at the start of the next line written.
-                AppendTag(out, n);
+                out.PutTag(n);
                 for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) {
-                    AppendTag(out, p);
-                    out += p->sText;
-                    out += kCrLf;
+                    out.PutTag(p);
+                    out.Put(p->sText);
+                    out.PutCrLf();
                 }
                 break;
         }
     }
     for (const QString& t : Tail.Items()) {
-        out += t;
-        out += kCrLf;
+        out.Put(t);
+        out.PutCrLf();
     }
-    return out;
+}
+}  // namespace
+
+QString TSAMIFile::WriteText() const {
+    TTextOut out(TextSizeBound(*this));
+    WriteBody(*this, out);
+    return out.Take();
 }
 
 void TSAMIFile::Write(const QString& sFileName, TTextEncoding encoding) const {
@@ -97,6 +187,16 @@ void TSAMIFile::Write(const QString& sFileName, TTextEncoding encoding) const {
     if (!fFilled) throw ECalvettaError(QStringLiteral("자막을 끝까지 읽지 못해 저장할 수 없습니다: %1").arg(sFileName));
     TTextFormat f;
     f.Encoding = encoding == TTextEncoding::encUnknown ? TTextEncoding::encDefault : encoding;
+    if (f.Encoding == TTextEncoding::encUtf8) {
+        // The same bytes EncodeText gives, encoded piece by piece without the whole UTF-16 text.
+        QStringEncoder enc(QStringEncoder::Utf8);
+        QByteArray bytes;
+        TTextOut out(TextSizeBound(*this), &enc, &bytes);
+        WriteBody(*this, out);
+        out.Finish();
+        WriteFileAtomic(sFileName, bytes);
+        return;
+    }
     // Encoding first: a refusal (a character code page 949 cannot hold) leaves the file untouched.
     WriteFileAtomic(sFileName, EncodeText(WriteText(), f));
 }

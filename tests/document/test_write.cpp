@@ -66,6 +66,41 @@ TEST_F(Write, UsualLayoutComesBackByteForByteInEveryEncoding) {
     }
 }
 
+// A large UTF-8 file is encoded in pieces; its bytes must be those of the whole text encoded at once,
+// also where a piece ends inside a surrogate pair, on a lone surrogate or in a text longer than a piece.
+TEST_F(Write, LargeUtf8FileEqualsTheWholeTextEncoded) {
+    const QString head = kUsual.left(kUsual.indexOf(QLatin1String("<!-- ")));
+    const QString pair = QStringLiteral("😀");
+    const QString loneHigh(QChar(0xD83D)), loneLow(QChar(0xDE00));
+    struct Case {
+        const char* name;
+        QString body;
+    };
+    QString mixed;
+    for (int i = 0; i < 3000; ++i) {
+        mixed += QStringLiteral("<SYNC Start=%1><P Class=KRCC%2>\r\n")
+                     .arg(i * 10)
+                     .arg(i % 5 ? QString() : QStringLiteral(" ID=") + QString(60, QLatin1Char('i')));
+        mixed += QString(i % 7, QChar(0xAC00)) + pair.repeated(i % 3 + 1) + (i % 11 ? QString() : loneHigh) +
+                 (i % 13 ? QString() : loneLow) + QStringLiteral("\r\n");
+    }
+    const Case cases[] = {
+        {"pairs and lone surrogates at many offsets", mixed},
+        {"text longer than a piece ending on a lone high surrogate",
+         QStringLiteral("<SYNC Start=1><P Class=KRCC>\r\n") + QString(40001, QLatin1Char('a')) + loneHigh +
+             QStringLiteral("\r\n<SYNC Start=2><P Class=KRCC>\r\n") + pair.repeated(30000) + QStringLiteral("\r\n")},
+        {"a lone high surrogate at the end of the body", QStringLiteral("<SYNC Start=1><P Class=KRCC>\r\nx") + loneHigh},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSAMIFile d;
+        d.LoadSAMI(head + c.body, loNone);
+        const QString path = tmp.filePath(QStringLiteral("big.smi"));
+        d.Write(path, TTextEncoding::encUtf8);
+        EXPECT_EQ(ReadAll(path), EncodeText(d.WriteText(), TTextEncoding::encUtf8));
+    }
+}
+
 TEST_F(Write, AnsiRefusalLeavesTheOldFileIntact) {
     const QString path = tmp.filePath(QStringLiteral("keep.smi"));
     QFile f(path);
