@@ -4,23 +4,10 @@
 #include <QFile>
 
 #include "document/Errors.h"
+#include "document/uTimeCode.h"
 
 namespace {
 
-bool ParseInt(const QString& text, int& value) {
-    const QString t = text.trimmed();
-    bool ok = false;
-    qint64 v = 0;
-    if (t.startsWith(QLatin1Char('$')))
-        v = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        v = t.mid(2).toLongLong(&ok, 16);
-    else
-        v = t.toLongLong(&ok, 10);
-    if (!ok || v < INT32_MIN || v > UINT32_MAX) return false;
-    value = static_cast<int>(static_cast<uint32_t>(v));
-    return true;
-}
 
 }  // namespace
 
@@ -124,7 +111,7 @@ QString TIniStore::ReadString(const QString& section, const QString& key, const 
 
 int TIniStore::ReadInteger(const QString& section, const QString& key, int defaultValue) const {
     int v = 0;
-    return ParseInt(ReadString(section, key, QString()), v) ? v : defaultValue;
+    return TryStrToInt(ReadString(section, key, QString()), v) ? v : defaultValue;
 }
 
 bool TIniStore::ReadBool(const QString& section, const QString& key, bool defaultValue) const {
@@ -170,7 +157,7 @@ QString TIniStore::Read(const TSetting& s) const {
 
 int TIniStore::ReadInteger(const TSetting& s) const {
     int def = 0;
-    ParseInt(QString::fromUtf8(s.Default), def);
+    TryStrToInt(QString::fromUtf8(s.Default), def);
     return ReadInteger(QString::fromUtf8(s.Section), QString::fromUtf8(s.Key), def);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "document/Errors.h"
+#include "document/uTimeCode.h"
 
 namespace {
 
@@ -271,18 +272,9 @@ QString ColorToString(int32_t color) {
 int32_t StringToColor(const QString& text) {
     int32_t color = 0;
     if (IdentToColor(text, color)) return color;
-    const QString t = text.trimmed();
-    bool ok = false;
-    qint64 v = 0;
-    if (t.startsWith(QLatin1Char('$')))
-        v = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        v = t.mid(2).toLongLong(&ok, 16);
-    else
-        v = t.toLongLong(&ok, 10);
-    if (!ok || v < INT32_MIN || v > UINT32_MAX)
+    if (!TryStrToInt(text, color))
         throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(text));
-    return static_cast<int32_t>(static_cast<uint32_t>(v));
+    return color;
 }
 
 int32_t ColorToRGB(int32_t color) {

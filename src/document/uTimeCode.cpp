@@ -297,6 +297,21 @@ bool IsNbspOnly(QStringView s) {
     return SkipSpaceAndTags(s, i + 6) == s.size();
 }
 
+bool TryStrToInt(const QString& text, int32_t& value) {
+    const QString t = text.trimmed();
+    bool ok = false;
+    qint64 v = 0;
+    if (t.startsWith(QLatin1Char('$')))
+        v = t.mid(1).toLongLong(&ok, 16);
+    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        v = t.mid(2).toLongLong(&ok, 16);
+    else
+        v = t.toLongLong(&ok, 10);
+    if (!ok || v < INT32_MIN || v > UINT32_MAX) return false;
+    value = static_cast<int32_t>(static_cast<uint32_t>(v));
+    return true;
+}
+
 bool IsAllDigits(const QString& s) {
     if (s.isEmpty()) return false;
     for (QChar c : s)

@@ -47,6 +47,9 @@ int TextEndKind(QStringView s);                  // 0 blank, 1 ends with "<br>",
 int LineCountOf(const QString& s);               // 1 + number of line feeds
 int RemoveBlankLines(QString& s, bool trimEnd);  // number of line breaks removed
 bool IsAllDigits(const QString& s);
+// An integer as settings and colour texts write it: decimal, "$hex" or "0xhex", blanks around
+// allowed; values up to 0xFFFFFFFF wrap into 32 bits. False when the text is none of these.
+bool TryStrToInt(const QString& text, int32_t& value);
 // Only white space (ASCII) and complete tags "<...>", or nothing: a paragraph that shows no text.
 bool IsTagsOnly(QStringView s);
 // "&nbsp;" (any case) with only white space and complete tags around it.
