@@ -6,11 +6,6 @@
 #include "document/Errors.h"
 #include "document/uTimeCode.h"
 
-namespace {
-
-
-}  // namespace
-
 TIniStore::TIniStore(const QString& fileName) : fFileName(fileName) {
     if (QFile::exists(fileName)) LoadFromText(ReadTextFile(fileName, &Format));
 }
