@@ -1,7 +1,11 @@
 // Generates large two-language SAMI texts for the document benchmarks.
 #pragma once
 
+#include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+
+#include "document/TextFile.h"
 
 // A document of `syncs` sync tags (half captions, each followed by a clearing sync), classes KRCC and
 // ENCC, Korean and English text with <br> and <font color> tags.
@@ -36,3 +40,18 @@ inline QString GenerateSami(int syncs) {
     s += QStringLiteral("</BODY>\r\n</SAMI>\r\n");
     return s;
 }
+
+// The generated document as a UTF-8 file in a temporary folder.
+struct BenchFile {
+    QTemporaryDir dir;
+    QString path;
+    qint64 bytes = 0;
+    explicit BenchFile(int syncs) {
+        path = dir.filePath(QStringLiteral("bench.smi"));
+        const QByteArray data = EncodeText(GenerateSami(syncs), TTextEncoding::encUtf8);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        bytes = data.size();
+    }
+};

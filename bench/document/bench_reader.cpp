@@ -10,20 +10,6 @@
 
 namespace {
 
-struct BenchFile {
-    QTemporaryDir dir;
-    QString path;
-    qint64 bytes = 0;
-    explicit BenchFile(int syncs) {
-        path = dir.filePath(QStringLiteral("bench.smi"));
-        const QByteArray data = EncodeText(GenerateSami(syncs), TTextEncoding::encUtf8);
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(data);
-        bytes = data.size();
-    }
-};
-
 BenchFile& File50k() {
     static BenchFile f(50000);
     return f;
