@@ -7,7 +7,6 @@
 #include "app/QtPlatform.h"
 #include "app/RunMode.h"
 #include "app/fMsg.h"
-#include "document/ColorTable.h"
 #include "document/Errors.h"
 #include "document/SAMIServices.h"
 #include "script/VelRun.h"
@@ -24,9 +23,8 @@ QStringList ArgsOf(int argc, char* argv[]) {
     return args;
 }
 
-// The document core reaches the environment's colour names and header templates through these.
+// The document core reaches the environment's header templates through this.
 void BindDocumentServices() {
-    SAMIServices().ColorLookup = [](const QString& code) { return ProcessColorTable().Lookup(code); };
     SAMIServices().LoadHeader = [](const QString& section) {
         QStringList header;
         MyEnv->LoadHeader(section, QString(), header);

@@ -1,6 +1,8 @@
 // The services the document core calls, bound by the program at start-up.
 #include "SAMIServices.h"
 
+#include "document/ColorTable.h"
+
 TSAMIServices& SAMIServices() {
     static TSAMIServices services;
     return services;
@@ -8,5 +10,5 @@ TSAMIServices& SAMIServices() {
 
 QString SAMIColorLookup(const QString& htmlCode) {
     const auto& lookup = SAMIServices().ColorLookup;
-    return lookup ? lookup(htmlCode) : QStringLiteral("$00000000");
+    return lookup ? lookup(htmlCode) : ProcessColorTable().Lookup(htmlCode);
 }

@@ -8,7 +8,8 @@
 // The program binds these once at start-up (the environment owns the colour table and the header
 // template); the document core calls them and works without them where it can.
 struct TSAMIServices {
-    // A colour text ("white", "#FF0000", "ff8000") to the $00BBGGRR notation; unknown texts give "$00000000".
+    // A colour text ("white", "#FF0000", "ff8000") to the $00BBGGRR notation. Unbound, the process's
+    // colour-name table answers; tests bind a small table of their own.
     std::function<QString(const QString& htmlCode)> ColorLookup;
     // The lines of one section of the header template, without a title line.
     std::function<QStringList(const QString& section)> LoadHeader;
@@ -16,5 +17,5 @@ struct TSAMIServices {
 
 TSAMIServices& SAMIServices();
 
-// Colour lookup through the bound service; "$00000000" when none is bound.
+// Colour lookup through the bound service, else the process's colour-name table.
 QString SAMIColorLookup(const QString& htmlCode);

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "document/uTimeCode.h"
 #include "media/CaptionText.h"
 #include "media/MediaInterfaces.h"
 
@@ -23,20 +24,6 @@ qint64 MonotonicMs() {
 }
 
 }  // namespace
-
-QString MediaSecondsToClockText(qint64 s) {
-    if (s < 60) return QStringLiteral("0:00:%1").arg(s, 2, 10, QLatin1Char('0'));
-    const qint64 h = s / 3600, r = s % 3600;
-    if (r == 0) return QStringLiteral("%1:00:00").arg(h);
-    return QStringLiteral("%1:%2:%3").arg(h).arg(r / 60, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'));
-}
-
-QString MediaMsToClockText(qint64 t) {
-    if (t < 1000) return QStringLiteral("0:00:00");
-    const qint64 s = t / 1000, h = s / 3600, r = s % 3600;
-    if (r == 0) return QStringLiteral("%1:00:00").arg(h);
-    return QStringLiteral("%1:%2:%3").arg(h).arg(r / 60, 2, 10, QLatin1Char('0')).arg(r % 60, 2, 10, QLatin1Char('0'));
-}
 
 // ---- TThreadTimer ----
 
@@ -157,6 +144,6 @@ void TCaptionFollower::Tick() {
         emit CaptionPosChanged(QStringLiteral("%1 {%2, %3}")
                                    .arg(fSource->CaptionNum(), 4, 10, QLatin1Char('0'))
                                    .arg(fSource->SyncNum(), 4, 10, QLatin1Char('0'))
-                                   .arg(MediaMsToClockText(FSmiOutSync)));
+                                   .arg(MsToClockText(FSmiOutSync)));
     }
 }

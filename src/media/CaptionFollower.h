@@ -67,7 +67,3 @@ private:
     QPointer<TCaptionText> fCaption;
     TThreadTimer fTimer;
 };
-
-// "0:00:00"-style clock texts of the status strip.
-QString MediaSecondsToClockText(qint64 seconds);
-QString MediaMsToClockText(qint64 ms);

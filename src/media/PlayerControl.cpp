@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "app/fMsg.h"
+#include "document/uTimeCode.h"
 #include "media/MediaPanel.h"
 #include "media/VideoWindow.h"
 
@@ -359,7 +360,7 @@ void TPlayerControl::PositionTick() {
             fPanel->edSyncPosition->setText(QString::number(ms));
             if (ms / 1000 != fShownSec) {
                 fShownSec = ms / 1000;
-                fPanel->LblCurrTime->setText(MediaSecondsToClockText(fShownSec));
+                fPanel->LblCurrTime->setText(SecondsToClockText(fShownSec));
             }
         }
         // The slider follows the picture while playing, unless the user holds it.

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/fMsg.h"
+#include "document/uTimeCode.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
@@ -124,7 +125,7 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
             } else {
                 SetAlterWindowMode(true, true);
             }
-            fPanel->LblDuration->setText(QStringLiteral("/ ") + MediaMsToClockText(fStopPosMs));
+            fPanel->LblDuration->setText(QStringLiteral("/ ") + MsToClockText(fStopPosMs));
             fHost->StatusBarCaptionChange();
             Follower.FSmiOutSync = -1;
             fShownMs = fShownSec = -1;

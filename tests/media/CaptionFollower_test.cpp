@@ -4,6 +4,7 @@
 #include <QThread>
 
 #include "MediaTestDoubles.h"
+#include "document/uTimeCode.h"
 #include "media/CaptionFollower.h"
 #include "media/CaptionText.h"
 #include "media/VideoWindow.h"
@@ -99,8 +100,8 @@ TEST(CaptionFollower, ShowsTheCaptionNumbersAndClock) {
 TEST(CaptionFollower, ClockTexts) {
     const std::pair<qint64, const char*> seconds[] = {
         {59, "0:00:59"}, {60, "0:01:00"}, {3599, "0:59:59"}, {3600, "1:00:00"}, {3661, "1:01:01"}};
-    for (const auto& [s, text] : seconds) EXPECT_EQ(MediaSecondsToClockText(s), QLatin1String(text)) << s;
+    for (const auto& [s, text] : seconds) EXPECT_EQ(SecondsToClockText(s), QLatin1String(text)) << s;
     const std::pair<qint64, const char*> ms[] = {
         {-5, "0:00:00"}, {999, "0:00:00"}, {5000, "0:00:05"}, {7200000, "2:00:00"}};
-    for (const auto& [t, text] : ms) EXPECT_EQ(MediaMsToClockText(t), QLatin1String(text)) << t;
+    for (const auto& [t, text] : ms) EXPECT_EQ(MsToClockText(t), QLatin1String(text)) << t;
 }

@@ -30,7 +30,6 @@
 #include "app/Env.h"
 #include "app/fMsg.h"
 #include "document/ColorTable.h"
-#include "document/SAMIServices.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "media/MediaPanel.h"
@@ -105,8 +104,6 @@ protected:
         env->LoadComplete();
         MyEnv = env.get();
         SetMessageUI(&boxes);
-        // Colour names as the program binds them at start.
-        SAMIServices().ColorLookup = [](const QString& code) { return ProcessColorTable().Lookup(code); };
         // A media name the window takes as media, with the companion subtitle beside it.
         movie = dir.filePath(QStringLiteral("장면.mkv"));
         ASSERT_TRUE(QFile::copy(kVideo, movie));
@@ -115,7 +112,6 @@ protected:
     }
     void TearDown() override {
         SetMessageUI(nullptr);
-        SAMIServices().ColorLookup = nullptr;
         MyEnv = nullptr;
         env.reset();
     }
