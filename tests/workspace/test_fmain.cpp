@@ -19,23 +19,12 @@
 #include "editor/SciEdit.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
+#include "ScriptedUI.h"
 
 namespace {
 
 const QString kDataDir = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
 const QString kCorpus = QStringLiteral(CALVETTA_CORPUS "/sami/");
-
-// Answers the boxes as a test says and remembers what they said.
-class TScriptedUI : public IMessageUI {
-public:
-    QStringList Texts;
-    QList<int> Answers;  // taken in order; the box's default when none is left
-    int ShowBox(const QString& text, int layout, int) override {
-        Texts.append(text);
-        return Answers.isEmpty() ? DefaultAnswer(layout) : Answers.takeFirst();
-    }
-    bool Prompt(const QString&, const QString&, QString&) override { return false; }
-};
 
 QByteArray ReadBytes(const QString& name) {
     QFile f(name);

@@ -40,28 +40,13 @@
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
+#include "ScriptedUI.h"
 
 namespace {
 
 const QString kDataDir = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
 // 20 s, 320x240, 25 fps, blue picture, tone.
 const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
-
-class TQuietUI : public IMessageUI {
-public:
-    QStringList Texts;
-    QList<int> Answers;  // taken in order; the box's default when none is left
-    int ShowBox(const QString& text, int layout, int) override {
-        Texts.append(text);
-        return Answers.isEmpty() ? DefaultAnswer(layout) : Answers.takeFirst();
-    }
-    QStringList PromptAnswers;  // taken in order; cancelled when none is left
-    bool Prompt(const QString&, const QString&, QString& value) override {
-        if (PromptAnswers.isEmpty()) return false;
-        value = PromptAnswers.takeFirst();
-        return true;
-    }
-};
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
     QElapsedTimer t;
@@ -91,7 +76,7 @@ class FormMainMediaTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<TMyEnv> env;
-    TQuietUI boxes;
+    TScriptedUI boxes;
     QString movie, subtitle;
 
     void SetUp() override {
