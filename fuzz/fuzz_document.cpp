@@ -8,6 +8,7 @@
 #include "document/SAMIFile.h"
 #include "document/SAMITags.h"
 #include "document/TextFile.h"
+#include "ReferenceLoad.h"
 
 namespace {
 
@@ -58,13 +59,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DecodeText(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
     CheckTagMatchers(text);
     CheckTidyingForms(text);
+    // Bit 8: read the body in small parts on several threads, which must not change the document.
+    if (opts & 0x08)
+        SetLoadParts(16, 3);
+    else
+        SetLoadParts(qsizetype(1) << 19, 0);
     TSAMIFile a;
+    TReferenceDoc ref;
+    const auto loadOpts = static_cast<TSMILoadOptions>(opts & (loBR | loNL));
+    bool refThrew = false;
     try {
-        a.LoadSAMI(text, static_cast<TSMILoadOptions>(opts & (loBR | loNL)));
+        ref.Load(text, loadOpts);
     } catch (const EConvertError&) {
-        if (a.Filled()) __builtin_trap();
+        refThrew = true;
+    }
+    try {
+        a.LoadSAMI(text, loadOpts);
+    } catch (const EConvertError&) {
+        if (a.Filled() || !refThrew) __builtin_trap();
         return 0;
     }
+    if (refThrew || !SameDocument(a, ref)) __builtin_trap();
     // Write, load, write, load: each written text must load again.
     const QString once = a.WriteText();
     TSAMIFile b;

@@ -11,10 +11,14 @@
 
 namespace {
 
+// Made on first use, so a run filtered to one size does not generate the other.
 BenchFile& File(int syncs) {
-    static BenchFile small(50000);
+    if (syncs == 50000) {
+        static BenchFile small(50000);
+        return small;
+    }
     static BenchFile large(500000);
-    return syncs == 50000 ? small : large;
+    return large;
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -42,6 +46,13 @@ void BM_Load(benchmark::State& state) {
     }
 }
 
+// The same on one thread (large bodies are otherwise read in parts on every core).
+void BM_LoadOneThread(benchmark::State& state) {
+    SetLoadParts(qsizetype(1) << 40, 1);
+    BM_Load(state);
+    SetLoadParts(qsizetype(1) << 19, 0);
+}
+
 void BM_LoadWithTidying(benchmark::State& state) {
     BenchFile& f = File(static_cast<int>(state.range(0)));
     for (auto _ : state) {
@@ -60,6 +71,17 @@ void BM_Write(benchmark::State& state) {
     doc.SetSAMI(f.path, loNone);
     const QString out = f.dir.filePath(QStringLiteral("out.smi"));
     for (auto _ : state) doc.Write(out, TTextEncoding::encUtf8);
+}
+
+// The file system's share of a save: the same bytes, already encoded, written as every save writes
+// them (a temporary file flushed to disk, then renamed over the old one).
+void BM_WriteBytesOnly(benchmark::State& state) {
+    BenchFile& f = File(static_cast<int>(state.range(0)));
+    TSAMIFile doc;
+    doc.SetSAMI(f.path, loNone);
+    const QByteArray bytes = EncodeText(doc.WriteText(), TTextEncoding::encUtf8);
+    const QString out = f.dir.filePath(QStringLiteral("out.smi"));
+    for (auto _ : state) WriteFileAtomic(out, bytes);
 }
 
 // The text and its bytes without the file system.
@@ -102,15 +124,21 @@ void BM_LoadPathological(benchmark::State& state) {
 
 void BM_LoadedMemory(benchmark::State& state) {
     BenchFile& f = File(static_cast<int>(state.range(0)));
-    const QString text = ReadTextFile(f.path);
+    const qsizetype chars = ReadTextFile(f.path).size();
+    // Loaded from the file: paragraph texts share the text read, which the document then keeps alive.
+    // Large blocks come from mmap, so those count too.
+    auto inUse = [] {
+        const struct mallinfo2 m = mallinfo2();
+        return m.uordblks + m.hblkhd;
+    };
     for (auto _ : state) {
-        const size_t before = mallinfo2().uordblks;
+        const size_t before = inUse();
         TSAMIFile doc;
-        doc.LoadSAMI(text, loNone);
-        const size_t after = mallinfo2().uordblks;
+        doc.SetSAMI(f.path, loNone);
+        const size_t after = inUse();
         state.counters["doc_MB"] = double(after - before) / 1e6;
-        state.counters["text_MB"] = double(text.size()) * 2 / 1e6;
-        state.counters["ratio"] = double(after - before) / (double(text.size()) * 2);
+        state.counters["text_MB"] = double(chars) * 2 / 1e6;
+        state.counters["ratio"] = double(after - before) / (double(chars) * 2);
     }
 }
 
@@ -161,8 +189,10 @@ void BM_CheckSMI(benchmark::State& state) {
 
 BENCHMARK(BM_Floor)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOneThread)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWithTidying)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteBytesOnly)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteInMemory)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromText)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPathological)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

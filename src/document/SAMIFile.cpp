@@ -6,6 +6,7 @@
 #include "document/StrGrid.h"
 #include "document/uTimeCode.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
@@ -25,7 +26,8 @@ QString TrimLeftBlanks(const QString& s) {
 // Fixed-size blocks for body nodes, carved from large slabs: one allocation per few hundred nodes
 // instead of one per node, no per-block malloc header, and freeing a document does not leave hundreds
 // of thousands of small chunks for malloc to merge later. When the last node is freed the slabs go
-// back to the system. Guarded by a spin flag: documents live on one thread, so it is never contended
+// back to the system, except the first 32 MB: the next document (the views reload the document on
+// every page switch) then finds its memory ready instead of faulting in fresh pages. Guarded by a spin flag: documents live on one thread, so it is never contended
 // in practice, but a script or a worker may still build one elsewhere.
 class TNodePool {
 public:
@@ -44,6 +46,30 @@ public:
         Unlock();
         return p;
     }
+    // Up to n blocks under one lock; returns how many (all of them unless memory ran out).
+    std::size_t AllocateMany(void** out, std::size_t n) {
+        Lock();
+        std::size_t k = 0;
+        try {
+            for (; k < n; ++k) {
+                if (fFree) {
+                    out[k] = fFree;
+                    fFree = fFree->Next;
+                } else {
+                    if (fCur == fEnd) NewSlab();
+                    out[k] = fCur;
+                    fCur += kBlock;
+                }
+                ++fLive;
+            }
+        } catch (...) {
+            Unlock();
+            if (k == 0) throw;
+            return k;
+        }
+        Unlock();
+        return k;
+    }
     void Release(void* p) {
         Lock();
         auto* b = static_cast<TFreeBlock*>(p);
@@ -60,6 +86,7 @@ private:
     static constexpr std::size_t kBlock =
         (sizeof(TSAMINode) + alignof(TSAMINode) - 1) / alignof(TSAMINode) * alignof(TSAMINode);
     static constexpr std::size_t kPerSlab = 1024;
+    static constexpr std::size_t kKeptSlabs = (std::size_t(32) << 20) / (kBlock * kPerSlab);
 
     void Lock() {
         while (fBusy.test_and_set(std::memory_order_acquire))
@@ -68,17 +95,26 @@ private:
     }
     void Unlock() { fBusy.clear(std::memory_order_release); }
     void NewSlab() {
+        if (fNextSlab < fSlabs.size()) {
+            fCur = fSlabs[fNextSlab++];
+            fEnd = fCur + kBlock * kPerSlab;
+            return;
+        }
         // Reserve first: a failing push_back must not leak the slab.
         fSlabs.reserve(fSlabs.size() + 1);
         char* slab = static_cast<char*>(::operator new(kBlock* kPerSlab, std::align_val_t(alignof(TSAMINode))));
         fSlabs.push_back(slab);
+        fNextSlab = fSlabs.size();
         fCur = slab;
         fEnd = slab + kBlock * kPerSlab;
     }
     void ReleaseAll() {
-        for (char* s : fSlabs) ::operator delete(s, std::align_val_t(alignof(TSAMINode)));
-        fSlabs.clear();
-        fSlabs.shrink_to_fit();
+        const std::size_t keep = std::min(fSlabs.size(), kKeptSlabs);
+        for (std::size_t i = keep; i < fSlabs.size(); ++i)
+            ::operator delete(fSlabs[i], std::align_val_t(alignof(TSAMINode)));
+        fSlabs.resize(keep);
+        if (keep == 0) fSlabs.shrink_to_fit();
+        fNextSlab = 0;
         fFree = nullptr;
         fCur = fEnd = nullptr;
     }
@@ -89,6 +125,7 @@ private:
     char* fEnd = nullptr;
     std::size_t fLive = 0;
     std::vector<char*> fSlabs;
+    std::size_t fNextSlab = 0;  // slabs before it are being carved or used up
 };
 
 // Never destroyed: documents held in statics may be freed after every other static is gone.
@@ -100,6 +137,20 @@ TNodePool& NodePool() {
 }  // namespace
 
 // ---- TSAMINode ----
+
+void* TSAMINodeBatch::Take() {
+    if (fNext == fCount) {
+        fCount = NodePool().AllocateMany(fBlocks, kSize);
+        fNext = 0;
+    }
+    return fBlocks[fNext++];
+}
+
+TSAMINodeBatch::~TSAMINodeBatch() {
+    for (std::size_t i = fNext; i < fCount; ++i) NodePool().Release(fBlocks[i]);
+}
+
+void TSAMINode::operator delete(void* p, void*) noexcept { NodePool().Release(p); }
 
 void* TSAMINode::operator new(std::size_t size) {
     if (size != sizeof(TSAMINode)) return ::operator new(size);
@@ -206,6 +257,13 @@ int TSAMINodeList::Add(TSAMINode* aNode) {
     fItems.push_back(aNode);
     if (aNode->IsSync()) ++FSyncCount;
     return Count() - 1;
+}
+
+void TSAMINodeList::Append(const std::vector<TSAMINode*>& nodes, int syncs) {
+    if (nodes.empty()) return;
+    if (FOwner) FOwner->BodyChanged();
+    fItems.insert(fItems.end(), nodes.begin(), nodes.end());
+    FSyncCount += syncs;
 }
 
 void TSAMINodeList::Insert(int index, TSAMINode* aNode) {

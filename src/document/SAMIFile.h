@@ -41,6 +41,9 @@ public:
     // Nodes come from a shared pool of fixed-size blocks: a large document has hundreds of thousands.
     static void* operator new(std::size_t size);
     static void operator delete(void* p, std::size_t size) noexcept;
+    // Construction in a block from TSAMINodeBatch (freed with delete like any node).
+    static void* operator new(std::size_t, void* block) noexcept { return block; }
+    static void operator delete(void* p, void* block) noexcept;
 
     bool IsSync() const { return cType == TSMINodeType::TYPE_SYNC; }
     QString GetTagText() const;
@@ -64,6 +67,22 @@ public:
     TSAMINode* EndNode = this;
 };
 
+// Node blocks taken from the shared pool a few hundred at a time, for code that makes many nodes in a
+// row (the loader): one lock per batch instead of one per node. Unused blocks go back when it is freed.
+class TSAMINodeBatch {
+public:
+    TSAMINodeBatch() = default;
+    ~TSAMINodeBatch();
+    TSAMINodeBatch(const TSAMINodeBatch&) = delete;
+    TSAMINodeBatch& operator=(const TSAMINodeBatch&) = delete;
+    void* Take();
+
+private:
+    static constexpr std::size_t kSize = 256;
+    void* fBlocks[kSize];
+    std::size_t fNext = 0, fCount = 0;
+};
+
 // The body: top-level nodes in order (owned), with cursor navigation over the sync nodes.
 class TSAMINodeList {
 public:
@@ -76,6 +95,7 @@ public:
     TSAMINode* Items(int index) const { return fItems[index]; }
     TSAMINode* operator[](int index) const { return fItems[index]; }
     int Add(TSAMINode* aNode);  // takes ownership
+    void Append(const std::vector<TSAMINode*>& nodes, int syncs);  // takes ownership; Syncs of them are syncs
     void Insert(int index, TSAMINode* aNode);
     void Delete(int aIndex);  // ignores bad indexes
     int IndexOf(const TSAMINode* node) const;
@@ -249,6 +269,10 @@ private:
     TCaptionWalk fWalk;
     uint64_t fBodyVersion = 0;
 };
+
+// Bodies of at least 2 x MinChars characters are read in parts on up to MaxParts threads (0: one per
+// core, at most 4). Tests lower the size to check that parts read apart give what one reading gives.
+void SetLoadParts(qsizetype minChars, int maxParts);
 
 // Where the body's opening tag ("<BODY>", "<body bgcolor=...>", also after blanks or other tags on
 // the line) ends in a header line: the 0-based index just past its ">", or -1 when the line has none.

@@ -15,6 +15,11 @@ public:
     explicit TSAMIReader(const QString& buff);
 
     void Rewind();
+    // Reading stops at End as if the text ended there (a part of a text read on its own).
+    void SetEnd(qsizetype end) {
+        fSize = qBound<qsizetype>(0, end, fBuffer.size());
+        fBlockBase = -128;
+    }
     bool Eof() const { return fPos >= fSize; }
     bool EndOfStream() const { return Eof(); }
 

@@ -3,6 +3,9 @@
 
 #include "DocTestUtil.h"
 #include "document/Errors.h"
+#include "document/TextFile.h"
+
+#include <QDir>
 
 namespace {
 
@@ -291,6 +294,73 @@ TEST_F(Load, SetSAMIForms) {
     doc.SetSAMI(lines, loNone);
     EXPECT_EQ(doc.BODY[0]->iSync, 7);
     EXPECT_THROW(doc.SetSAMI(QStringLiteral("/nonexistent/file.smi"), loNone), EFileError);
+}
+
+
+// Large bodies are read in parts on several threads. With tiny parts, every document must come out as
+// one reading makes it: nodes, their lines, marks, header, tail, line count, and the same errors.
+class LoadInParts : public ::testing::Test {
+protected:
+    void SetUp() override { InstallTestColors(); }
+    void TearDown() override { SetLoadParts(qsizetype(1) << 19, 0); }
+
+    static QString Lines(const TSAMIFile& doc) {
+        QString out = QString::number(doc.LineCount()) + QLatin1Char('/') + QString::number(doc.BODY.SyncCount());
+        for (int i = 0; i < doc.BODY.Count(); ++i) {
+            const TSAMINode* n = doc.BODY[i];
+            out += QStringLiteral(" %1:%2:%3").arg(n->itLine).arg(n->bIsnbsp).arg(n->iHasLang);
+            for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) out += QStringLiteral(",%1").arg(p->itLine);
+        }
+        return out;
+    }
+    // The model, or the error, of one load.
+    static QString Outcome(const QString& text, TSMILoadOptions options) {
+        TSAMIFile doc;
+        try {
+            doc.LoadSAMI(text, options);
+        } catch (const EConvertError& e) {
+            return QStringLiteral("error: ") + e.Message;
+        }
+        return DumpModel(doc) + QLatin1Char('\n') + Lines(doc);
+    }
+    static void ExpectSameInParts(const QString& text, const std::string& what) {
+        for (TSMILoadOptions options : {TSMILoadOptions(loNone), TSMILoadOptions(loBR | loNL)}) {
+            SetLoadParts(qsizetype(1) << 19, 0);
+            const QString whole = Outcome(text, options);
+            for (int parts : {2, 4}) {
+                SetLoadParts(8, parts);
+                EXPECT_EQ(Outcome(text, options), whole) << what << " in " << parts << " parts";
+            }
+        }
+    }
+};
+
+TEST_F(LoadInParts, SameDocumentAsOneReading) {
+    QString big = kHead;
+    for (int i = 0; i < 200; ++i)
+        big += QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n줄 %1<br>\r\n둘째\r\n<P Class=ENCC>&nbsp;\r\n").arg(i * 100);
+    big += QStringLiteral("</BODY>\r\n</SAMI>\r\n");
+    const struct {
+        const char* what;
+        QString text;
+    } cases[] = {
+        {"usual document", big},
+        {"no closing tags", kHead + QStringLiteral("<SYNC Start=1><P>a\r\n<SYNC Start=2><P>b\r\n<SYNC Start=3><P>c")},
+        {"body closed early, syncs after it belong to the tail",
+         kHead + QStringLiteral("<SYNC Start=1><P>a\r\n</BODY>\r\n<SYNC Start=2><P>b\r\n<SYNC Start=3><P>c\r\n</SAMI>")},
+        {"sync beyond 32 bits in a later part",
+         kHead + QStringLiteral("<SYNC Start=1><P>a\r\n<SYNC Start=2><P>b\r\n<SYNC Start=99999999999><P>c\r\n"
+                                "<SYNC Start=4><P>d\r\n<SYNC Start=-99999999999><P>e\r\n")},
+        {"body closed before a bad sync",
+         kHead + QStringLiteral("<SYNC Start=1><P>a\r\n</SAMI>\r\n<SYNC Start=99999999999><P>c\r\n")},
+        {"comments, raw text, bare line feeds, tags over lines",
+         kHead + QStringLiteral("<!-- c -->\r\nraw\r\n<SYNC Start=1><P Class=KRCC ID=x>a\nb<br>\r\n<SYNC\r\nStart=2>"
+                                "<P\r\nClass=ENCC>b\r\n<!-- d -->\r\n<SYNC Start=3><P>&NBSP;\r\n  tail text\r\n"
+                                "<SYNC Start=4 <SYNC Start=5><P><b></b>\r\n<SYNC Start=6ms><P>z")},
+    };
+    for (const auto& c : cases) ExpectSameInParts(c.text, c.what);
+    for (const QString& f : QDir(QStringLiteral(CALVETTA_CORPUS "/sami")).entryList(QDir::Files))
+        ExpectSameInParts(ReadTextFile(QStringLiteral(CALVETTA_CORPUS "/sami/") + f), f.toStdString());
 }
 
 }  // namespace
