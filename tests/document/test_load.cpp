@@ -297,6 +297,34 @@ TEST_F(Load, SetSAMIForms) {
 }
 
 
+// Paragraph texts share the loaded text instead of copying it; every reference they take is given
+// back when the document goes, also for paragraphs whose text became "&nbsp;" while loading.
+TEST_F(Load, ParagraphTextsShareTheLoadedText) {
+    QString text = kHead;
+    for (int i = 0; i < 50; ++i)
+        text += QStringLiteral("<SYNC Start=%1><P Class=KRCC>말 %1\r\n<P Class=ENCC><b></b>\r\n"
+                               "<SYNC Start=%2><P Class=KRCC>&NBSP;\r\n<P Class=ENCC> <i> </i> \r\n")
+                    .arg(i * 10)
+                    .arg(i * 10 + 5);
+    for (int parts : {1, 2}) {
+        SetLoadParts(parts == 1 ? qsizetype(1) << 40 : 64, parts);
+        {
+            TSAMIFile d;
+            d.LoadSAMI(text, loNone);
+            EXPECT_FALSE(text.isDetached()) << parts;
+            ASSERT_EQ(d.BODY.SyncCount(), 100);
+            EXPECT_EQ(d.BODY[2]->SubNode->sText, QStringLiteral("말 10"));
+            EXPECT_EQ(d.BODY[2]->SubNode->SubNode->sText, QStringLiteral("&nbsp;"));
+            EXPECT_TRUE(d.BODY[3]->SubNode->bIsnbsp && d.BODY[3]->SubNode->SubNode->bIsnbsp);
+            QString changed = d.BODY[2]->SubNode->sText;
+            changed += QStringLiteral("!");  // a change copies the slice, the loaded text stays
+            EXPECT_TRUE(text.contains(QStringLiteral("말 10\r\n")));
+        }
+        EXPECT_TRUE(text.isDetached()) << parts;
+    }
+    SetLoadParts(qsizetype(1) << 19, 0);
+}
+
 // Large bodies are read in parts on several threads. With tiny parts, every document must come out as
 // one reading makes it: nodes, their lines, marks, header, tail, line count, and the same errors.
 class LoadInParts : public ::testing::Test {
