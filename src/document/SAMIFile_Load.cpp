@@ -312,7 +312,58 @@ void ParseBody(const TSAMIFile& doc, const QString& buffer, TBodyChunk& c, bool 
         pView = QStringView();
         pInString = false;
     };
+    // Caption text up to the next tag that may shape the body: plain text, inline tags (<br>, <font>...)
+    // and CR LF line ends. Read piece by piece, every piece of such a stretch is added to the open
+    // paragraph unchanged, so the stretch is added in one step; it stops short of anything the piece
+    // rules treat otherwise ("&", a bare line feed, a paragraph that could run away, the text's end).
+    const char16_t* const text = reinterpret_cast<const char16_t*>(buffer.utf16());
+    auto plainStretch = [&] {
+        const qsizetype from = r.Pos(), end = r.End();
+        const qsizetype room = 1000 - pView.size();
+        // Pieces end before "<", after the ">" closing a tag and after a line end outside a tag; the
+        // stretch may only stop at such a place.
+        qsizetype cut = from;
+        int lines = 0, linesAtCut = 0;
+        bool inTag = false;
+        for (qsizetype j = from; j < end && j - from < room; ++j) {
+            const char16_t ch = text[j];
+            if (ch > u'>') continue;
+            if (ch == u'&') break;
+            if (ch == u'\n') {
+                if (j == from || text[j - 1] != u'\r') break;
+                ++lines;
+                if (!inTag) {
+                    cut = j + 1;
+                    linesAtCut = lines;
+                }
+            } else if (ch == u'>') {
+                if (inTag) {
+                    inTag = false;
+                    cut = j + 1;
+                    linesAtCut = lines;
+                }
+            } else if (ch == u'<') {
+                cut = j;
+                linesAtCut = lines;
+                if (j + 2 >= end) break;
+                const char16_t c1 = text[j + 1];
+                if (c1 == u'S' || c1 == u's' || c1 == 0x017F || c1 == u'P' || c1 == u'p' || c1 == u'!') break;
+                if (c1 == u'/') {
+                    const char16_t c2 = text[j + 2];
+                    if (c2 == u'S' || c2 == u's' || c2 == 0x017F || c2 == u'B' || c2 == u'b') break;
+                }
+                inTag = true;
+            }
+        }
+        if (cut == from) return;
+        pView = QStringView(pView.data(), pView.size() + (cut - from));
+        r.Restore({cut, r.CurLineCount() + linesAtCut});
+    };
     while (!r.Eof()) {
+        if (P && !pInString && P->cType == TSMINodeType::TYPE_PARM) {
+            plainStretch();
+            if (r.Eof()) break;
+        }
         const int L = r.CurLineCount() + 1;
         const TTextType K = r.ReadText(X);
         if (K == TTextType::ttTag && X.size() >= 2) {

@@ -43,6 +43,8 @@ public:
     void Restore(const TMark& m);
 
     int CurLineCount() const { return fLineCount; }
+    qsizetype Pos() const { return fPos; }  // 0-based position of the next character
+    qsizetype End() const { return fSize; }
     int Size() const { return static_cast<int>(fSize); }
     qsizetype BufStart() const { return fPos + 1; }  // 1-based position of the next character
 
