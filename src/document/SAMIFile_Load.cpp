@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -594,22 +595,25 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
     } else {
         // Large bodies are read in parts on several threads; a part after the first counts the line
         // breaks in front of it first, so no thread waits for another.
+        auto readPart = [&](std::size_t k) {
+            TBodyChunk& c = chunks[k];
+            try {
+                if (k > 0) c.Lines += CountLineFeeds(buffer, chunks[0].Begin, c.Begin);
+                ParseBody(*this, buffer, c, markLater);
+            } catch (...) {
+                c.Crash = std::current_exception();
+            }
+        };
         std::vector<std::thread> workers;
-        for (std::size_t k = 1; k < chunks.size(); ++k)
-            workers.emplace_back([&, k] {
-                TBodyChunk& c = chunks[k];
-                try {
-                    c.Lines += CountLineFeeds(buffer, chunks[0].Begin, c.Begin);
-                    ParseBody(*this, buffer, c, markLater);
-                } catch (...) {
-                    c.Crash = std::current_exception();
-                }
-            });
+        workers.reserve(chunks.size());
+        std::size_t k = 1;
         try {
-            ParseBody(*this, buffer, chunks[0], markLater);
-        } catch (...) {
-            chunks[0].Crash = std::current_exception();
+            for (; k < chunks.size(); ++k) workers.emplace_back(readPart, k);
+        } catch (const std::system_error&) {
+            // No thread to be had: the parts left are read here.
         }
+        readPart(0);
+        for (std::size_t rest = k; rest < chunks.size(); ++rest) readPart(rest);
         for (std::thread& w : workers) w.join();
     }
     // In order: the body ends at the first part that closed it or failed; later parts are dropped.

@@ -18,16 +18,14 @@ const QLatin1String kCrLf("\r\n");
 
 // Appends straight into one buffer sized up front: QString's append checks sharing and capacity and
 // converts Latin-1 on every call, which for half a million small pieces costs more than the copying.
-// Given an encoder, the buffer is a small one, encoded to UTF-8 and reused each time it fills, so a
-// large document is never held a second time as UTF-16 text.
+// Given an encoder, the buffer is a small one, encoded to UTF-8 and handed to a byte sink (the file)
+// each time it fills, so a large document is never held a second time, as text or as bytes.
 class TTextOut {
 public:
     explicit TTextOut(qsizetype capacity) { Grow(capacity); }
-    TTextOut(qsizetype capacity, QStringEncoder* enc, QByteArray* bytes) : fEnc(enc), fBytes(bytes) {
+    TTextOut(QStringEncoder* enc, TByteSink* sink) : fEnc(enc), fSink(sink) {
         Grow(kChunk);
-        fBytes->resize(3 + enc->requiredSpace(capacity));
-        std::memcpy(fBytes->data(), "\xEF\xBB\xBF", 3);
-        fBytesUsed = 3;
+        fSink->Write("\xEF\xBB\xBF", 3);
     }
     void Put(QStringView s) {
         Room(s.size());
@@ -76,10 +74,7 @@ public:
         fOut.truncate(fPos - fBase);
         return std::move(fOut);
     }
-    void Finish() {
-        Encode(true);
-        fBytes->truncate(fBytesUsed);
-    }
+    void Finish() { Encode(true); }
 
 private:
     static constexpr qsizetype kChunk = 16384;
@@ -105,9 +100,9 @@ private:
         const qsizetype keep = (!final && count > 0 && fBase[count - 1].isHighSurrogate()) ? 1 : 0;
         const qsizetype n = count - keep;
         const qsizetype need = fEnc->requiredSpace(n);
-        if (fBytes->size() - fBytesUsed < need) fBytes->resize(std::max(fBytesUsed + need, fBytes->size() * 2));
-        char* end = fEnc->appendToBuffer(fBytes->data() + fBytesUsed, QStringView(fBase, n));
-        fBytesUsed = end - fBytes->constData();
+        if (fBytes.size() < need) fBytes.resize(need);
+        char* end = fEnc->appendToBuffer(fBytes.data(), QStringView(fBase, n));
+        fSink->Write(fBytes.constData(), end - fBytes.constData());
         if (keep) fBase[0] = fBase[count - 1];
         fPos = fBase + keep;
     }
@@ -116,8 +111,8 @@ private:
     QChar* fPos = nullptr;
     QChar* fEnd = nullptr;
     QStringEncoder* fEnc = nullptr;
-    QByteArray* fBytes = nullptr;
-    qsizetype fBytesUsed = 0;
+    TByteSink* fSink = nullptr;
+    QByteArray fBytes;  // one chunk's bytes
 };
 
 // An upper bound of the written text's length in characters.
@@ -189,12 +184,12 @@ void TSAMIFile::Write(const QString& sFileName, TTextEncoding encoding) const {
     f.Encoding = encoding == TTextEncoding::encUnknown ? TTextEncoding::encDefault : encoding;
     if (f.Encoding == TTextEncoding::encUtf8) {
         // The same bytes EncodeText gives, encoded piece by piece without the whole UTF-16 text.
-        QStringEncoder enc(QStringEncoder::Utf8);
-        QByteArray bytes;
-        TTextOut out(TextSizeBound(*this), &enc, &bytes);
-        WriteBody(*this, out);
-        out.Finish();
-        WriteFileAtomic(sFileName, bytes);
+        WriteFileAtomic(sFileName, [this](TByteSink& sink) {
+            QStringEncoder enc(QStringEncoder::Utf8);
+            TTextOut out(&enc, &sink);
+            WriteBody(*this, out);
+            out.Finish();
+        });
         return;
     }
     // Encoding first: a refusal (a character code page 949 cannot hold) leaves the file untouched.

@@ -182,12 +182,26 @@ QByteArray EncodeText(const QString& text, TTextEncoding encoding) {
 }
 
 void WriteFileAtomic(const QString& fileName, const QByteArray& bytes) {
+    WriteFileAtomic(fileName, [&](TByteSink& sink) { sink.Write(bytes.constData(), bytes.size()); });
+}
+
+void WriteFileAtomic(const QString& fileName, const std::function<void(TByteSink&)>& produce) {
     QSaveFile file(fileName);
     // Writing into a read-only or linked target directly would defeat the rename; QSaveFile
     // refuses such cases itself and reports them through open().
     if (!file.open(QIODevice::WriteOnly))
         throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    struct TFileSink : TByteSink {
+        QSaveFile& File;
+        const QString& Name;
+        TFileSink(QSaveFile& f, const QString& n) : File(f), Name(n) {}
+        void Write(const char* data, qsizetype size) override {
+            if (File.write(data, size) != size)
+                throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(Name, File.errorString()));
+        }
+    } sink(file, fileName);
+    produce(sink);  // an exception drops the temporary file: the old one stays
+    if (!file.commit())
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // The numbers are stored in the settings file; keep them.
 enum class TTextEncoding { encUnknown = 0, encDefault = 1, encUnicode = 2, encUtf8 = 3 };
@@ -33,4 +34,14 @@ QByteArray EncodeText(const QString& text, TTextEncoding encoding);
 // Writes through a temporary file in the same folder and renames it over the target, so a crash
 // or a full disk leaves either the old file or the new one, never a truncated one. Raises EFileError.
 void WriteFileAtomic(const QString& fileName, const QByteArray& bytes);
+
+// Receives a file's bytes piece by piece.
+class TByteSink {
+public:
+    virtual ~TByteSink() = default;
+    virtual void Write(const char* data, qsizetype size) = 0;
+};
+// The same for bytes made while writing: Produce hands them to the sink in pieces, so a large file is
+// never held whole. Whatever Produce raises leaves the old file as it was.
+void WriteFileAtomic(const QString& fileName, const std::function<void(TByteSink&)>& produce);
 void WriteTextFile(const QString& fileName, const QString& text, const TTextFormat& format);
