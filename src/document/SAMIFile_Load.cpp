@@ -317,7 +317,7 @@ void ParseBody(const TSAMIFile& doc, const QString& buffer, TBodyChunk& c, bool 
     // and CR LF line ends. Read piece by piece, every piece of such a stretch is added to the open
     // paragraph unchanged, so the stretch is added in one step; it stops short of anything the piece
     // rules treat otherwise ("&", a bare line feed, a paragraph that could run away, the text's end).
-    const char16_t* const text = reinterpret_cast<const char16_t*>(buffer.utf16());
+    const char16_t* const text = reinterpret_cast<const char16_t*>(buffer.constData());
     auto plainStretch = [&] {
         const qsizetype from = r.Pos(), end = r.End();
         const qsizetype room = 1000 - pView.size();
@@ -468,7 +468,7 @@ qsizetype gPartChars = qsizetype(1) << 19;  // about 5,000 syncs of usual captio
 int gMaxParts = 0;                          // 0: as many as the machine has cores, at most 4
 
 inline qsizetype CountLineFeeds(const QString& buffer, qsizetype from, qsizetype to) {
-    const char16_t* d = reinterpret_cast<const char16_t*>(buffer.utf16());
+    const char16_t* d = reinterpret_cast<const char16_t*>(buffer.constData());
     qsizetype n = 0, i = from;
 #if defined(__SSE2__)
     // Matches subtract 1 from 16-bit lanes (a match compares to -1); lanes are summed before they can wrap.

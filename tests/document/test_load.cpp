@@ -387,6 +387,10 @@ TEST_F(LoadInParts, SameDocumentAsOneReading) {
                                 "<SYNC Start=4 <SYNC Start=5><P><b></b>\r\n<SYNC Start=6ms><P>z")},
     };
     for (const auto& c : cases) ExpectSameInParts(c.text, c.what);
+    // A literal has no shared storage to slice: its paragraphs are copies, read the same way.
+    ExpectSameInParts(QStringLiteral("<SAMI>\r\n<BODY>\r\n<SYNC Start=1><P>a<br>b\r\n<SYNC Start=2><P>&nbsp;\r\n"
+                                     "<SYNC Start=3><P>c\r\n<SYNC Start=4><P>d\r\n</BODY>\r\n</SAMI>\r\n"),
+                      "literal text");
     for (const QString& f : QDir(QStringLiteral(CALVETTA_CORPUS "/sami")).entryList(QDir::Files))
         ExpectSameInParts(ReadTextFile(QStringLiteral(CALVETTA_CORPUS "/sami/") + f), f.toStdString());
 }
