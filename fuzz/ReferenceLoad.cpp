@@ -2,6 +2,8 @@
 // document loader against: both must build the same document from any text.
 #include "ReferenceLoad.h"
 
+#include <vector>
+
 #include "document/Errors.h"
 #include "document/RegExpr.h"
 #include "document/SAMIReader.h"
@@ -38,6 +40,138 @@ public:
 private:
     QList<QString> fNames;
 };
+
+// The line tidying of the two load options as it was before its fast paths.
+
+inline bool IsLineEndBlank(char16_t c) { return c == u'\t' || c == u'\r' || c == u' '; }
+
+int RefRemoveBlankLines(QString& s) {
+    int removed = 0;
+    const qsizetype first = s.indexOf(QLatin1Char('\n'));
+    if (first >= 0) {
+        // One pass: after each kept line feed, a following line of only tabs, CR and spaces that is itself
+        // ended by a line feed is dropped together with that line feed.
+        QString out;
+        out.reserve(s.size());
+        out.append(QStringView(s).left(first + 1));
+        qsizetype pos = first + 1;
+        const qsizetype n = s.size();
+        while (pos < n) {
+            qsizetype q = pos;
+            bool blank = true;
+            while (q < n && s[q] != QLatin1Char('\n')) {
+                if (blank && !IsLineEndBlank(s[q].unicode())) blank = false;
+                ++q;
+            }
+            if (q >= n) {
+                out.append(QStringView(s).mid(pos));
+                break;
+            }
+            if (blank) {
+                ++removed;
+            } else {
+                out.append(QStringView(s).mid(pos, q + 1 - pos));
+            }
+            pos = q + 1;
+        }
+        if (removed > 0) s = out;
+    }
+    return removed;
+}
+
+// Whether the line break at Lf (original text) gets a "<br>" in front of it.
+bool NeedsBreakMark(const QString& t, qsizetype lf, qsizetype lastVisible, const std::vector<bool>& inTag) {
+    qsizetype j = lf - 1;
+    while (j >= 0 && (t[j] == QLatin1Char('\t') || t[j] == QLatin1Char('\r') || t[j] == QLatin1Char(' '))) --j;
+    if (j < 0 || t[j] == QLatin1Char('\n')) return false;  // a blank line
+    if (t[j] == QLatin1Char('>')) {
+        const qsizetype lt = t.lastIndexOf(QLatin1Char('<'), j);
+        if (lt >= 0 && lt + 1 < j) {
+            const char16_t c = t[lt + 1].unicode() & ~0x20;
+            if (c == u'B' || c == u'F' || c == u'P') return false;
+        }
+    }
+    // The text after the break must hold something besides blanks and complete tags.
+    return !inTag[lf] && lastVisible > lf;
+}
+
+QString MarkLineBreaks(const QString& t) {
+    const qsizetype n = t.size();
+    // One forward pass: which characters lie inside complete tags, and where the last visible one is.
+    std::vector<bool> inTag(static_cast<size_t>(n), false);
+    qsizetype lastVisible = -1;
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = t[i];
+        if (c == QLatin1Char('<')) {
+            const qsizetype gt = t.indexOf(QLatin1Char('>'), i + 1);
+            if (gt >= 0) {
+                for (qsizetype k = i; k <= gt; ++k) inTag[k] = true;
+                i = gt + 1;
+                continue;
+            }
+            lastVisible = i;
+        } else if (!(c == QLatin1Char(' ') || (c.unicode() >= u'\t' && c.unicode() <= u'\r'))) {
+            lastVisible = i;
+        }
+        ++i;
+    }
+    QString out;
+    out.reserve(n + 16);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (t[i] == QLatin1Char('\n') && NeedsBreakMark(t, i, lastVisible, inTag)) {
+            if (out.endsWith(QLatin1Char('\r')))
+                out.insert(out.size() - 1, QLatin1String("<br>"));
+            else
+                out += QLatin1String("<br>");
+        }
+        out += t[i];
+    }
+    return out;
+}
+
+void RefCheckBR(TSAMIFile& doc) {
+    TSAMINodeList& BODY = doc.BODY;
+    int lastSync = -1;
+    for (int i = 0; i < BODY.Count(); ++i)
+        if (BODY[i]->IsSync()) lastSync = i;
+    for (int i = 0; i < BODY.Count(); ++i) {
+        TSAMINode* s = BODY[i];
+        if (!s->IsSync()) continue;
+        for (TSAMINode* p = s->SubNode; p; p = p->SubNode) {
+            if (p->bIsnbsp || (i == lastSync && p->SubNode == nullptr)) continue;
+            QString& t = p->sText;
+            while (t.contains(QLatin1String("<br><br>"), Qt::CaseInsensitive))
+                t.replace(QLatin1String("<br><br>"), QLatin1String("<br>"), Qt::CaseInsensitive);
+            RefRemoveBlankLines(t);
+            const QString marked = MarkLineBreaks(t);
+            if (marked.size() != t.size()) t = marked;
+            RemoveTrailingBr(t);  // TrailingBrPattern, without its quadratic worst case
+        }
+    }
+    doc.BodyChanged();
+}
+
+void RefInsertNL(TSAMIFile& doc) {
+    TSAMINodeList& BODY = doc.BODY;
+    TRegExpr syncWithText(SAMIPatterns::SyncWithTextPattern);
+    TRegExpr leadingBlank(SAMIPatterns::LeadingBlankPattern);
+    TRegExpr indentedWord(SAMIPatterns::IndentedWordPattern);
+    for (int i = 0; i < BODY.Count(); ++i) {
+        TSAMINode* s = BODY[i];
+        if (!s->IsSync()) continue;
+        if (!s->sText.isEmpty() && syncWithText.Exec(s->sText)) s->sText = syncWithText.Match(1);
+        for (TSAMINode* p = s->SubNode; p; p = p->SubNode) {
+            QString& t = p->sText;
+            if (p->bIsnbsp) {
+                if (indentedWord.Exec(t)) t = indentedWord.Match(1);
+                continue;
+            }
+            if (leadingBlank.Exec(t)) t = QStringLiteral("\r\n") + leadingBlank.Match(1);
+            BreakAfterBrMarks(t);  // BrWithTextPattern until it no longer matches, in one pass
+        }
+    }
+    doc.BodyChanged();
+}
 
 }  // namespace
 
@@ -261,8 +395,8 @@ void TReferenceDoc::Load(const QString& buffer, TSMILoadOptions options) {
     }
 
     PostCheckFromBody();
-    if (options & loBR) CheckBR();
-    if (options & loNL) InsertNL();
+    if (options & loBR) RefCheckBR(*this);
+    if (options & loNL) RefInsertNL(*this);
     fFilled = true;
     fLineCount = r.CurLineCount() + 1;
 }

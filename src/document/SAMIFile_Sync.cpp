@@ -1,6 +1,9 @@
 // TSAMIFile sync operations: shifting and re-timing, clearing-sync removal, line tidying, caption lookup.
 #include "SAMIFile.h"
 
+#include <QVarLengthArray>
+#include <algorithm>
+
 #include <cmath>
 
 #include "document/RegExpr.h"
@@ -141,7 +144,8 @@ int TSAMIFile::DeleteDupClear() {
 namespace {
 
 // Whether the line break at Lf (original text) gets a "<br>" in front of it.
-bool NeedsBreakMark(const QString& t, qsizetype lf, qsizetype lastVisible, const std::vector<bool>& inTag) {
+template <class InTag>
+bool NeedsBreakMark(const QString& t, qsizetype lf, qsizetype lastVisible, const InTag& inTag) {
     qsizetype j = lf - 1;
     while (j >= 0 && (t[j] == QLatin1Char('\t') || t[j] == QLatin1Char('\r') || t[j] == QLatin1Char(' '))) --j;
     if (j < 0 || t[j] == QLatin1Char('\n')) return false;  // a blank line
@@ -156,10 +160,14 @@ bool NeedsBreakMark(const QString& t, qsizetype lf, qsizetype lastVisible, const
     return !inTag[lf] && lastVisible > lf;
 }
 
-QString MarkLineBreaks(const QString& t) {
+// Puts "<br>" before the line breaks that need one; returns whether there was any.
+bool MarkLineBreaks(QString& text) {
+    const QString& t = text;  // reads must not copy a shared text
     const qsizetype n = t.size();
+    if (!t.contains(QLatin1Char('\n'))) return false;
     // One forward pass: which characters lie inside complete tags, and where the last visible one is.
-    std::vector<bool> inTag(static_cast<size_t>(n), false);
+    QVarLengthArray<bool, 512> inTag(n);
+    std::fill(inTag.begin(), inTag.end(), false);
     qsizetype lastVisible = -1;
     for (qsizetype i = 0; i < n;) {
         const QChar c = t[i];
@@ -176,10 +184,14 @@ QString MarkLineBreaks(const QString& t) {
         }
         ++i;
     }
+    qsizetype first = -1;
+    for (qsizetype i = 0; i < n && first < 0; ++i)
+        if (t[i] == QLatin1Char('\n') && NeedsBreakMark(t, i, lastVisible, inTag)) first = i;
+    if (first < 0) return false;
     QString out;
     out.reserve(n + 16);
     for (qsizetype i = 0; i < n; ++i) {
-        if (t[i] == QLatin1Char('\n') && NeedsBreakMark(t, i, lastVisible, inTag)) {
+        if (i >= first && t[i] == QLatin1Char('\n') && NeedsBreakMark(t, i, lastVisible, inTag)) {
             if (out.endsWith(QLatin1Char('\r')))
                 out.insert(out.size() - 1, QLatin1String("<br>"));
             else
@@ -187,7 +199,34 @@ QString MarkLineBreaks(const QString& t) {
         }
         out += t[i];
     }
-    return out;
+    text = out;
+    return true;
+}
+
+// "<br><br>" in any case.
+bool HasDoubleBrMark(QStringView t) {
+    for (qsizetype i = FindBrMark(t); i >= 0; i = FindBrMark(t, i + 4))
+        if (FindBrMark(t.mid(i + 4, 4)) == 0) return true;
+    return false;
+}
+
+// LeadingBlankPattern ("^[ \t]*([^\s].*)$", the whole text) without a pattern run: the text from the
+// first character that is not a blank, when that one is not white space. Texts holding surrogates
+// (which may be unpaired, and then match nothing) are left to the pattern.
+bool LeadingBlankTail(const QString& t, TRegExpr& pattern, QString& tail) {
+    for (QChar c : t)
+        if (c.isSurrogate()) {
+            if (!pattern.Exec(t)) return false;
+            tail = pattern.Match(1);
+            return true;
+        }
+    qsizetype i = 0;
+    while (i < t.size() && (t[i] == QLatin1Char(' ') || t[i] == QLatin1Char('\t'))) ++i;
+    if (i == t.size()) return false;
+    const char16_t c = t[i].unicode();
+    if (c == u' ' || (c >= u'\t' && c <= u'\r')) return false;  // the pattern's \s
+    tail = t.mid(i);
+    return true;
 }
 
 }  // namespace
@@ -202,11 +241,9 @@ void TSAMIFile::CheckBR() {
         for (TSAMINode* p = s->SubNode; p; p = p->SubNode) {
             if (p->bIsnbsp || (i == lastSync && p->SubNode == nullptr)) continue;
             QString& t = p->sText;
-            while (t.contains(QLatin1String("<br><br>"), Qt::CaseInsensitive))
-                t.replace(QLatin1String("<br><br>"), QLatin1String("<br>"), Qt::CaseInsensitive);
+            while (HasDoubleBrMark(t)) t.replace(QLatin1String("<br><br>"), QLatin1String("<br>"), Qt::CaseInsensitive);
             RemoveBlankLines(t, false);
-            const QString marked = MarkLineBreaks(t);
-            if (marked.size() != t.size()) t = marked;
+            MarkLineBreaks(t);
             RemoveTrailingBr(t);  // TrailingBrPattern, without its quadratic worst case
         }
     }
@@ -224,10 +261,13 @@ void TSAMIFile::InsertNL() {
         for (TSAMINode* p = s->SubNode; p; p = p->SubNode) {
             QString& t = p->sText;
             if (p->bIsnbsp) {
-                if (indentedWord.Exec(t)) t = indentedWord.Match(1);
+                // The pattern starts with at least one blank.
+                if (!t.isEmpty() && (t.at(0) == QLatin1Char(' ') || t.at(0) == QLatin1Char('\t')) && indentedWord.Exec(t))
+                    t = indentedWord.Match(1);
                 continue;
             }
-            if (leadingBlank.Exec(t)) t = QStringLiteral("\r\n") + leadingBlank.Match(1);
+            QString tail;
+            if (LeadingBlankTail(t, leadingBlank, tail)) t = QStringLiteral("\r\n") + tail;
             BreakAfterBrMarks(t);  // BrWithTextPattern until it no longer matches, in one pass
         }
     }

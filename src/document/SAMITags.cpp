@@ -142,44 +142,64 @@ bool MatchParagraphClass(QStringView x, QStringView& cls, QStringView& id) {
     return true;
 }
 
+qsizetype FindBrMark(QStringView text, qsizetype from) {
+    // Neither B nor R has a case partner outside ASCII, so folding bit 5 answers as Qt's caseless search.
+    const qsizetype n = text.size();
+    for (qsizetype i = text.indexOf(QLatin1Char('<'), from); i >= 0 && i + 4 <= n;
+         i = text.indexOf(QLatin1Char('<'), i + 1))
+        if ((text[i + 1].unicode() | 0x20) == u'b' && (text[i + 2].unicode() | 0x20) == u'r' &&
+            text[i + 3] == QLatin1Char('>'))
+            return i;
+    return -1;
+}
+
 bool RemoveTrailingBr(QString& text) {
-    const qsizetype pos = text.lastIndexOf(QLatin1String("<br>"), -1, Qt::CaseInsensitive);
-    if (pos < 0) return false;
+    const QStringView t(text);  // reads must not copy a shared text
+    // Only blanks and line breaks may follow the last mark.
+    qsizetype end = text.size();
+    while (end > 0 && (IsSpTab(t[end - 1].unicode()) || t[end - 1] == QLatin1Char('\r') ||
+                       t[end - 1] == QLatin1Char('\n')))
+        --end;
+    // So the last mark, if any, is the one the text's last visible characters make.
+    if (end < 4 || FindBrMark(t.mid(end - 4, 4)) != 0) return false;
+    const qsizetype pos = end - 4;
     // After the mark: blanks, then line breaks (group 3), then blanks, then the end.
     const qsizetype n = text.size();
     qsizetype i = pos + 4;
-    while (i < n && IsSpTab(text[i].unicode())) ++i;
+    while (i < n && IsSpTab(t[i].unicode())) ++i;
     const qsizetype g3 = i;
-    while (i < n && (text[i] == QLatin1Char('\r') || text[i] == QLatin1Char('\n'))) ++i;
+    while (i < n && (t[i] == QLatin1Char('\r') || t[i] == QLatin1Char('\n'))) ++i;
     const qsizetype g3End = i;
-    while (i < n && IsSpTab(text[i].unicode())) ++i;
+    while (i < n && IsSpTab(t[i].unicode())) ++i;
     if (i != n) return false;
     text = text.left(pos) + text.mid(g3, g3End - g3);
     return true;
 }
 
 void BreakAfterBrMarks(QString& text) {
+    const QStringView t(text);  // reads must not copy a shared text
     // Each round of the pattern takes the last "<BR>" followed by a character other than CR or LF, puts a
     // line break after it and drops the blanks there (all of them unless only blanks are left on the line,
     // then all but one). A mark's own condition looks only at the character after it, and the change after
     // one mark never touches another mark, so one pass from the start gives the same text.
     const qsizetype n = text.size();
-    qsizetype from = 0, pos = text.indexOf(QLatin1String("<br>"), 0, Qt::CaseInsensitive);
+    qsizetype from = 0, pos = FindBrMark(text);
     if (pos < 0) return;
-    QString out;
-    out.reserve(n + 64);
+    QString out;  // made at the first mark that needs a break: most texts are left as they are
     while (pos >= 0) {
         const qsizetype after = pos + 4;
-        if (after < n && text[after] != QLatin1Char('\r') && text[after] != QLatin1Char('\n')) {
+        if (after < n && t[after] != QLatin1Char('\r') && t[after] != QLatin1Char('\n')) {
             qsizetype m = after;
-            while (m < n && IsSpTab(text[m].unicode())) ++m;
-            if (m >= n || text[m] == QLatin1Char('\r') || text[m] == QLatin1Char('\n')) --m;
-            out += QStringView(text).mid(from, after - from);
+            while (m < n && IsSpTab(t[m].unicode())) ++m;
+            if (m >= n || t[m] == QLatin1Char('\r') || t[m] == QLatin1Char('\n')) --m;
+            if (out.isNull()) out.reserve(n + 64);
+            out += t.mid(from, after - from);
             out += QLatin1String("\r\n");
             from = m;
         }
-        pos = text.indexOf(QLatin1String("<br>"), after, Qt::CaseInsensitive);
+        pos = FindBrMark(text, after);
     }
-    out += QStringView(text).mid(from);
+    if (out.isNull()) return;
+    out += t.mid(from);
     text = out;
 }

@@ -29,6 +29,10 @@ bool MatchParagraphTag(QStringView x);
 // Same answers as ParagraphClassPattern; Cls is group 1 and Id group 3 (empty when unmatched).
 bool MatchParagraphClass(QStringView x, QStringView& cls, QStringView& id);
 
+// The first "<br>" in any case at or after From, or -1: the same answer as a caseless search, found
+// with the vectorised search for "<".
+qsizetype FindBrMark(QStringView text, qsizetype from = 0);
+
 // TrailingBrPattern applied once: when it matches, the text becomes group 1 + group 3 (the last "<br>" at
 // the very end goes, the line breaks after it stay). Linear; returns whether it matched.
 bool RemoveTrailingBr(QString& text);

@@ -225,10 +225,22 @@ int TextEndKind(QStringView s) {
 
 int LineCountOf(const QString& s) { return static_cast<int>(s.count(QLatin1Char('\n'))) + 1; }
 
-int RemoveBlankLines(QString& s, bool trimEnd) {
+int RemoveBlankLines(QString& text, bool trimEnd) {
+    const QString& s = text;  // reads must not copy a shared text
     int removed = 0;
     const qsizetype first = s.indexOf(QLatin1Char('\n'));
-    if (first >= 0) {
+    // Most texts have no blank line: look before building a new text.
+    auto hasBlankLine = [&] {
+        for (qsizetype pos = first + 1; pos < s.size();) {
+            while (pos < s.size() && IsLineEndBlank(s[pos].unicode())) ++pos;
+            if (pos < s.size() && s[pos] == QLatin1Char('\n')) return true;
+            pos = s.indexOf(QLatin1Char('\n'), pos);
+            if (pos < 0) return false;
+            ++pos;
+        }
+        return false;
+    };
+    if (first >= 0 && hasBlankLine()) {
         // One pass: after each kept line feed, a following line of only tabs, CR and spaces that is itself
         // ended by a line feed is dropped together with that line feed.
         QString out;
@@ -254,7 +266,7 @@ int RemoveBlankLines(QString& s, bool trimEnd) {
             }
             pos = q + 1;
         }
-        if (removed > 0) s = out;
+        if (removed > 0) text = out;
     }
     if (trimEnd) {
         qsizetype e = s.size();
@@ -262,7 +274,7 @@ int RemoveBlankLines(QString& s, bool trimEnd) {
             if (s[e - 1] == QLatin1Char('\n')) ++removed;
             --e;
         }
-        s.truncate(e);
+        if (e < s.size()) text.truncate(e);
     }
     return removed;
 }
