@@ -141,6 +141,27 @@ TEST_F(Sync, InsertNL) {
     EXPECT_EQ(doc.BODY[0]->SubNode->sText, QStringLiteral("\r\nHello<br>\r\nWorld"));
 }
 
+// A caption's text starts on a line of its own: blanks in front of its first character go, unless that
+// character is other white space; a text with an unpaired surrogate is left as it is.
+TEST_F(Sync, InsertNLStartsTheTextOnItsOwnLine) {
+    const struct {
+        QString text, result;
+    } cases[] = {
+        {QStringLiteral("  Hello"), QStringLiteral("\r\nHello")},
+        {QStringLiteral("\tA<b>x</b>\r\nB"), QStringLiteral("\r\nA<b>x</b>\r\nB")},
+        {QStringLiteral("\r\nA"), QStringLiteral("\r\nA")},
+        {QStringLiteral(" \x0B" "A"), QStringLiteral(" \x0B" "A")},
+        {QStringLiteral(" \U0001F600 웃음"), QStringLiteral("\r\n\U0001F600 웃음")},
+        {QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B"), QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B")},
+    };
+    for (const auto& c : cases) {
+        Load("<SYNC Start=1><P Class=KRCC>x\r\n");
+        doc.BODY[0]->SubNode->sText = c.text;
+        doc.InsertNL();
+        EXPECT_EQ(doc.BODY[0]->SubNode->sText, c.result) << c.text.toStdString();
+    }
+}
+
 TEST_F(Sync, DeleteNL) {
     Load("<SYNC Start=1><P Class=KRCC>\r\nA\r\n\r\nB\r\n\r\n   \r\n<SYNC Start=2><P Class=KRCC>x\r\n");
     doc.BODY.Add(new TSAMINode(TSMINodeType::TYPE_RAWTEXT, 0, QStringLiteral("  ")));
