@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "GuiBenchMain.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "media/PlayerControl.h"
@@ -84,7 +85,10 @@ void BM_StampAccuracy(benchmark::State& state) {
     form.show();
     // Short cuts reach only the active window.
     QApplication::setActiveWindow(&form);
-    QTest::qWaitForWindowActive(&form);
+    if (!QTest::qWaitForWindowActive(&form)) {
+        state.SkipWithError("the window did not become active: short cuts would not reach it");
+        return;
+    }
     form.OpenGivenFile(kMedia);
     form.SmiOpen(file);
     TPlayerControl& player = form.Media()->Player();
@@ -153,7 +157,10 @@ void BM_ListStampAndUndo(benchmark::State& state) {
     form.show();
     // Short cuts reach only the active window.
     QApplication::setActiveWindow(&form);
-    QTest::qWaitForWindowActive(&form);
+    if (!QTest::qWaitForWindowActive(&form)) {
+        state.SkipWithError("the window did not become active: short cuts would not reach it");
+        return;
+    }
     form.OpenGivenFile(kMedia);
     form.SmiOpen(file);
     form.UI().PageControl1->setCurrentIndex(1);
@@ -187,11 +194,4 @@ BENCHMARK(BM_ListStampAndUndo)->Arg(100000)->Iterations(50)->Unit(benchmark::kMi
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include "GuiBenchMain.h"
 #include "editor/EditStyle.h"
 #include "editor/SciEdit.h"
 #include "workspace/SyncListModel.h"
@@ -114,11 +115,4 @@ BENCHMARK(BM_FormMainOpenAndSwitch)->Arg(50000)->Unit(benchmark::kMillisecond)->
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return RunGuiBenchmarks(argc, argv); }

@@ -187,8 +187,10 @@ public:
 
     // The loader gives clearing paragraphs their "&nbsp;" before this, so a slice is never replaced here
     // (its reference may not be settled yet).
-    void Mark(TSAMINode* s, TSAMINode* p) {
-        if (IsClearing(p->sText)) {
+    void Mark(TSAMINode* s, TSAMINode* p) { Mark(s, p, IsClearing(p->sText)); }
+    // Clearing: what IsClearing says of the paragraph's text, for a caller that asked already.
+    void Mark(TSAMINode* s, TSAMINode* p, bool clearing) {
+        if (clearing) {
             if (p->sText != QLatin1String("&nbsp;")) p->sText = QStringLiteral("&nbsp;");
             p->bIsnbsp = true;
             s->bIsnbsp = true;
@@ -292,20 +294,28 @@ void ParseBody(const TSAMIFile& doc, const QString& buffer, TBodyChunk& c, bool 
     auto flush = [&] {
         if (!P) return;
         const bool toSync = S && P->cType == TSMINodeType::TYPE_PARM;
+        const bool marking = toSync && !markLater;
+        bool asked = false, clearing = false;
         if (!pInString) {
             // What NodeAdd does to the text, done on the view.
             QStringView v = pView;
             if (v.size() >= 2 && v.endsWith(QLatin1Char('\n'))) v.chop(2);
-            if (toSync && !markLater && TParagraphMarks::IsClearing(v))
-                P->sText = QStringLiteral("&nbsp;");
-            else
-                P->sText = slices.Of(v);
+            if (marking) {
+                clearing = TParagraphMarks::IsClearing(v);
+                asked = true;
+            }
+            P->sText = clearing ? QStringLiteral("&nbsp;") : slices.Of(v);
         } else if (P->sText.size() >= 2 && P->sText.endsWith(QLatin1Char('\n'))) {
             P->sText.chop(2);
         }
         if (toSync) {
             S->AddSubNode(P);
-            if (!markLater) marks.Mark(S, P);
+            if (marking) {
+                if (asked)
+                    marks.Mark(S, P, clearing);
+                else
+                    marks.Mark(S, P);
+            }
         } else {
             c.Items.push_back(P);
         }
