@@ -391,7 +391,9 @@ TEST_F(LoadInParts, SameDocumentAsOneReading) {
     ExpectSameInParts(QStringLiteral("<SAMI>\r\n<BODY>\r\n<SYNC Start=1><P>a<br>b\r\n<SYNC Start=2><P>&nbsp;\r\n"
                                      "<SYNC Start=3><P>c\r\n<SYNC Start=4><P>d\r\n</BODY>\r\n</SAMI>\r\n"),
                       "literal text");
-    for (const QString& f : QDir(QStringLiteral(CALVETTA_CORPUS "/sami")).entryList(QDir::Files))
+    const QStringList corpus = QDir(QStringLiteral(CALVETTA_CORPUS "/sami")).entryList({QStringLiteral("*.smi")}, QDir::Files);
+    ASSERT_EQ(corpus.size(), 6) << "corpus fixtures missing";
+    for (const QString& f : corpus)
         ExpectSameInParts(ReadTextFile(QStringLiteral(CALVETTA_CORPUS "/sami/") + f), f.toStdString());
 }
 

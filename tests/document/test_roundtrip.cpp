@@ -17,6 +17,8 @@ QStringList CorpusFiles() {
     QStringList out;
     for (const QString& f : dir.entryList({QStringLiteral("*.smi"), QStringLiteral("*.sami")}, QDir::Files))
         out << dir.filePath(f);
+    // A missing fixture folder must fail the suite, never pass it with nothing compared.
+    EXPECT_EQ(out.size(), 6) << "corpus fixtures missing in " << dir.path().toStdString();
     return out;
 }
 
