@@ -5,9 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QPalette>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <csignal>
+#include <memory>
 
 #include "app/VelHostQt.h"
 #include "app/fMsgQt.h"
@@ -80,4 +83,12 @@ void CloseWindowsOnTerminate() {
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+QTranslator* InstallKoreanQtTexts() {
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator.release();
 }

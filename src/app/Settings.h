@@ -28,7 +28,7 @@ using enum TSettingType;
 // [Calvetta]
 inline constexpr TSetting LOG_LEVEL{"Calvetta", "LOG_LEVEL", stInteger, "1"};        // 0 none, 1, 2, 5 full
 inline constexpr TSetting LOG_KEEP_CNT{"Calvetta", "LOG_KEEP_CNT", stInteger, "7"};  // daily log files kept
-inline constexpr TSetting AUTO_SAVE{"Calvetta", "AUTO_SAVE", stBoolean, "0"};
+inline constexpr TSetting AUTO_SAVE{"Calvetta", "AUTO_SAVE", stBoolean, "1"};  // on: a crash costs at most one interval
 inline constexpr TSetting AUTO_SAVE_SECONDS{"Calvetta", "AUTO_SAVE_SECONDS", stInteger, "20"};
 inline constexpr TSetting CHECKBR{"Calvetta", "CHECKBR", stBoolean, "1"};
 inline constexpr TSetting INSERTNL{"Calvetta", "INSERTNL", stBoolean, "1"};

@@ -62,6 +62,7 @@ int main(int argc, char* argv[]) {
     RequestHighPriority();
     QApplication::setApplicationName(QString::fromUtf16(kAppTitle));
     InstallQtPlatform();
+    InstallKoreanQtTexts();
     const QStringList args = QApplication::arguments().mid(1);
 
     MyEnv = new TMyEnv(QCoreApplication::applicationDirPath());

@@ -22,6 +22,7 @@
 #include "document/ColorTable.h"
 #include "editor/SciEdit.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/RecoveryCopy.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int32_t ColorOfIdent(const QString& name, int32_t fallback) {
 }  // namespace
 
 TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
+    if (MyEnv) fRecovery = std::make_unique<TRecoveryCopy>(MyEnv->MyAppPath);
     ui.Setup(this);
     fCommands = new TCommandRegistry(this);
     CreateMedia();

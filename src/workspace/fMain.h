@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QString>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <memory>
 
@@ -16,6 +17,7 @@
 
 class TSciEdit;
 class TFormMainMedia;
+class TRecoveryCopy;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -63,7 +65,8 @@ public:
     void SetSAMIForce();
     void UIChangeFromSAMIHeader();
     void UpdateHeaderLabel();
-    // The recovery copy of the work and, beside it, the name of the file it belongs to.
+    // This window's recovery copy of the work and, beside it, the name of the file it belongs to (empty without
+    // an environment).
     QString RecoveryFileName() const;
     QString RecoveryNameFileName() const;
     // Runs after the document was rebuilt (the caption overlay takes its font from it).
@@ -85,6 +88,11 @@ public:
     std::function<bool(const QString& startFolder, QString& fileName, int& typeIndex)> OnAskSaveName;
     // Media files: the player installs what opens them; without one they are refused with a message.
     std::function<void(const QString& fileName)> OnOpenMedia;
+    // The desktop's handler for a file or folder (a browser, a file manager); false when there is none.
+    // Unset: QDesktopServices::openUrl.
+    std::function<bool(const QUrl& url)> OnOpenUrl;
+    // A page of the help shipped in "help/" beside the program.
+    static QString HelpFileName(const QString& page);
 
     // --- Commands of the window itself ---
     void ActSmiOpenExecute();
@@ -103,6 +111,8 @@ public:
     void ActChangeLogExecute();
     void ActOpenAppDataExecute();
     void RegisterFileTypeExecute();
+    // Opens the file or folder with the desktop's handler; says so, with the path, when that cannot be done.
+    void OpenWithDesktop(const QString& path);
     // The save encoding: checks its item, tells the environment, shows it in the status bar.
     void SetSaveEncoding(TTextEncoding encoding);
     TTextEncoding SaveEncoding() const { return fEncoding; }
@@ -153,6 +163,8 @@ private:
     int fListTextHeight = 88;
     bool fShownOnce = false;
     bool fClosing = false;
+    // The recovery copy's names and the lock that keeps other instances off it.
+    std::unique_ptr<TRecoveryCopy> fRecovery;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
 };

@@ -1,6 +1,8 @@
 // The main window's command tables and menus, and the commands that belong to the window itself.
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -205,16 +207,33 @@ void TFormMain::ActESCExecute() {
     if (active && active != this) active->close();
 }
 
-void TFormMain::ActHelpExecute() {
-    if (MyEnv) QDesktopServices::openUrl(QUrl::fromLocalFile(MyEnv->MyProgPath + QStringLiteral("Calvetta.chm")));
+QString TFormMain::HelpFileName(const QString& page) {
+    return MyEnv ? MyEnv->MyProgPath + QStringLiteral("help/") + page : QString();
 }
 
-void TFormMain::ActChangeLogExecute() {
-    if (MyEnv) QDesktopServices::openUrl(QUrl::fromLocalFile(MyEnv->MyProgPath + QStringLiteral("changelog.txt")));
+void TFormMain::OpenWithDesktop(const QString& path) {
+    if (path.isEmpty()) return;
+    if (!QFileInfo::exists(path)) {
+        ShowMessageBox(QStringLiteral("다음 경로가 없어 열 수 없습니다.\n") + QDir::toNativeSeparators(path), mbOK,
+                       mkError);
+        return;
+    }
+    const QUrl url = QUrl::fromLocalFile(path);
+    const bool opened = OnOpenUrl ? OnOpenUrl(url) : QDesktopServices::openUrl(url);
+    // Without a handler the desktop says nothing; the user gets the path to open by hand.
+    if (!opened)
+        ShowMessageBox(QStringLiteral("이 경로를 열 프로그램을 찾지 못했습니다. 파일 관리자나 웹 브라우저에서 직접 "
+                                      "여세요.\n") +
+                           QDir::toNativeSeparators(path),
+                       mbOK, mkWarning);
 }
+
+void TFormMain::ActHelpExecute() { OpenWithDesktop(HelpFileName(QStringLiteral("index.html"))); }
+
+void TFormMain::ActChangeLogExecute() { OpenWithDesktop(HelpFileName(QStringLiteral("changelog.html"))); }
 
 void TFormMain::ActOpenAppDataExecute() {
-    if (MyEnv) QDesktopServices::openUrl(QUrl::fromLocalFile(MyEnv->MyAppPath));
+    if (MyEnv) OpenWithDesktop(MyEnv->MyAppPath);
 }
 
 void TFormMain::RegisterFileTypeExecute() {

@@ -15,6 +15,7 @@
 #include "document/Errors.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "workspace/RecoveryCopy.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
 
@@ -50,13 +51,9 @@ TTextEncoding EncodingOfSaveType(int type) {
 
 }  // namespace
 
-QString TFormMain::RecoveryFileName() const {
-    return MyEnv ? MyEnv->MyAppPath + QStringLiteral("_tmp_editing.txt") : QString();
-}
+QString TFormMain::RecoveryFileName() const { return fRecovery ? fRecovery->FileName() : QString(); }
 
-QString TFormMain::RecoveryNameFileName() const {
-    return MyEnv ? MyEnv->MyAppPath + QStringLiteral("_tmp_editing.name") : QString();
-}
+QString TFormMain::RecoveryNameFileName() const { return fRecovery ? fRecovery->NameFileName() : QString(); }
 
 TSMILoadOptions TFormMain::EnvLoadOptions() const { return MyEnv ? MyEnv->GetSMILoadingOptions() : 0; }
 
@@ -395,8 +392,9 @@ void TFormMain::ActAutoSaveExecute() {
 }
 
 void TFormMain::OpenAtStart() {
-    const QString recovery = RecoveryFileName();
-    if (!recovery.isEmpty() && QFileInfo::exists(recovery)) {
+    // Only the copy of an instance that is gone: one that still runs keeps its own.
+    if (fRecovery && fRecovery->TakeOverOrphan()) {
+        const QString recovery = RecoveryFileName();
         QString original;
         QFile nameFile(RecoveryNameFileName());
         if (nameFile.open(QIODevice::ReadOnly)) original = QString::fromUtf8(nameFile.readAll()).trimmed();

@@ -268,6 +268,13 @@ TEST_F(EnvTest, NormalRunsReadLevelsAndAutoSave) {
     EXPECT_EQ(env->AutoSaveSeconds, 45);
 }
 
+// Someone who never opens the settings window still gets a recovery copy every 20 seconds.
+TEST_F(EnvTest, ShippedSettingsSaveAutomatically) {
+    auto env = Complete();
+    EXPECT_TRUE(env->AutoSave);
+    EXPECT_EQ(env->AutoSaveSeconds, 20);
+}
+
 TEST_F(EnvTest, KoreanUtf16SettingsSurviveAStartAndNormalEnd) {
     const QString text = QStringLiteral(
         "[Calvetta]\r\nFONT_NAME=맑은 고딕\r\nMOVIE_FOLDER=/home/사용자/영상\r\n\r\n"

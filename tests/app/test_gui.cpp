@@ -6,16 +6,19 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <functional>
 
 #include "app/Env.h"
 #include "app/KeyText.h"
+#include "app/QtPlatform.h"
 #include "app/VelHostQt.h"
 #include "app/VelHotKey.h"
 #include "app/fMsgQt.h"
@@ -202,6 +205,31 @@ TEST(QtMessageUI, BoxesAreCaptionedAndAnswerWithButtonCodes) {
         EXPECT_EQ(ShowMessageBox(QStringLiteral("저장할까요?"), c.buttons, c.kind), c.result) << c.buttons;
     }
     SetMessageUI(nullptr);
+}
+
+// Qt's own buttons, dialogs and errors speak Korean like the rest of the program, on an English desktop too.
+TEST(QtTexts, StandardButtonsAndDialogsAreKorean) {
+    QTranslator* korean = InstallKoreanQtTexts();
+    ASSERT_NE(korean, nullptr) << "qtbase_ko.qm not in "
+                               << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    const struct {
+        const char* context;
+        const char* english;
+        const char* korean;
+    } cases[] = {
+        {"QPlatformTheme", "&Yes", "예"}, {"QPlatformTheme", "&No", "아니요"}, {"QPlatformTheme", "Cancel", "취소"},
+        {"QFileDialog", "&Open", "열기"}, {"QFileDialog", "&Save", "저장"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(QCoreApplication::translate(c.context, c.english).contains(QString::fromUtf8(c.korean)))
+            << c.english << " -> " << QCoreApplication::translate(c.context, c.english).toStdString();
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_TRUE(box.button(QMessageBox::Yes)->text().contains(QStringLiteral("예")))
+        << box.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(box.button(QMessageBox::Cancel)->text().contains(QStringLiteral("취소")));
+    QCoreApplication::removeTranslator(korean);
+    delete korean;
 }
 
 TEST(ColorNames, ValuesAreTheStandardOnes) {

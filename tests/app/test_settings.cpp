@@ -56,7 +56,8 @@ TEST(IniStore, AbsentKeysGiveTheirDefaults) {
     EXPECT_EQ(ini.ReadInteger(cfg::W_WIDTH), 858);
     EXPECT_EQ(ini.ReadInteger(cfg::DELAY), -500);
     EXPECT_TRUE(ini.ReadBool(cfg::CHECKBR));
-    EXPECT_FALSE(ini.ReadBool(cfg::AUTO_SAVE));
+    EXPECT_TRUE(ini.ReadBool(cfg::AUTO_SAVE));
+    EXPECT_EQ(ini.ReadInteger(cfg::AUTO_SAVE_SECONDS), 20);
     EXPECT_EQ(ini.Read(cfg::OUTLINE_COLOR), QStringLiteral("#0F0F0F"));
     EXPECT_EQ(ini.Read(cfg::SE_FONT_NAME), QStringLiteral("돋움체"));
     EXPECT_EQ(ini.Read(cfg::ONMOVESAMI), QStringLiteral("Shift+Ctrl+J"));

@@ -354,7 +354,7 @@ TEST_F(FormMainTest, DropsOpenOnlyTheFirstSubtitle) {
 TEST_F(FormMainTest, AutoSaveWritesTheRecoveryCopyOnlyForNamedWork) {
     TFormMain form;
     const QString recovery = form.RecoveryFileName();
-    EXPECT_EQ(recovery, prog + QStringLiteral("_tmp_editing.txt"));
+    EXPECT_TRUE(recovery.startsWith(prog + QStringLiteral("_tmp_editing."))) << recovery.toStdString();
     TypeText(form.CaptionEdit(), QStringLiteral("<SAMI>"));
     form.ActAutoSaveExecute();
     EXPECT_FALSE(QFile::exists(recovery)) << "an unnamed document is not copied";
@@ -378,14 +378,16 @@ TEST_F(FormMainTest, AutoSaveWritesTheRecoveryCopyOnlyForNamedWork) {
 
 TEST_F(FormMainTest, RecoveredWorkIsSavedToItsOwnFile) {
     const QString file = CorpusCopy("subsrt_sample.smi");
+    QString copy;
     {
         TFormMain form;
         ASSERT_TRUE(form.SmiOpen(file));
         TypeText(form.CaptionEdit(), QStringLiteral("<!-- 복구 -->"));
         form.ActAutoSaveExecute();
+        copy = form.RecoveryFileName();
         // The program dies here: no close, the copy stays.
     }
-    ASSERT_TRUE(QFile::exists(prog + QStringLiteral("_tmp_editing.txt")));
+    ASSERT_TRUE(QFile::exists(copy));
     TFormMain form;
     boxes.Texts.clear();
     form.show();
@@ -396,8 +398,8 @@ TEST_F(FormMainTest, RecoveredWorkIsSavedToItsOwnFile) {
     ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
     EXPECT_TRUE(ReadTextFile(file).contains(QStringLiteral("<!-- 복구 -->")));
     EXPECT_TRUE(form.close());
-    EXPECT_FALSE(QFile::exists(prog + QStringLiteral("_tmp_editing.txt")));
-    EXPECT_FALSE(QFile::exists(prog + QStringLiteral("_tmp_editing.name")));
+    EXPECT_TRUE(
+        QDir(prog).entryList({QStringLiteral("_tmp_editing*.txt"), QStringLiteral("_tmp_editing*.name")}).isEmpty());
 }
 
 TEST_F(FormMainTest, RecoveryWithoutANameAsksForOne) {
