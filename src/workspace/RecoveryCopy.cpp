@@ -53,7 +53,17 @@ void TRecoveryCopy::Remove() {
     QFile::remove(NameFileName());
 }
 
+void TRecoveryCopy::ClearStaleLocks() {
+    // The lock a killed instance left without a copy only clutters the folder.
+    for (const QString& lockName : QDir(fFolder).entryList({kStemPrefix + QStringLiteral("*.lock")}, QDir::Files)) {
+        const QString stem = lockName.chopped(5);
+        if (stem == fStem || QFileInfo::exists(fFolder + stem + QStringLiteral(".txt"))) continue;
+        TryLock(fFolder + lockName);  // taken only when its owner is gone, and given back with its file at once
+    }
+}
+
 bool TRecoveryCopy::TakeOverOrphan() {
+    ClearStaleLocks();
     QFileInfoList copies =
         QDir(fFolder).entryInfoList({kStemPrefix + QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden);
     std::stable_sort(copies.begin(), copies.end(),

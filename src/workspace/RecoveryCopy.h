@@ -25,12 +25,14 @@ public:
     // Deletes this instance's copy and its name file.
     void Remove();
     // Takes over the newest orphan: it becomes this instance's copy (FileName, NameFileName). False when there is
-    // none, or when another instance took it first.
+    // none, or when another instance took it first. Locks that gone instances left without a copy are deleted.
     bool TakeOverOrphan();
     // False when the lock could not be taken (a folder without write access): the copy is then unprotected.
     bool Locked() const;
 
 private:
+    void ClearStaleLocks();
+
     QString fFolder;
     QString fStem;
     std::unique_ptr<QLockFile> fLock;

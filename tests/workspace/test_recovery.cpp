@@ -183,6 +183,20 @@ TEST(RecoveryCopy, EachStartTakesOverTheNewestOrphanLeft) {
     EXPECT_FALSE(third.TakeOverOrphan());
 }
 
+TEST(RecoveryCopy, AStartClearsTheLocksOfGoneInstancesThatLeftNoCopy) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    WriteDeadOwnersLock(folder + QStringLiteral("_tmp_editing.4243.lock"));
+    TRecoveryCopy live(folder);  // running, nothing written yet
+    const QString liveLock = QFileInfo(live.FileName()).completeBaseName() + QStringLiteral(".lock");
+    TRecoveryCopy starting(folder);
+    EXPECT_FALSE(starting.TakeOverOrphan());
+    const QStringList locks = QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::Files, QDir::Name);
+    EXPECT_FALSE(locks.contains(QStringLiteral("_tmp_editing.4243.lock")));
+    EXPECT_TRUE(locks.contains(liveLock)) << liveLock.toStdString();
+    EXPECT_EQ(locks.size(), 2);
+}
+
 class RecoveryWindowTest : public WindowEnvTest {
 protected:
     void SetUp() override {
