@@ -1,15 +1,65 @@
-// Recovery copies per instance: names from the process id, ownership through lock files.
+// Recovery copies per instance: names from the process id, ownership through kernel file locks.
 #include "workspace/RecoveryCopy.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <algorithm>
 #include <atomic>
-#include <vector>
+
+// An exclusive lock on a file, held while the object lives. The kernel gives it back when the process ends, however
+// it ends, so a lock file nobody holds belongs to an instance that is gone, whatever its process id (they come round
+// again, after a restart soon) or host name. Children started by scripts do not inherit it.
+class TFileLock {
+public:
+    // Null when someone else holds the lock or the file cannot be made.
+    static std::unique_ptr<TFileLock> TryTake(const QString& path) {
+        const QByteArray name = QFile::encodeName(path);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0) return nullptr;
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+                ::close(fd);
+                return nullptr;
+            }
+            // Another start may have deleted the file between our open and our lock: then the lock is on nothing
+            // anyone else can see, and the file there now is the one to take.
+            struct stat held {
+            }, there{};
+            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &there) == 0 && held.st_ino == there.st_ino &&
+                held.st_dev == there.st_dev)
+                return std::unique_ptr<TFileLock>(new TFileLock(name, fd));
+            ::close(fd);
+        }
+        return nullptr;
+    }
+    ~TFileLock() {
+        if (fDiscard) ::unlink(fName.constData());  // still held, so nobody takes it on the way out
+        ::close(fFd);
+    }
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+    // The file goes when the lock is given back.
+    void Discard() { fDiscard = true; }
+    // For people looking into the folder: which process holds it.
+    void WriteOwner() {
+        const QByteArray pid = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+        if (::ftruncate(fFd, 0) != 0) return;
+        [[maybe_unused]] const ssize_t n = ::pwrite(fFd, pid.constData(), pid.size(), 0);
+    }
+
+private:
+    TFileLock(QByteArray name, int fd) : fName(std::move(name)), fFd(fd) {}
+    QByteArray fName;
+    int fFd;
+    bool fDiscard = false;
+};
 
 namespace {
 
@@ -17,13 +67,6 @@ const QLatin1String kStemPrefix("_tmp_editing");
 
 // Windows opened one after another in one process (the tests do) each get their own names.
 std::atomic<int> gInstanceCount{0};
-
-// Only a dead owner makes a lock stale, never its age: a window may run for days.
-std::unique_ptr<QLockFile> TryLock(const QString& path) {
-    auto lock = std::make_unique<QLockFile>(path);
-    lock->setStaleLockTime(0);
-    return lock->tryLock(0) ? std::move(lock) : nullptr;
-}
 
 }  // namespace
 
@@ -35,8 +78,12 @@ TRecoveryCopy::TRecoveryCopy(const QString& folder) : fFolder(folder) {
         const int n = ++gInstanceCount;
         fStem = kStemPrefix + QLatin1Char('.') + pid + (n > 1 ? QLatin1Char('-') + QString::number(n) : QString());
         if (QFileInfo::exists(FileName())) continue;
-        fLock = TryLock(fFolder + fStem + QStringLiteral(".lock"));
-        if (fLock) break;
+        fLock = TFileLock::TryTake(fFolder + fStem + QStringLiteral(".lock"));
+        if (fLock) {
+            fLock->WriteOwner();
+            fLock->Discard();
+            break;
+        }
     }
 }
 
@@ -58,7 +105,7 @@ void TRecoveryCopy::ClearStaleLocks() {
     for (const QString& lockName : QDir(fFolder).entryList({kStemPrefix + QStringLiteral("*.lock")}, QDir::Files)) {
         const QString stem = lockName.chopped(5);
         if (stem == fStem || QFileInfo::exists(fFolder + stem + QStringLiteral(".txt"))) continue;
-        TryLock(fFolder + lockName);  // taken only when its owner is gone, and given back with its file at once
+        if (const std::unique_ptr<TFileLock> lock = TFileLock::TryTake(fFolder + lockName)) lock->Discard();
     }
 }
 
@@ -73,13 +120,15 @@ bool TRecoveryCopy::TakeOverOrphan() {
         if (copy.fileName() == own) continue;
         const QString stem = copy.completeBaseName();
         // Taking its lock is what tells a live owner from a gone one, and only one starting instance gets it.
-        const std::unique_ptr<QLockFile> lock = TryLock(fFolder + stem + QStringLiteral(".lock"));
-        if (!lock || !QFileInfo::exists(copy.filePath())) continue;
+        const std::unique_ptr<TFileLock> lock = TFileLock::TryTake(fFolder + stem + QStringLiteral(".lock"));
+        if (!lock) continue;
+        lock->Discard();
+        if (!QFileInfo::exists(copy.filePath())) continue;  // another start took it first
         Remove();
         if (!QFile::rename(copy.filePath(), FileName())) continue;
         const QString name = fFolder + stem + QStringLiteral(".name");
         if (QFileInfo::exists(name) && !QFile::rename(name, NameFileName())) QFile::remove(name);
-        return true;  // the lock goes with `lock`, and its file with it
+        return true;
     }
     return false;
 }

@@ -4,10 +4,10 @@
 #include <QString>
 #include <memory>
 
-class QLockFile;
+class TFileLock;
 
 // One instance's recovery copy in the settings folder: "_tmp_editing.<pid>.txt", beside it ".name" (the file the
-// work belongs to) and ".lock", held for the instance's life. A copy whose lock nobody holds any more (its
+// work belongs to) and ".lock", locked for the instance's life. A copy whose lock nobody holds any more (its
 // instance ended without closing, its process is gone) is an orphan that a start may take over; a copy whose
 // instance still runs is never taken over nor deleted by another one. The single "_tmp_editing.txt" of earlier
 // versions counts as an orphan.
@@ -35,5 +35,5 @@ private:
 
     QString fFolder;
     QString fStem;
-    std::unique_ptr<QLockFile> fLock;
+    std::unique_ptr<TFileLock> fLock;
 };

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,18 +56,8 @@ qint64 DeadPid() {
     return pid;
 }
 
-// The lock an instance leaves when its process is killed: a lock file naming a process that is gone.
-void WriteDeadOwnersLock(const QString& lockName) {
-    QByteArray text;
-    {
-        QLockFile lock(lockName);
-        ASSERT_TRUE(lock.tryLock(0));
-        text = ReadBytes(lockName);
-    }
-    const qsizetype eol = text.indexOf('\n');
-    ASSERT_GT(eol, 0);
-    WriteBytes(lockName, QByteArray::number(DeadPid()) + text.mid(eol));
-}
+// The lock an instance leaves when its process is killed: its file, held by nobody.
+void WriteDeadOwnersLock(const QString& lockName) { WriteBytes(lockName, QByteArray::number(DeadPid()) + '\n'); }
 
 // An instance's copy left in the folder under the stem, with the name of the file it belongs to.
 void LeaveCopy(const QString& folder, const QString& stem, const QByteArray& work, const QByteArray& belongsTo,
@@ -121,6 +110,14 @@ TEST(RecoveryCopy, OnlyCopiesWhoseOwnerIsGoneAreTakenOver) {
          [&](const QString& f, auto&) {
              LeaveCopy(f, QStringLiteral("_tmp_editing.4242"), "work", "/a.smi", now);
              WriteDeadOwnersLock(f + QStringLiteral("_tmp_editing.4242.lock"));
+         },
+         true},
+        // After a restart process ids come round again: the id in the file may be a running program's, even ours.
+        {"a killed process's copy whose id is taken again",
+         [&](const QString& f, auto&) {
+             LeaveCopy(f, QStringLiteral("_tmp_editing.4244"), "work", "/a.smi", now);
+             WriteBytes(f + QStringLiteral("_tmp_editing.4244.lock"),
+                        QByteArray::number(QCoreApplication::applicationPid()) + '\n');
          },
          true},
         {"a window that went without closing",
