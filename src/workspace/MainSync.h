@@ -88,7 +88,6 @@ private:
     TGridHistory MyListHist;
     TStrGrid MyStrGrid;
     int fLastPos = -1, fLastStamp = -1;
-    class QTimer* fFollowTimer = nullptr;
     TListEditPanel* fPanel = nullptr;
     bool fSuppress = false;
     class QLineEdit* edSYNC = nullptr;

@@ -22,6 +22,7 @@
 #include "document/ColorTable.h"
 #include "editor/SciEdit.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainSync.h"
 
 namespace {
 
@@ -51,10 +52,17 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     UpdateCaption();
     ApplyRemapShortCuts();
+    ReleaseEditorKeys();
+    ui.HoldMinimumSize(this);
 
     TSciEdit* edit = ui.CaptionEdit;
     edit->OnSavePointLeft = [this](TSciEdit*) { SetDataModified(true, TModifiedOf::moEdit); };
     connect(edit, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { ShowCaretStatus(); });
+    // The line count follows typing and stamping in the text view.
+    connect(edit, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int, const char*, int, int linesAdded) {
+        if (linesAdded != 0) StatusBarCaptionChange();
+    });
+    connect(ui.Splitter, &QSplitter::splitterMoved, this, [this] { fLeftColumnWidth = ui.Splitter->sizes().value(0); });
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
     connect(ui.sgBodyList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -103,7 +111,7 @@ void TFormMain::ApplySettingsOnCreate() {
 
     const int split1 = ini ? ini->ReadInteger(cfg::W_SPLIT1) : 400;
     fListTextHeight = ListTextHeight(ini ? ini->ReadInteger(cfg::W_SPLIT2) : 88);
-    ui.Splitter->setSizes({LeftColumnWidth(split1), std::max(200, width() - LeftColumnWidth(split1))});
+    SetLeftColumnWidth(LeftColumnWidth(split1));
 
     // Save encoding: "DEFAULT", "UNICODE", anything else UTF-8.
     const QString enc = ini ? ini->Read(cfg::ENCODING) : QStringLiteral("UTF-8");
@@ -125,7 +133,13 @@ void TFormMain::ApplyEditorFont() {
     edit->SetFontColor(ColorOfIdent(ini->Read(cfg::FONT_COLOR), clEditWindowText));
     edit->SetColor(ColorOfIdent(ini->Read(cfg::BACK_COLOR), clEditWindow));
     edit->setFont(f);
-    edit->SetModified(false);
+}
+
+void TFormMain::SetLeftColumnWidth(int columnWidth) {
+    fLeftColumnWidth = std::max(columnWidth, ui.pnlLeft->minimumWidth());
+    const QList<int> sizes = ui.Splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1) > 0 ? sizes.value(0) + sizes.value(1) : width();
+    ui.Splitter->setSizes({fLeftColumnWidth, std::max(200, total - fLeftColumnWidth)});
 }
 
 void TFormMain::UpdateCaption() {
@@ -282,7 +296,9 @@ void TFormMain::WriteSettingsOnClose() {
     ini.WriteInteger(cfg::W_TOP, normal.y() - frameOffset.y());
     ini.WriteInteger(cfg::W_WIDTH, normal.width());
     ini.WriteInteger(cfg::W_HEIGHT, normal.height());
-    ini.WriteInteger(cfg::W_SPLIT1, ui.Splitter->sizes().value(0, 400));
+    // The width the user gave the column, not what the layout made of it: a window closed without touching the
+    // splitter writes back the value it read.
+    ini.WriteInteger(cfg::W_SPLIT1, fLeftColumnWidth);
     ini.WriteInteger(cfg::W_SPLIT2, fListTextHeight);
     ini.WriteInteger(cfg::SYNTAX_COLOR, fSyntaxColor ? 1 : 0);
     const char* enc = fEncoding == TTextEncoding::encDefault   ? "DEFAULT"

@@ -16,6 +16,7 @@
 
 class TSciEdit;
 class TFormMainMedia;
+class TFormMainSync;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -32,9 +33,17 @@ public:
     TCommandRegistry& Commands() { return *fCommands; }
     TFormMainUI& UI() { return ui; }
     TSciEdit* CaptionEdit() const { return ui.CaptionEdit; }
+    // While on, every housekeeping tick moves the text view to the caption being played.
+    bool FollowingPlayback() const { return (fTickCounter & 1) != 0; }
+    void SetFollowingPlayback(bool on) { fTickCounter = on ? (fTickCounter | 1) : (fTickCounter & ~1); }
     TMultiRWLock& DocumentLock() { return fMultiRWLock; }
     // The playback part (media panel, player, overlay).
     TFormMainMedia* Media() const { return fMedia.get(); }
+    // Sync stamping, navigation and the list's editing with its undo history.
+    TFormMainSync& Sync() { return *fSync; }
+
+    // The video column's width as the user sets it (splitter, the video's width items); written at close.
+    void SetLeftColumnWidth(int columnWidth);
 
     // --- Modified state ---
     void SetDataModified(bool value, TModifiedOf of);
@@ -99,6 +108,11 @@ public:
     void ActEncodingUnicodeExecute();
     void ActCTRLF10Execute();
     void ActESCExecute();
+    void ActCopyExecute();
+    void ActCutExecute();
+    void ActPasteExecute();
+    void ActDeleteExecute();
+    void ActAllSelExecute();
     void ActHelpExecute();
     void ActChangeLogExecute();
     void ActOpenAppDataExecute();
@@ -132,6 +146,8 @@ private:
     void CreateMedia();
     void BuildMenus();
     void ApplyRemapShortCuts();
+    // Takes every key of the window's commands (built or not) out of the text view's own key map.
+    void ReleaseEditorKeys();
     void ApplySettingsOnCreate();
     void ApplyEditorFont();
     void WriteSettingsOnClose();
@@ -151,8 +167,11 @@ private:
     int fActivePage = 0;
     bool fSyntaxColor = true;
     int fListTextHeight = 88;
+    int fLeftColumnWidth = 400;
     bool fShownOnce = false;
     bool fClosing = false;
+    // Stamping, navigation and the list's editing; it keeps a pointer to the player and goes after it.
+    std::unique_ptr<TFormMainSync> fSync;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
 };

@@ -69,7 +69,8 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
     {
         TWriteLock lock(fMultiRWLock);
         if (Editor) {
-            SAMI.SetSAMI(*Editor, Options);
+            // Read without the stream, which would mark the editor's save point: only a save may do that.
+            SAMI.LoadSAMI(Editor->GetTextStr(), Options);
         } else if (!DataString.isEmpty()) {
             SAMI.LoadSAMI(DataString, Options);
         } else {
@@ -81,6 +82,8 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
         }
     }
     if (OnDocumentChanged) OnDocumentChanged();
+    // The document's line count may have changed with it.
+    StatusBarCaptionChange();
     LogAbove1(QStringLiteral("END WRITE LOCK (SAMI)"));
 }
 
@@ -319,14 +322,30 @@ void TFormMain::RefillListKeepingRow() {
 
 void TFormMain::RefillEditorKeepingCaret() {
     TSciEdit* e = ui.CaptionEdit;
-    const int32_t pos = e->GetCurrentPos();
-    const int line = e->LineFromPosition(pos);
-    const int lineHeight = e->DirectCall(QsciScintillaBase::SCI_TEXTHEIGHT, line);
-    const int below = lineHeight > 0 ? (e->viewport()->height() - e->PointYFromPosition(pos)) / lineHeight : 0;
-    WriteDocumentToEditor();
-    // Going below first and back then leaves the caret's line where it was on the screen.
-    e->GotoPos(e->PositionFromLine(std::max(0, line + below - 1)));
-    e->GotoPos(std::min(pos, e->GetLength()));
+    SAMI.Renumber();
+    const QByteArray written = SAMI.WriteText().toUtf8();
+    const QByteArray shown = e->GetTextBytes();
+    // Only the part the document wrote differently is replaced, as one undoable step: the undo history, the
+    // caret and the scroll position stay as they were, and the saved text becomes the save point.
+    qsizetype head = 0;
+    const qsizetype common = std::min(written.size(), shown.size());
+    while (head < common && written[head] == shown[head]) ++head;
+    // Neither end may split a UTF-8 sequence or a CR LF pair.
+    auto inside = [&shown](qsizetype at) {
+        return at > 0 && at < shown.size() && ((uchar(shown[at]) & 0xC0) == 0x80 || (shown[at - 1] == '\r' && shown[at] == '\n'));
+    };
+    while (inside(head)) --head;
+    qsizetype tail = 0;
+    while (tail < common - head && written[written.size() - 1 - tail] == shown[shown.size() - 1 - tail]) ++tail;
+    while (tail > 0 && inside(shown.size() - tail)) --tail;
+    if (head != shown.size() || head != written.size()) {
+        const QByteArray middle = written.mid(head, written.size() - head - tail);
+        e->DirectCall(QsciScintillaBase::SCI_BEGINUNDOACTION);
+        e->SetTargetStart(int32_t(head));
+        e->SetTargetEnd(int32_t(shown.size() - tail));
+        e->ReplaceTarget(int32_t(middle.size()), middle.constData());
+        e->DirectCall(QsciScintillaBase::SCI_ENDUNDOACTION);
+    }
     e->SetModified(false);
 }
 
