@@ -187,7 +187,7 @@ bool TFormMain::CurrentViewModified() const {
     return ui.PageControl1->currentIndex() == 1 ? MyModified.ModifiedList() : MyModified.ModifiedEdit();
 }
 
-void TFormMain::ResizeStatusPanels() { ui.ResizeStatusPanels(width()); }
+void TFormMain::ResizeStatusPanels() { ui.ResizeStatusPanels(); }
 
 void TFormMain::ShowEncodingStatus() {
     const char* text = fEncoding == TTextEncoding::encDefault   ? "ANSI"

@@ -200,7 +200,7 @@ void TFormMainUI::BuildStatusBar(QMainWindow* window) {
     }
     // The first panel takes what the others leave; a long file name is cut, never pushing the others away.
     StatusPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    ResizeStatusPanels(window->width());
+    ResizeStatusPanels();
 }
 
 void TFormMainUI::SetMediaPanel(TMediaPanel* panel) {
@@ -256,10 +256,10 @@ void TFormMainUI::HoldMinimumSize(QMainWindow* window) {
     window->setMinimumSize(width, height);
 }
 
-void TFormMainUI::ResizeStatusPanels(int windowWidth) {
+void TFormMainUI::ResizeStatusPanels() {
     static const int kFixed[5] = {0, 80, 120, 80, 80};
     if (!StatusPanels[0]) return;
-    StatusPanels[0]->setMinimumWidth(0);
-    StatusPanels[0]->resize(std::max(0, windowWidth - 360), StatusPanels[0]->height());
+    // The first panel stretches over what the bar leaves (the window's width less 360 and the bar's own
+    // margins); a fixed width would push the others over the edge or under each other.
     for (int i = 1; i < 5; ++i) StatusPanels[i]->setFixedWidth(kFixed[i]);
 }

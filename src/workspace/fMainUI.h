@@ -76,8 +76,8 @@ struct TFormMainUI {
     // Once menus, corner boxes and panels are all in: the window's minimum becomes the smallest size at which
     // nothing overlaps (at least 600 by 400).
     void HoldMinimumSize(QMainWindow* window);
-    // Panel widths for the window's width: the first takes what the four fixed ones leave.
-    void ResizeStatusPanels(int windowWidth);
+    // Panel widths: the first takes what the four fixed ones leave.
+    void ResizeStatusPanels();
 
 private:
     void BuildTopRow(QMainWindow* window);

@@ -701,11 +701,22 @@ TEST_F(FormMainTest, TheLayoutHoldsAtTheMinimumSize) {
     for (const QToolButton* b : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
         EXPECT_FALSE(b->isVisible()) << "extension button";
     std::cout << "least window size " << least.width() << 'x' << least.height() << '\n';
-    // The five status panels side by side inside the bar.
-    const QRect status = rectIn(form.statusBar());
-    for (int i = 0; i < 5; ++i) {
-        const QRect p = rectIn(ui.StatusPanels[i]);
-        EXPECT_TRUE(status.contains(p)) << i;
-        if (i > 0) EXPECT_LE(rectIn(ui.StatusPanels[i - 1]).right(), p.left()) << i;
+    // The five status panels side by side inside the bar, also once a document with a long name is open and the
+    // window grows.
+    const QString longName = dir.filePath(QStringLiteral("아주 긴 이름의 자막 파일 ").repeated(4) + QStringLiteral(".smi"));
+    QFile::copy(KoreanFile(), longName);
+    ASSERT_TRUE(form.SmiOpen(longName));
+    for (const QSize size : {least, QSize(least.width() + 250, least.height() + 100)}) {
+        form.resize(size);
+        QTRY_COMPARE(form.size(), size);
+        QApplication::processEvents();
+        const QRect status = rectIn(form.statusBar());
+        for (int i = 0; i < 5; ++i) {
+            const QRect p = rectIn(ui.StatusPanels[i]);
+            EXPECT_TRUE(status.contains(p)) << i;
+            if (i > 0) EXPECT_LE(rectIn(ui.StatusPanels[i - 1]).right(), p.left()) << i;
+        }
+        for (QAction* a : bar->actions())
+            EXPECT_FALSE(bar->actionGeometry(a).intersects(corner->geometry())) << a->text().toStdString();
     }
 }
