@@ -33,6 +33,8 @@ public:
     // "반 영": the edit panel into the current row, as one modify step. FromControl: a button, key or box of the
     // panel (the preview follows the text).
     void Apply(bool FromControl = true);
+    // The edit panel's typed text into the current row (as "반 영", without repainting), when it differs.
+    void CommitPanel() { ApplyIfTextChanged(false); }
     void ApplyFromKey() {
         if (OnListPage()) Apply(true);
     }

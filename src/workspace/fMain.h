@@ -70,6 +70,11 @@ public:
     // stands for the options of the settings.
     void SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOptions Options);
     void SetSAMIForce();
+    // The one step from a view into the document, before a page switch, F8 and a save: on the list page the edit
+    // panel's typed text goes into its row first; then the view's unapplied edits (cmChanged) or the whole view
+    // (cmAll) are read into the document.
+    enum class TCommitMode { cmChanged, cmAll };
+    void CommitView(int page, TCommitMode mode, TSMILoadOptions options);
     void UIChangeFromSAMIHeader();
     void UpdateHeaderLabel();
     // The recovery copy of the work and, beside it, the name of the file it belongs to.

@@ -15,6 +15,7 @@
 #include "document/Errors.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
 
@@ -87,11 +88,17 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
     LogAbove1(QStringLiteral("END WRITE LOCK (SAMI)"));
 }
 
-void TFormMain::SetSAMIForce() {
-    if (ui.PageControl1->currentIndex() == kListPage)
-        SetSAMI(nullptr, QString(), 0);
-    else
-        SetSAMI(ui.CaptionEdit, QString(), 0);
+void TFormMain::SetSAMIForce() { CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, 0); }
+
+void TFormMain::CommitView(int page, TCommitMode mode, TSMILoadOptions options) {
+    const bool all = mode == TCommitMode::cmAll;
+    if (page == kListPage) {
+        // Text typed into the edit panel belongs to its row before the list goes anywhere.
+        fSync->CommitPanel();
+        if (all || MyModified.ModifiedList()) SetSAMI(nullptr, QString(), options);
+    } else if (all || MyModified.ModifiedEdit()) {
+        SetSAMI(ui.CaptionEdit, QString(), options);
+    }
 }
 
 void TFormMain::FillListFromDocument() {
@@ -116,13 +123,7 @@ void TFormMain::PageChanged(int page) {
     fActivePage = page;
     if (left == page) return;
     try {
-        if (left == kTextPage && MyModified.ModifiedEdit()) {
-            SetSAMI(ui.CaptionEdit, QString(), loNone);
-            SetDataModified(true, TModifiedOf::moEdit);
-        } else if (left == kListPage && MyModified.ModifiedList()) {
-            SetSAMI(nullptr, QString(), loNone);
-            SetDataModified(true, TModifiedOf::moList);
-        }
+        CommitView(left, TCommitMode::cmChanged, loNone);
     } catch (const ECalvettaError& e) {
         // The view that could not be read stays, with the user's edits in it: arriving at the other page
         // would show (and later write back) a document that does not hold them.
@@ -285,12 +286,8 @@ bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
     TBusyCursor busy;
     try {
         const bool onList = ui.PageControl1->currentIndex() == kListPage;
-        if (onList) {
-            TWriteLock lock(fMultiRWLock);
-            SAMI.BODY.LoadFromGrid(*ui.BodyModel);
-        } else {
-            SetSAMI(ui.CaptionEdit, QString(), 0);
-        }
+        // The list is read as it stands; the text with the load options of the settings.
+        CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, onList ? loNone : 0);
         // Atomic: a failure leaves the old file whole, and the work stays marked unsaved.
         SAMI.Write(name, Encoding);
         if (onList)

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabBar>
@@ -23,6 +24,7 @@
 #include "app/fMsg.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "workspace/ListEditPanel.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
@@ -718,5 +720,30 @@ TEST_F(FormMainTest, TheLayoutHoldsAtTheMinimumSize) {
         }
         for (QAction* a : bar->actions())
             EXPECT_FALSE(bar->actionGeometry(a).intersects(corner->geometry())) << a->text().toStdString();
+    }
+}
+
+TEST_F(FormMainTest, TextTypedIntoTheListPanelGoesWithTheList) {
+    const struct {
+        const char* Name;
+        bool Save;
+    } cases[] = {{"leaving the page", false}, {"saving", true}};
+    for (const auto& c : cases) {
+        TFormMain form;
+        const QString file = KoreanFile();
+        ASSERT_TRUE(form.SmiOpen(file));
+        form.UI().PageControl1->setCurrentIndex(1);
+        form.Sync().Grid().SetRow(3);
+        form.Sync().EditPanel()->edEditText->setPlainText(QStringLiteral("고친 자막\n둘째 줄"));
+        if (c.Save) {
+            ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+            EXPECT_TRUE(ReadTextFile(file).contains(QStringLiteral("고친 자막\r\n둘째 줄"))) << c.Name;
+            EXPECT_FALSE(Starred(form)) << c.Name;
+        } else {
+            form.UI().PageControl1->setCurrentIndex(0);
+            EXPECT_TRUE(form.CaptionEdit()->GetTextStr().contains(QStringLiteral("고친 자막\r\n둘째 줄"))) << c.Name;
+            EXPECT_FALSE(form.CaptionEdit()->GetTextStr().contains(QStringLiteral("둘째 줄<br>똠방각하"))) << c.Name;
+            EXPECT_TRUE(form.Modified().ModifiedEdit()) << c.Name;
+        }
     }
 }
