@@ -389,7 +389,7 @@ QString TSciEdit::LineBreakAt(int32_t line) const {
     const int32_t mode = GetEOLMode();
     return mode == int32_t(TEOLStyle::eolCR)   ? QStringLiteral("\r")
            : mode == int32_t(TEOLStyle::eolLF) ? QStringLiteral("\n")
-                                                : QStringLiteral("\r\n");
+                                               : QStringLiteral("\r\n");
 }
 
 void TSciEdit::HandleModified(int position, int modificationType, const char* text, int length, int linesAdded,

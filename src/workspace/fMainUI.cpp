@@ -2,6 +2,7 @@
 // registered values), the two pages on the right, the language box beside the menu bar, the status bar.
 #include "workspace/fMainUI.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -10,13 +11,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QAction>
 #include <QMenuBar>
 #include <QSlider>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionMenuItem>
-#include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -234,7 +234,8 @@ void TFormMainUI::HoldMinimumSize(QMainWindow* window) {
     QStyle* style = menu->style();
     const int spacing = style->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, menu);
     int menuWidth = 2 * (style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, menu) +
-                         style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, menu)) + 8;
+                         style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, menu)) +
+                    8;
     for (QAction* a : menu->actions()) {
         if (!a->isVisible()) continue;
         // As the menu bar measures its items (it shows those that do not fit behind an extension button).

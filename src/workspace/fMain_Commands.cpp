@@ -156,8 +156,7 @@ const TMenuDef kHelpMenu{"도움(&W)",
 // command.
 const char* const kCommandKeys[] = {
     // 영상관련
-    "Alt+O", "Alt+C", "F4", "F5", "F6", "Ctrl+.", "Ctrl+,", "Ctrl+Space", "Ctrl+Alt+Up", "Ctrl+Alt+Down",
-    "Ctrl+Alt+M",
+    "Alt+O", "Alt+C", "F4", "F5", "F6", "Ctrl+.", "Ctrl+,", "Ctrl+Space", "Ctrl+Alt+Up", "Ctrl+Alt+Down", "Ctrl+Alt+M",
     // 자막관련
     "Ctrl+O", "Ctrl+S", "Shift+Ctrl+S", "Ctrl+I", "Ctrl+Alt+S", "Alt+X", "F2", "F3", "F9", "Ctrl+J", "Shift+Ctrl+J",
     "Ctrl+G", "Ctrl+Up", "Ctrl+Down", "Ctrl+F", "Ctrl+R",
@@ -210,8 +209,7 @@ void TFormMain::ReleaseEditorKeys() {
     if (MyEnv && MyEnv->IniFile)
         for (const TSetting* s : cfg::ShortCutKeys) {
             for (const QString& text : {MyEnv->IniFile->Read(*s), QString::fromUtf8(s->Default)})
-                if (const uint16_t code = KeyTextToShortCut(text))
-                    add(QKeySequence(ShortCutToKeyCombination(code)));
+                if (const uint16_t code = KeyTextToShortCut(text)) add(QKeySequence(ShortCutToKeyCombination(code)));
         }
     for (const int key : keys) ui.CaptionEdit->ReleaseKey(QKeyCombination::fromCombined(key));
 }

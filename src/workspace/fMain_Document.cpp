@@ -329,7 +329,8 @@ void TFormMain::RefillEditorKeepingCaret() {
     while (head < common && written[head] == shown[head]) ++head;
     // Neither end may split a UTF-8 sequence or a CR LF pair.
     auto inside = [&shown](qsizetype at) {
-        return at > 0 && at < shown.size() && ((uchar(shown[at]) & 0xC0) == 0x80 || (shown[at - 1] == '\r' && shown[at] == '\n'));
+        return at > 0 && at < shown.size() &&
+               ((uchar(shown[at]) & 0xC0) == 0x80 || (shown[at - 1] == '\r' && shown[at] == '\n'));
     };
     while (inside(head)) --head;
     qsizetype tail = 0;

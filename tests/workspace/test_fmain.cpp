@@ -602,7 +602,8 @@ TEST_F(FormMainTest, ThePlayingCaptionIsFoundWhateverTheLineEnds) {
         TSciEdit* e = form.CaptionEdit();
         form.Sync().SelTextSyncLine(3200, QStringLiteral(">"), true);
         EXPECT_EQ(e->GetSelText(), QStringLiteral("<SYNC Start=3000>")) << c.Name;
-        EXPECT_EQ(e->Lines().Get(e->LineFromPosition(e->GetSelectionStart()) + 1), QStringLiteral("둘째 줄<br>똠방각하"))
+        EXPECT_EQ(e->Lines().Get(e->LineFromPosition(e->GetSelectionStart()) + 1),
+                  QStringLiteral("둘째 줄<br>똠방각하"))
             << c.Name;
         // A language: the English caption of the first sync.
         form.Sync().SelTextSyncLine(1500, QStringLiteral("ENCC"), true);
@@ -705,7 +706,8 @@ TEST_F(FormMainTest, TheLayoutHoldsAtTheMinimumSize) {
     std::cout << "least window size " << least.width() << 'x' << least.height() << '\n';
     // The five status panels side by side inside the bar, also once a document with a long name is open and the
     // window grows.
-    const QString longName = dir.filePath(QStringLiteral("아주 긴 이름의 자막 파일 ").repeated(4) + QStringLiteral(".smi"));
+    const QString longName =
+        dir.filePath(QStringLiteral("아주 긴 이름의 자막 파일 ").repeated(4) + QStringLiteral(".smi"));
     QFile::copy(KoreanFile(), longName);
     ASSERT_TRUE(form.SmiOpen(longName));
     for (const QSize size : {least, QSize(least.width() + 250, least.height() + 100)}) {
