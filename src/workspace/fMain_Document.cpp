@@ -337,12 +337,28 @@ void TFormMain::RefillEditorKeepingCaret() {
     while (tail < common - head && written[written.size() - 1 - tail] == shown[shown.size() - 1 - tail]) ++tail;
     while (tail > 0 && inside(shown.size() - tail)) --tail;
     if (head != shown.size() || head != written.size()) {
+        // The caret by line and place in the line, and the top line: a replaced part that holds the caret
+        // (line ends written differently all through, say) must not send it to the start of that part.
+        const int32_t caret = e->GetCurrentPos();
+        const int caretLine = e->LineFromPosition(caret);
+        const int32_t inLine = caret - e->PositionFromLine(caretLine);
+        const int top = e->DirectCall(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
         const QByteArray middle = written.mid(head, written.size() - head - tail);
+        // A view made read-only while it follows the playback still shows what was saved.
+        const bool readOnly = e->DirectCall(QsciScintillaBase::SCI_GETREADONLY) != 0;
+        if (readOnly) e->DirectCall(QsciScintillaBase::SCI_SETREADONLY, 0);
         e->DirectCall(QsciScintillaBase::SCI_BEGINUNDOACTION);
         e->SetTargetStart(int32_t(head));
         e->SetTargetEnd(int32_t(shown.size() - tail));
         e->ReplaceTarget(int32_t(middle.size()), middle.constData());
         e->DirectCall(QsciScintillaBase::SCI_ENDUNDOACTION);
+        if (readOnly) e->DirectCall(QsciScintillaBase::SCI_SETREADONLY, 1);
+        // A caret behind the replaced part has been moved along by the component already.
+        if (caret > head && caret < shown.size() - tail) {
+            const int line = std::min(caretLine, e->GetLineCount() - 1);
+            e->GotoPos(std::min(e->PositionFromLine(line) + inLine, e->GetLineEndPosition(line)));
+            e->DirectCall(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, top);
+        }
     }
     e->SetModified(false);
 }

@@ -613,26 +613,35 @@ TEST_F(FormMainTest, ThePlayingCaptionIsFoundWhateverTheLineEnds) {
 }
 
 TEST_F(FormMainTest, SavingKeepsTheUndoHistoryAndTheCaret) {
-    TFormMain form;
-    const QString file = KoreanFile();
-    ASSERT_TRUE(form.SmiOpen(file));
-    const QString original = form.CaptionEdit()->GetTextStr();
-    TSciEdit* e = form.CaptionEdit();
-    e->GotoPos(e->GetTextBytes().indexOf("First line") + 5);
-    TypeText(e, QStringLiteral("가"));
-    const int32_t caret = e->GetCurrentPos();
-    // Applying the text to the player is no save: the view keeps its unsaved state.
-    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
-    EXPECT_TRUE(e->GetModified());
-    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
-    EXPECT_FALSE(Starred(form));
-    EXPECT_FALSE(e->GetModified());
-    EXPECT_EQ(e->GetCurrentPos(), caret);
-    EXPECT_TRUE(e->CanUndo());
-    while (e->CanUndo()) e->Undo();
-    EXPECT_EQ(e->GetTextStr(), original);
-    EXPECT_TRUE(form.Modified().ModifiedEdit()) << "undoing past the save leaves the saved text";
-    EXPECT_TRUE(Starred(form));
+    // CR LF: the document writes the text as it stands; LF: the save writes it differently and the view takes
+    // the written text as one more undo step.
+    for (const char* eol : {"\r\n", "\n"}) {
+        const QString file = dir.filePath(QStringLiteral("저장.smi"));
+        WriteTextFile(file, QString::fromUtf8(kKoreanSami).replace(QStringLiteral("\r\n"), QLatin1String(eol)),
+                      TTextFormat{TTextEncoding::encUtf8});
+        TFormMain form;
+        ASSERT_TRUE(form.SmiOpen(file));
+        TSciEdit* e = form.CaptionEdit();
+        const QString original = e->GetTextStr();
+        e->GotoPos(e->GetTextBytes().indexOf("First line") + 5);
+        TypeText(e, QStringLiteral("가"));
+        const int line = e->GetCurrentLineNumber();
+        const int column = e->DirectCall(QsciScintillaBase::SCI_GETCOLUMN, e->GetCurrentPos());
+        // Applying the text to the player is no save: the view keeps its unsaved state.
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
+        EXPECT_TRUE(e->GetModified()) << eol;
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+        EXPECT_EQ(e->GetTextStr(), form.Document().WriteText()) << eol;
+        EXPECT_FALSE(Starred(form)) << eol;
+        EXPECT_FALSE(e->GetModified()) << eol;
+        EXPECT_EQ(e->GetCurrentLineNumber(), line) << eol;
+        EXPECT_EQ(e->DirectCall(QsciScintillaBase::SCI_GETCOLUMN, e->GetCurrentPos()), column) << eol;
+        EXPECT_TRUE(e->CanUndo()) << eol;
+        while (e->CanUndo()) e->Undo();
+        EXPECT_EQ(e->GetTextStr(), original) << eol;
+        EXPECT_TRUE(form.Modified().ModifiedEdit()) << "undoing past the save leaves the saved text";
+        EXPECT_TRUE(Starred(form)) << eol;
+    }
 }
 
 TEST_F(FormMainTest, TheLineCountFollowsTheTextView) {
