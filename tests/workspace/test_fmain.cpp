@@ -662,7 +662,9 @@ TEST_F(FormMainTest, TheLineCountFollowsTheTextView) {
 }
 
 TEST_F(FormMainTest, AnUntouchedSplitterWritesBackTheWidthItRead) {
-    for (const int split : {380, 400, 455, 520}) {
+    // 700 does not fit beside the pages in a window of the default width: the column is narrower on screen, but
+    // the user's width must not shrink a little with every run.
+    for (const int split : {380, 455, 700}) {
         env->IniFile->WriteInteger(cfg::W_SPLIT1, split);
         {
             TFormMain form;
@@ -674,6 +676,24 @@ TEST_F(FormMainTest, AnUntouchedSplitterWritesBackTheWidthItRead) {
         }
         EXPECT_EQ(env->IniFile->ReadInteger(cfg::W_SPLIT1), split);
     }
+    // Dragged by the user: the width it was dragged to.
+    env->IniFile->WriteInteger(cfg::W_SPLIT1, 400);
+    int dragged = 0;
+    {
+        TFormMain form;
+        form.resize(1200, 700);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QSplitterHandle* handle = form.UI().Splitter->handle(1);
+        const QPoint middle = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, middle);
+        QTest::mouseMove(handle, middle + QPoint(60, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, middle + QPoint(60, 0));
+        dragged = form.UI().Splitter->sizes().value(0);
+        ASSERT_GT(dragged, 400);
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_EQ(env->IniFile->ReadInteger(cfg::W_SPLIT1), dragged);
 }
 
 TEST_F(FormMainTest, TheLayoutHoldsAtTheMinimumSize) {
