@@ -772,9 +772,11 @@ TEST_F(FormMainMediaTest, StampsKeepTheLineEndsOfTheFile) {
         TSciEdit* e = form.CaptionEdit();
         form.UI().ckAddSync->setChecked(true);
         const int first = LineIndex(e, QStringLiteral("둘째 자막"));
+        const int lines = e->Lines().Count();
         e->GotoPos(e->PositionFromLine(first));
         form.Commands().Execute(QStringLiteral("ActSync"));
         EXPECT_EQ(e->Lines().Get(first), QStringLiteral("<SYNC Start=4500><P Class=KRCC>"));
+        EXPECT_EQ(form.UI().StatusPanels[3]->text(), LinesStatusText(lines + 1)) << "the line count follows the stamp";
         const QString other = QLatin1String(eol) == QLatin1String("\n") ? QStringLiteral("\r") : QStringLiteral("\n");
         EXPECT_FALSE(e->GetTextStr().contains(other)) << "only the file's own line ends";
         // Following the play finds the caption in such a file too.
