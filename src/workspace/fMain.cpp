@@ -9,6 +9,7 @@
 #include <QFontComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPixmap>
 #include <QSlider>
@@ -86,6 +87,8 @@ TFormMain::~TFormMain() {
     // The widgets outlive the window's own members while QWidget deletes them: nothing they signal on the way
     // (a tab change, a caret move) may reach this window any more.
     TimerAutoScroll.stop();
+    // The in-place sync box reports to the sync part, which goes before the widgets: the box goes now.
+    if (fSync) delete fSync->SyncEditBox();
     ui.CaptionEdit->OnSavePointLeft = nullptr;
     for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
 }

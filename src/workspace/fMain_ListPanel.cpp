@@ -70,9 +70,9 @@ void TFormMainSync::Apply(bool FromControl) {
     if (job->Count() > 0) MyListHist.Put(std::move(job));
 }
 
-void TFormMainSync::ApplyIfTextChanged(bool FromControl) {
+void TFormMainSync::CommitPanel(bool repaintPreview) {
     const int r = MyStrGrid.Row();
-    if (fPanel && r >= 0 && MyStrGrid.Cell(3, r) != fPanel->Text()) Apply(FromControl);
+    if (fPanel && r >= 0 && MyStrGrid.Cell(3, r) != fPanel->Text()) Apply(repaintPreview);
 }
 
 void TFormMainSync::InstallPanel() {

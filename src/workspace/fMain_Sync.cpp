@@ -207,7 +207,7 @@ void TFormMainSync::StampList(bool clear, int t, const QString& lang) {
                 job->Add(r, 1, g.Cell(1, r));
             } else {
                 // As "▲ 추가": text typed into the edit panel goes into its row before the new row pushes it down.
-                ApplyIfTextChanged(true);
+                CommitPanel(true);
                 InsertRowAt(r);
                 inserted = true;
             }
@@ -231,7 +231,7 @@ void TFormMainSync::StampList(bool clear, int t, const QString& lang) {
             job->Add(r, 3, g.Cell(3, r));
         } else {
             // As "▼ 추가": the edit panel's pending text goes into the current row first.
-            ApplyIfTextChanged(true);
+            CommitPanel(true);
             g.SetRow(r);
             InsertRowAt(r + 1);
             r = r + 1;
@@ -275,7 +275,7 @@ void TFormMainSync::InsertRowAt(int row) {
 
 void TFormMainSync::InsertAbove() {
     if (!OnListPage()) return;
-    ApplyIfTextChanged(true);
+    CommitPanel(true);
     const int r = std::max(0, MyStrGrid.Row());
     InsertRowAt(r);
     RefreshPanel(r);
@@ -284,7 +284,7 @@ void TFormMainSync::InsertAbove() {
 
 void TFormMainSync::InsertBelow() {
     if (!OnListPage()) return;
-    ApplyIfTextChanged(true);
+    CommitPanel(true);
     const int r = std::max(0, MyStrGrid.Row()) + 1;
     InsertRowAt(r);
     RefreshPanel(r);
@@ -320,14 +320,14 @@ void TFormMainSync::DeleteSelected() {
 void TFormMainSync::ActRowGoDn() {
     const int row = MyStrGrid.Row();
     if (!OnListPage() || row + 1 >= MyStrGrid.RowCount()) return;
-    ApplyIfTextChanged(false);
+    CommitPanel(false);
     ShowRow(row + 1);
 }
 
 void TFormMainSync::ActRowGoUp() {
     const int row = MyStrGrid.Row();
     if (!OnListPage() || row <= 0) return;
-    ApplyIfTextChanged(false);
+    CommitPanel(false);
     ShowRow(row - 1);
 }
 
