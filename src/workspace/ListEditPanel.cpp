@@ -40,7 +40,7 @@ TListEditPanel::TListEditPanel(QWidget* parent) : QWidget(parent) {
     row->addStretch(1);
     // The small buttons have a row of their own: beside the boxes they would make the page wider than the
     // window's right side is at its least.
-    auto* tools = new QHBoxLayout();
+    auto* tools = fToolRow = new QHBoxLayout();
     auto tool = [this, tools](const QString& text, const QString& hint) {
         auto* b = new QToolButton(this);
         b->setText(text);
@@ -78,6 +78,11 @@ TListEditPanel::TListEditPanel(QWidget* parent) : QWidget(parent) {
     imgPreview->installEventFilter(this);
     textRow->addWidget(imgPreview, 2);
     root->addLayout(textRow);
+}
+
+void TListEditPanel::AddToToolRow(QWidget* widget) {
+    widget->setParent(this);
+    fToolRow->addWidget(widget);
 }
 
 QString TListEditPanel::Text() const {

@@ -157,13 +157,9 @@ void TFormMainUI::BuildPages() {
     auto* listLayout = new QVBoxLayout(tsBodyList);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(2);
-    auto* headerRow = new QHBoxLayout();
-    headerRow->setContentsMargins(4, 2, 4, 0);
-    headerRow->addStretch(1);
+    // The header label sits at the end of the edit panel's button row (TFormMainSync puts the panel above the list).
     LblExistsHeader = new QLabel(tsBodyList);
     LblExistsHeader->setToolTip(QStringLiteral("헤더정보 존재 유무 (F9 - 헤더넣기 / Ctrl+F11 - 헤더설정)"));
-    headerRow->addWidget(LblExistsHeader);
-    listLayout->addLayout(headerRow);
     BodyModel = new TSyncListModel(tsBodyList);
     sgBodyList = new QTableView(tsBodyList);
     sgBodyList->setObjectName(QStringLiteral("sgBodyList"));

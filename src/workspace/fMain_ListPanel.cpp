@@ -79,7 +79,8 @@ void TFormMainSync::InstallPanel() {
     TFormMain* form = fForm;
     auto* layout = qobject_cast<QBoxLayout*>(form->UI().tsBodyList->layout());
     fPanel = new TListEditPanel(form->UI().tsBodyList);
-    if (layout) layout->insertWidget(1, fPanel);
+    if (layout) layout->insertWidget(0, fPanel);
+    fPanel->AddToToolRow(form->UI().LblExistsHeader);
     const int height = ListTextHeight(MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(cfg::W_SPLIT2) : 88);
     fPanel->edEditText->setFixedHeight(height);
     fPanel->imgPreview->setFixedHeight(height);
