@@ -109,7 +109,7 @@ void BM_StampAccuracy(benchmark::State& state) {
                 const int first = int(e->Lines().ToStringList().indexOf(QStringLiteral("0번째 자막")));
                 e->GotoPos(e->PositionFromLine(first));
             } else {
-                form.Media()->Sync().Grid().SetRow(1);
+                form.Sync().Grid().SetRow(1);
             }
             for (int i = 0; i < 200; ++i) {
                 arrival.Position = -1;
@@ -121,7 +121,7 @@ void BM_StampAccuracy(benchmark::State& state) {
                     const int line = e->LineFromPosition(e->GetCurrentPos()) - 1;
                     LineSyncValue(e->Lines().Get(line), stamped);
                 } else {
-                    TStrGrid& g = form.Media()->Sync().Grid();
+                    TStrGrid& g = form.Sync().Grid();
                     stamped = g.Cell(0, g.Row()).toInt();
                 }
                 diffs.push_back(double(stamped + 500 - arrival.Position));
@@ -166,7 +166,7 @@ void BM_ListStampAndUndo(benchmark::State& state) {
     form.UI().PageControl1->setCurrentIndex(1);
     QTableView* list = form.UI().sgBodyList;
     list->setFocus();
-    TStrGrid& g = form.Media()->Sync().Grid();
+    TStrGrid& g = form.Sync().Grid();
     g.SetRow(g.RowCount() / 2);
     double stamp = 0, undo = 0, refresh = 0;
     for (auto _ : state) {
@@ -180,8 +180,8 @@ void BM_ListStampAndUndo(benchmark::State& state) {
         list->repaint();
         undo += t.nsecsElapsed() / 1e6;
         t.restart();
-        form.Media()->Sync().RefreshPanel(g.Row());
-        form.Media()->Sync().EditPanel()->repaint();
+        form.Sync().RefreshPanel(g.Row());
+        form.Sync().EditPanel()->repaint();
         refresh += t.nsecsElapsed() / 1e6;
     }
     state.counters["rows"] = g.RowCount();

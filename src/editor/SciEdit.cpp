@@ -360,6 +360,38 @@ void TSciEdit::contextMenuEvent(QContextMenuEvent* e) {
     QsciScintillaBase::contextMenuEvent(e);
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// Keys and line ends
+
+int32_t TSciEdit::ComponentKey(QKeyCombination key) {
+    int mods = 0;
+    const Qt::KeyboardModifiers m = key.keyboardModifiers();
+    if (m & Qt::ShiftModifier) mods |= SCMOD_SHIFT;
+    if (m & Qt::ControlModifier) mods |= SCMOD_CTRL;
+    if (m & Qt::AltModifier) mods |= SCMOD_ALT;
+    if (m & Qt::MetaModifier) mods |= SCMOD_META;
+    // The same translation the component's key handler makes, so a released key is exactly the one pressed.
+    const int code = commandKey(int(key.key()), mods);
+    return code == 0 ? 0 : code | (mods << 16);
+}
+
+void TSciEdit::ReleaseKey(QKeyCombination key) {
+    if (const int32_t definition = ComponentKey(key)) DirectCall(SCI_CLEARCMDKEY, uintptr_t(definition));
+}
+
+QString TSciEdit::LineBreakAt(int32_t line) const {
+    const int32_t lines = GetLineCount();
+    for (int32_t l = std::clamp(line, 0, std::max(0, lines - 1)); l >= 0; --l) {
+        if (l + 1 >= lines) continue;  // the last line has no line end
+        const QByteArray bytes = GetTextRange(GetLineEndPosition(l), PositionFromLine(l + 1));
+        if (!bytes.isEmpty()) return QString::fromLatin1(bytes);
+    }
+    const int32_t mode = GetEOLMode();
+    return mode == int32_t(TEOLStyle::eolCR)   ? QStringLiteral("\r")
+           : mode == int32_t(TEOLStyle::eolLF) ? QStringLiteral("\n")
+                                               : QStringLiteral("\r\n");
+}
+
 void TSciEdit::HandleModified(int position, int modificationType, const char* text, int length, int linesAdded,
                               int line, int foldLevelNow, int foldLevelPrev) {
     if (!OnSciModified) return;

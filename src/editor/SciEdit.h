@@ -3,6 +3,7 @@
 
 #include <Qsci/qsciscintillabase.h>
 #include <QByteArray>
+#include <QKeyCombination>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -164,6 +165,18 @@ public:
     void SetFontCharSet(int32_t Value);
     // Shown on a context-menu request after the control takes the focus; none gives the component's own menu.
     void SetPopupMenu(QMenu* menu) { FPopupMenu = menu; }
+    QMenu* PopupMenu() const { return FPopupMenu; }
+
+    // --- Keys ---
+    // Takes a key out of the component's own key map: the view then leaves it to the window's commands and,
+    // when no command owns it, does nothing with it. Keys the component never maps are ignored.
+    void ReleaseKey(QKeyCombination key);
+    // The component's key definition (key code plus modifier bits shifted by 16) of a Qt key; 0 for a key that
+    // never reaches the component's key map (function keys, keys outside ASCII).
+    static int32_t ComponentKey(QKeyCombination key);
+    // Line end of a line as the text has it there (the line before when it has none, else the line-end mode's):
+    // text inserted by commands keeps the line ends of the file it goes into.
+    QString LineBreakAt(int32_t line) const;
 
     // --- Events (one listener each) ---
     TSciNotifyEvent OnSavePointReached;

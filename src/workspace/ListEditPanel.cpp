@@ -37,13 +37,17 @@ TListEditPanel::TListEditPanel(QWidget* parent) : QWidget(parent) {
     row->addWidget(cbEditLang);
     row->addWidget(cbEditID);
     for (QPushButton* b : {btnApply, btnDelete, btnAddUp, btnAddDn}) row->addWidget(b);
-    auto tool = [this, row](const QString& text, const QString& hint) {
+    row->addStretch(1);
+    // The small buttons have a row of their own: beside the boxes they would make the page wider than the
+    // window's right side is at its least.
+    auto* tools = fToolRow = new QHBoxLayout();
+    auto tool = [this, tools](const QString& text, const QString& hint) {
         auto* b = new QToolButton(this);
         b->setText(text);
         b->setToolTip(hint);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
-        row->addWidget(b);
+        tools->addWidget(b);
         return b;
     };
     btnSync = tool(QStringLiteral("S"), QStringLiteral("싱크넣기 (F2)"));
@@ -53,7 +57,8 @@ TListEditPanel::TListEditPanel(QWidget* parent) : QWidget(parent) {
     btnRowUp = tool(QStringLiteral("↑"), QStringLiteral("위 행으로 이동 (Ctrl+U)"));
     btnPageDn = tool(QStringLiteral("⇓"), QStringLiteral("한 화면 아래로 (Ctrl+PgDn)"));
     btnPageUp = tool(QStringLiteral("⇑"), QStringLiteral("한화면 위로 (Ctrl+PgUp)"));
-    row->addStretch(1);
+    tools->addStretch(1);
+    root->addLayout(tools);
     root->addLayout(row);
 
     auto* textRow = new QHBoxLayout();
@@ -73,6 +78,11 @@ TListEditPanel::TListEditPanel(QWidget* parent) : QWidget(parent) {
     imgPreview->installEventFilter(this);
     textRow->addWidget(imgPreview, 2);
     root->addLayout(textRow);
+}
+
+void TListEditPanel::AddToToolRow(QWidget* widget) {
+    widget->setParent(this);
+    fToolRow->addWidget(widget);
 }
 
 QString TListEditPanel::Text() const {

@@ -32,6 +32,9 @@ public:
     QPlainTextEdit* edEditText;
     QLabel* imgPreview;
 
+    // Puts a widget at the right end of the small buttons' row (the header label).
+    void AddToToolRow(QWidget* widget);
+
     // The text box's text with CR LF line breaks, as the list keeps it; and back.
     QString Text() const;
     void SetText(const QString& text);
@@ -43,4 +46,7 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    class QHBoxLayout* fToolRow = nullptr;
 };

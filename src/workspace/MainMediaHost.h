@@ -9,7 +9,6 @@
 #include "media/MediaInterfaces.h"
 
 class TFormMain;
-class TFormMainSync;
 class TMediaPanel;
 class TPlayerControl;
 class TSAMIFile;
@@ -23,8 +22,6 @@ public:
 
     TMediaPanel* Panel() const { return fPanel; }
     TPlayerControl& Player() { return *fPlayer; }
-    // Sync stamping and the list's row commands, which read the playback position.
-    TFormMainSync& Sync() { return *fSync; }
 
     // Window creation: the playback commands into the registry, the play tool bar, the video's menu, the
     // player's own settings.
@@ -81,6 +78,5 @@ private:
     TMultiRWLock& fLock;
     TMediaPanel* fPanel = nullptr;  // owned by the window's widgets
     std::unique_ptr<TPlayerControl> fPlayer;
-    std::unique_ptr<TFormMainSync> fSync;
     std::atomic<int> fLookups{0};
 };

@@ -33,6 +33,9 @@ public:
     // "반 영": the edit panel into the current row, as one modify step. FromControl: a button, key or box of the
     // panel (the preview follows the text).
     void Apply(bool FromControl = true);
+    // The edit panel's typed text into the current row as "반 영" does, when it differs: the list's step before a
+    // row change, an insert, and before the list goes into the document. repaintPreview: asked for by a control.
+    void CommitPanel(bool repaintPreview = false);
     void ApplyFromKey() {
         if (OnListPage()) Apply(true);
     }
@@ -77,7 +80,6 @@ private:
     int EditLineHeight(int line) const;
     void ShowRow(int row);
     bool OnListPage() const;
-    void ApplyIfTextChanged(bool FromControl);
     void FillPanelBoxes();
     void InstallPanel();
     void InstallTimeConversion();
@@ -88,7 +90,6 @@ private:
     TGridHistory MyListHist;
     TStrGrid MyStrGrid;
     int fLastPos = -1, fLastStamp = -1;
-    class QTimer* fFollowTimer = nullptr;
     TListEditPanel* fPanel = nullptr;
     bool fSuppress = false;
     class QLineEdit* edSYNC = nullptr;

@@ -9,6 +9,7 @@
 #include <QFontComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPixmap>
 #include <QSlider>
@@ -23,6 +24,7 @@
 #include "editor/SciEdit.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/RecoveryCopy.h"
+#include "workspace/MainSync.h"
 
 namespace {
 
@@ -53,10 +55,17 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     BuildMenus();
     UpdateCaption();
     ApplyRemapShortCuts();
+    ReleaseEditorKeys();
+    ui.HoldMinimumSize(this);
 
     TSciEdit* edit = ui.CaptionEdit;
     edit->OnSavePointLeft = [this](TSciEdit*) { SetDataModified(true, TModifiedOf::moEdit); };
     connect(edit, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { ShowCaretStatus(); });
+    // The line count follows typing and stamping in the text view.
+    connect(edit, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int, const char*, int, int linesAdded) {
+        if (linesAdded != 0) StatusBarCaptionChange();
+    });
+    connect(ui.Splitter, &QSplitter::splitterMoved, this, [this] { fLeftColumnWidth = ui.Splitter->sizes().value(0); });
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
     connect(ui.sgBodyList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -80,6 +89,8 @@ TFormMain::~TFormMain() {
     // The widgets outlive the window's own members while QWidget deletes them: nothing they signal on the way
     // (a tab change, a caret move) may reach this window any more.
     TimerAutoScroll.stop();
+    // The in-place sync box reports to the sync part, which goes before the widgets: the box goes now.
+    if (fSync) delete fSync->SyncEditBox();
     ui.CaptionEdit->OnSavePointLeft = nullptr;
     for (QObject* child : findChildren<QObject*>()) disconnect(child, nullptr, this, nullptr);
 }
@@ -105,7 +116,7 @@ void TFormMain::ApplySettingsOnCreate() {
 
     const int split1 = ini ? ini->ReadInteger(cfg::W_SPLIT1) : 400;
     fListTextHeight = ListTextHeight(ini ? ini->ReadInteger(cfg::W_SPLIT2) : 88);
-    ui.Splitter->setSizes({LeftColumnWidth(split1), std::max(200, width() - LeftColumnWidth(split1))});
+    SetLeftColumnWidth(LeftColumnWidth(split1));
 
     // Save encoding: "DEFAULT", "UNICODE", anything else UTF-8.
     const QString enc = ini ? ini->Read(cfg::ENCODING) : QStringLiteral("UTF-8");
@@ -127,7 +138,13 @@ void TFormMain::ApplyEditorFont() {
     edit->SetFontColor(ColorOfIdent(ini->Read(cfg::FONT_COLOR), clEditWindowText));
     edit->SetColor(ColorOfIdent(ini->Read(cfg::BACK_COLOR), clEditWindow));
     edit->setFont(f);
-    edit->SetModified(false);
+}
+
+void TFormMain::SetLeftColumnWidth(int columnWidth) {
+    fLeftColumnWidth = std::max(columnWidth, ui.pnlLeft->minimumWidth());
+    const QList<int> sizes = ui.Splitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1) > 0 ? sizes.value(0) + sizes.value(1) : width();
+    ui.Splitter->setSizes({fLeftColumnWidth, std::max(200, total - fLeftColumnWidth)});
 }
 
 void TFormMain::UpdateCaption() {
@@ -175,7 +192,7 @@ bool TFormMain::CurrentViewModified() const {
     return ui.PageControl1->currentIndex() == 1 ? MyModified.ModifiedList() : MyModified.ModifiedEdit();
 }
 
-void TFormMain::ResizeStatusPanels() { ui.ResizeStatusPanels(width()); }
+void TFormMain::ResizeStatusPanels() { ui.ResizeStatusPanels(); }
 
 void TFormMain::ShowEncodingStatus() {
     const char* text = fEncoding == TTextEncoding::encDefault   ? "ANSI"
@@ -284,7 +301,9 @@ void TFormMain::WriteSettingsOnClose() {
     ini.WriteInteger(cfg::W_TOP, normal.y() - frameOffset.y());
     ini.WriteInteger(cfg::W_WIDTH, normal.width());
     ini.WriteInteger(cfg::W_HEIGHT, normal.height());
-    ini.WriteInteger(cfg::W_SPLIT1, ui.Splitter->sizes().value(0, 400));
+    // The width the user gave the column, not what the layout made of it: a window closed without touching the
+    // splitter writes back the value it read.
+    ini.WriteInteger(cfg::W_SPLIT1, fLeftColumnWidth);
     ini.WriteInteger(cfg::W_SPLIT2, fListTextHeight);
     ini.WriteInteger(cfg::SYNTAX_COLOR, fSyntaxColor ? 1 : 0);
     const char* enc = fEncoding == TTextEncoding::encDefault   ? "DEFAULT"

@@ -18,6 +18,7 @@
 class TSciEdit;
 class TFormMainMedia;
 class TRecoveryCopy;
+class TFormMainSync;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -34,9 +35,17 @@ public:
     TCommandRegistry& Commands() { return *fCommands; }
     TFormMainUI& UI() { return ui; }
     TSciEdit* CaptionEdit() const { return ui.CaptionEdit; }
+    // While on, every housekeeping tick moves the text view to the caption being played.
+    bool FollowingPlayback() const { return (fTickCounter & 1) != 0; }
+    void SetFollowingPlayback(bool on) { fTickCounter = on ? (fTickCounter | 1) : (fTickCounter & ~1); }
     TMultiRWLock& DocumentLock() { return fMultiRWLock; }
     // The playback part (media panel, player, overlay).
     TFormMainMedia* Media() const { return fMedia.get(); }
+    // Sync stamping, navigation and the list's editing with its undo history.
+    TFormMainSync& Sync() { return *fSync; }
+
+    // The video column's width as the user sets it (splitter, the video's width items); written at close.
+    void SetLeftColumnWidth(int columnWidth);
 
     // --- Modified state ---
     void SetDataModified(bool value, TModifiedOf of);
@@ -63,6 +72,11 @@ public:
     // stands for the options of the settings.
     void SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOptions Options);
     void SetSAMIForce();
+    // The one step from a view into the document, before a page switch, F8 and a save: on the list page the edit
+    // panel's typed text goes into its row first; then the view's unapplied edits (cmChanged) or the whole view
+    // (cmAll) are read into the document.
+    enum class TCommitMode { cmChanged, cmAll };
+    void CommitView(int page, TCommitMode mode, TSMILoadOptions options);
     void UIChangeFromSAMIHeader();
     void UpdateHeaderLabel();
     // This window's recovery copy of the work and, beside it, the name of the file it belongs to (empty without
@@ -107,6 +121,11 @@ public:
     void ActEncodingUnicodeExecute();
     void ActCTRLF10Execute();
     void ActESCExecute();
+    void ActCopyExecute();
+    void ActCutExecute();
+    void ActPasteExecute();
+    void ActDeleteExecute();
+    void ActAllSelExecute();
     void ActHelpExecute();
     void ActChangeLogExecute();
     void ActOpenAppDataExecute();
@@ -142,6 +161,8 @@ private:
     void CreateMedia();
     void BuildMenus();
     void ApplyRemapShortCuts();
+    // Takes every key of the window's commands (built or not) out of the text view's own key map.
+    void ReleaseEditorKeys();
     void ApplySettingsOnCreate();
     void ApplyEditorFont();
     void WriteSettingsOnClose();
@@ -161,10 +182,13 @@ private:
     int fActivePage = 0;
     bool fSyntaxColor = true;
     int fListTextHeight = 88;
+    int fLeftColumnWidth = 400;
     bool fShownOnce = false;
     bool fClosing = false;
     // The recovery copy's names and the lock that keeps other instances off it.
     std::unique_ptr<TRecoveryCopy> fRecovery;
+    // Stamping, navigation and the list's editing; it keeps a pointer to the player and goes after it.
+    std::unique_ptr<TFormMainSync> fSync;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
 };

@@ -2,6 +2,7 @@
 // registered values), the two pages on the right, the language box beside the menu bar, the status bar.
 #include "workspace/fMainUI.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
@@ -14,6 +15,9 @@
 #include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -22,15 +26,11 @@
 #include <QVBoxLayout>
 
 #include "editor/SciEdit.h"
+#include "media/MediaPanel.h"
+#include "media/VideoWindow.h"
 #include "workspace/SyncListModel.h"
 
 namespace {
-
-QLabel* StripLabel(const QString& text, QWidget* parent, const char* colour = "#d0d0d0") {
-    auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: %1;").arg(QLatin1String(colour)));
-    return l;
-}
 
 QToolButton* SmallButton(const QString& text, const QString& hint, QWidget* parent) {
     auto* b = new QToolButton(parent);
@@ -44,8 +44,21 @@ QToolButton* SmallButton(const QString& text, const QString& hint, QWidget* pare
 
 void TFormMainUI::Setup(QMainWindow* window) {
     window->setMinimumSize(600, 400);
+    BuildTopRow(window);
+    Splitter = new QSplitter(Qt::Horizontal, window);
+    Splitter->setChildrenCollapsible(false);
+    BuildLeftColumn();
+    BuildPages();
+    Splitter->addWidget(pnlLeft);
+    Splitter->addWidget(PageControl1);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    window->setCentralWidget(Splitter);
+    BuildStatusBar(window);
+}
 
-    // Language box beside the menu bar.
+void TFormMainUI::BuildTopRow(QMainWindow* window) {
+    // The language box beside the menu bar.
     auto* corner = new QWidget(window);
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(8, 0, 4, 0);
@@ -56,17 +69,31 @@ void TFormMainUI::Setup(QMainWindow* window) {
     cmbLangKind->setMinimumWidth(90);
     cornerLayout->addWidget(cmbLangKind);
     window->menuBar()->setCornerWidget(corner, Qt::TopRightCorner);
+}
 
-    Splitter = new QSplitter(Qt::Horizontal, window);
-    Splitter->setChildrenCollapsible(false);
-
-    // ---- Left column ----
+void TFormMainUI::BuildLeftColumn() {
     pnlLeft = new QWidget(Splitter);
     pnlLeft->setMinimumWidth(380);
     auto* left = new QVBoxLayout(pnlLeft);
     left->setContentsMargins(2, 2, 2, 2);
     left->setSpacing(2);
+    BuildCaptionStyleBar(left);
+    // The media panel (video, slider, status strip, position and volume row) comes in here: SetMediaPanel.
+    PlayToolBar = new QToolBar(pnlLeft);
+    PlayToolBar->setIconSize(QSize(16, 16));
+    PlayToolBar->hide();  // until the media panel gives it its row
+    BuildSyncRow(left);
+    VLE_Sync = new QTableWidget(0, 2, pnlLeft);
+    VLE_Sync->setHorizontalHeaderLabels(
+        {QStringLiteral("단 축 키"), QStringLiteral("설 정 값  -  (Shift +) Alt + Num 사용시 싱크값 등록됨")});
+    VLE_Sync->verticalHeader()->hide();
+    VLE_Sync->horizontalHeader()->setStretchLastSection(true);
+    VLE_Sync->verticalHeader()->setDefaultSectionSize(18);
+    VLE_Sync->setMaximumHeight(110);
+    left->addWidget(VLE_Sync);
+}
 
+void TFormMainUI::BuildCaptionStyleBar(QVBoxLayout* left) {
     auto* styleBar = new QHBoxLayout();
     styleBar->addWidget(new QLabel(QStringLiteral("자막글꼴"), pnlLeft));
     cbCaptionFont = new QFontComboBox(pnlLeft);
@@ -84,69 +111,9 @@ void TFormMainUI::Setup(QMainWindow* window) {
     cbCaptionColor->setMinimumWidth(60);
     styleBar->addWidget(cbCaptionColor);
     left->addLayout(styleBar);
+}
 
-    pnlMovieView = new QWidget(pnlLeft);
-    pnlMovieView->setObjectName(QStringLiteral("pnlMovieView"));
-    pnlMovieView->setAutoFillBackground(true);
-    pnlMovieView->setStyleSheet(QStringLiteral("#pnlMovieView { background: black; }"));
-    pnlMovieView->setMinimumHeight(160);
-    VideoHost = new QVBoxLayout(pnlMovieView);
-    VideoHost->setContentsMargins(0, 0, 0, 0);
-    VideoWindow = new QWidget(pnlMovieView);
-    VideoWindow->setObjectName(QStringLiteral("VideoWindow"));
-    VideoHost->addWidget(VideoWindow);
-    left->addWidget(pnlMovieView, 1);
-
-    DSTrackBar1 = new QSlider(Qt::Horizontal, pnlLeft);
-    DSTrackBar1->setEnabled(false);
-    left->addWidget(DSTrackBar1);
-
-    auto* strip = new QWidget(pnlLeft);
-    strip->setObjectName(QStringLiteral("StatusStrip"));
-    strip->setStyleSheet(QStringLiteral("#StatusStrip { background: black; }"));
-    strip->setAutoFillBackground(true);
-    auto* stripLayout = new QHBoxLayout(strip);
-    stripLayout->setContentsMargins(6, 2, 6, 2);
-    LblPlayStatus = StripLabel(QString(), strip, "#40ff40");
-    stripLayout->addWidget(LblPlayStatus);
-    stripLayout->addStretch(1);
-    stripLayout->addWidget(StripLabel(QStringLiteral("VOL"), strip, "#808080"));
-    LblVolume = StripLabel(QStringLiteral("100"), strip);
-    stripLayout->addWidget(LblVolume);
-    stripLayout->addSpacing(8);
-    stripLayout->addWidget(StripLabel(QStringLiteral("자막#"), strip, "#808080"));
-    LblCaptionPos = StripLabel(QString(), strip);
-    stripLayout->addWidget(LblCaptionPos);
-    stripLayout->addSpacing(8);
-    LblCurrTime = StripLabel(QStringLiteral("00:00:00.000"), strip, "#ffffff");
-    stripLayout->addWidget(LblCurrTime);
-    stripLayout->addWidget(StripLabel(QStringLiteral("/"), strip, "#808080"));
-    LblDuration = StripLabel(QStringLiteral("00:00:00.000"), strip);
-    stripLayout->addWidget(LblDuration);
-    left->addWidget(strip);
-
-    auto* playRow = new QHBoxLayout();
-    PlayToolBar = new QToolBar(pnlLeft);
-    PlayToolBar->setIconSize(QSize(16, 16));
-    playRow->addWidget(PlayToolBar);
-    playRow->addWidget(new QLabel(QStringLiteral("현 싱크값:"), pnlLeft));
-    edSyncPosition = new QLineEdit(pnlLeft);
-    edSyncPosition->setReadOnly(true);
-    edSyncPosition->setMaximumWidth(80);
-    playRow->addWidget(edSyncPosition);
-    playRow->addStretch(1);
-    btnVolumeReset = SmallButton(QStringLiteral("100"), QString(), pnlLeft);
-    playRow->addWidget(btnVolumeReset);
-    btnMute = SmallButton(QStringLiteral("음소거"), QString(), pnlLeft);
-    btnMute->setCheckable(true);
-    playRow->addWidget(btnMute);
-    SoundLevel = new QSlider(Qt::Horizontal, pnlLeft);
-    SoundLevel->setRange(0, 10000);
-    SoundLevel->setValue(10000);
-    SoundLevel->setMaximumWidth(90);
-    playRow->addWidget(SoundLevel);
-    left->addLayout(playRow);
-
+void TFormMainUI::BuildSyncRow(QVBoxLayout* left) {
     auto* syncRow = new QHBoxLayout();
     btnSyncHelp = SmallButton(QStringLiteral("?"), QString(), pnlLeft);
     syncRow->addWidget(btnSyncHelp);
@@ -170,19 +137,14 @@ void TFormMainUI::Setup(QMainWindow* window) {
     SyncToolBar->setIconSize(QSize(16, 16));
     syncRow->addWidget(SyncToolBar);
     left->addLayout(syncRow);
+}
 
-    VLE_Sync = new QTableWidget(0, 2, pnlLeft);
-    VLE_Sync->setHorizontalHeaderLabels(
-        {QStringLiteral("단 축 키"), QStringLiteral("설 정 값  -  (Shift +) Alt + Num 사용시 싱크값 등록됨")});
-    VLE_Sync->verticalHeader()->hide();
-    VLE_Sync->horizontalHeader()->setStretchLastSection(true);
-    VLE_Sync->verticalHeader()->setDefaultSectionSize(18);
-    VLE_Sync->setMaximumHeight(110);
-    left->addWidget(VLE_Sync);
-
-    // ---- Right: the two pages ----
+void TFormMainUI::BuildPages() {
     PageControl1 = new QTabWidget(Splitter);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    // Both page tabs stay in sight: the pages' least width includes the whole tab row.
+    PageControl1->tabBar()->setUsesScrollButtons(false);
+    PageControl1->tabBar()->setElideMode(Qt::ElideNone);
     tsRawText = new QWidget(PageControl1);
     auto* rawLayout = new QVBoxLayout(tsRawText);
     rawLayout->setContentsMargins(0, 0, 0, 0);
@@ -195,13 +157,9 @@ void TFormMainUI::Setup(QMainWindow* window) {
     auto* listLayout = new QVBoxLayout(tsBodyList);
     listLayout->setContentsMargins(0, 0, 0, 0);
     listLayout->setSpacing(2);
-    auto* headerRow = new QHBoxLayout();
-    headerRow->setContentsMargins(4, 2, 4, 0);
-    headerRow->addStretch(1);
+    // The header label sits at the end of the edit panel's button row (TFormMainSync puts the panel above the list).
     LblExistsHeader = new QLabel(tsBodyList);
     LblExistsHeader->setToolTip(QStringLiteral("헤더정보 존재 유무 (F9 - 헤더넣기 / Ctrl+F11 - 헤더설정)"));
-    headerRow->addWidget(LblExistsHeader);
-    listLayout->addLayout(headerRow);
     BodyModel = new TSyncListModel(tsBodyList);
     sgBodyList = new QTableView(tsBodyList);
     sgBodyList->setObjectName(QStringLiteral("sgBodyList"));
@@ -217,19 +175,16 @@ void TFormMainUI::Setup(QMainWindow* window) {
     sgBodyList->verticalHeader()->setDefaultSectionSize(17);
     sgBodyList->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     sgBodyList->horizontalHeader()->setStretchLastSection(true);
-    sgBodyList->setColumnWidth(0, 59);
+    // Wide enough for an eight-digit sync (over 27 hours) in the list's own font, never narrower than 59.
+    const int syncWidth = sgBodyList->fontMetrics().horizontalAdvance(QStringLiteral("00000000")) + 14;
+    sgBodyList->setColumnWidth(0, std::max(59, syncWidth));
     sgBodyList->setColumnWidth(1, 49);
     sgBodyList->setColumnWidth(2, 49);
     listLayout->addWidget(sgBodyList, 1);
     PageControl1->addTab(tsBodyList, QStringLiteral("싱크 목록 편집"));
+}
 
-    Splitter->addWidget(pnlLeft);
-    Splitter->addWidget(PageControl1);
-    Splitter->setStretchFactor(0, 0);
-    Splitter->setStretchFactor(1, 1);
-    window->setCentralWidget(Splitter);
-
-    // ---- Status bar: five panels ----
+void TFormMainUI::BuildStatusBar(QMainWindow* window) {
     QStatusBar* bar = window->statusBar();
     bar->setSizeGripEnabled(true);
     for (int i = 0; i < 5; ++i) {
@@ -239,20 +194,69 @@ void TFormMainUI::Setup(QMainWindow* window) {
         StatusPanels[i]->setContentsMargins(4, 0, 4, 0);
         bar->addWidget(StatusPanels[i], i == 0 ? 1 : 0);
     }
-    ResizeStatusPanels(window->width());
+    // The first panel takes what the others leave; a long file name is cut, never pushing the others away.
+    StatusPanels[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    ResizeStatusPanels();
 }
 
-void TFormMainUI::ResizeStatusPanels(int windowWidth) {
+void TFormMainUI::SetMediaPanel(TMediaPanel* panel) {
+    auto* left = qobject_cast<QVBoxLayout*>(pnlLeft->layout());
+    panel->setParent(pnlLeft);
+    left->insertWidget(1, panel, 1);
+    // The play tool bar opens the panel's position and volume row.
+    auto* root = qobject_cast<QBoxLayout*>(panel->layout());
+    if (auto* row = root ? qobject_cast<QBoxLayout*>(root->itemAt(root->count() - 1)->layout()) : nullptr) {
+        row->insertWidget(0, PlayToolBar);
+        PlayToolBar->show();
+    }
+    pnlMovieView = panel->pnlMovieView;
+    VideoWindow = panel->VideoWindow;
+    DSTrackBar1 = panel->DSTrackBar1;
+    LblPlayStatus = panel->LblPlayStatus;
+    LblVolume = panel->LblVolume;
+    LblCaptionPos = panel->LblCaptionPos;
+    LblCurrTime = panel->LblCurrTime;
+    LblDuration = panel->LblDuration;
+    edSyncPosition = panel->edSyncPosition;
+    btnVolumeReset = panel->btnVolumeReset;
+    btnMute = panel->btnMute;
+    SoundLevel = panel->SoundLevel;
+}
+
+void TFormMainUI::HoldMinimumSize(QMainWindow* window) {
+    // The smallest window in which nothing overlaps: every menu beside the corner boxes, the left column and the
+    // pages side by side at their least, the status panels in a row. Never below 600 by 400.
+    QMenuBar* menu = window->menuBar();
+    QStyle* style = menu->style();
+    const int spacing = style->pixelMetric(QStyle::PM_MenuBarItemSpacing, nullptr, menu);
+    int menuWidth = 2 * (style->pixelMetric(QStyle::PM_MenuBarHMargin, nullptr, menu) +
+                         style->pixelMetric(QStyle::PM_MenuBarPanelWidth, nullptr, menu)) +
+                    8;
+    for (QAction* a : menu->actions()) {
+        if (!a->isVisible()) continue;
+        // As the menu bar measures its items (it shows those that do not fit behind an extension button).
+        QStyleOptionMenuItem opt;
+        opt.initFrom(menu);
+        opt.menuItemType = QStyleOptionMenuItem::Normal;
+        opt.text = a->text();
+        const QSize text = menu->fontMetrics().size(Qt::TextShowMnemonic, a->text());
+        menuWidth += style->sizeFromContents(QStyle::CT_MenuBarItem, &opt, text, menu).width() + spacing;
+    }
+    if (QWidget* corner = menu->cornerWidget(Qt::TopRightCorner)) menuWidth += corner->sizeHint().width();
+    const QSize central = Splitter->minimumSizeHint();
+    QStatusBar* bar = window->statusBar();
+    int statusWidth = 120;  // room for the first panel
+    for (int i = 1; i < 5; ++i) statusWidth += StatusPanels[i]->width() + 8;
+    statusWidth += bar->style()->pixelMetric(QStyle::PM_SizeGripSize, nullptr, bar) + 8;
+    const int width = std::max({600, menuWidth, central.width(), statusWidth});
+    const int height = std::max(400, menu->sizeHint().height() + central.height() + bar->sizeHint().height());
+    window->setMinimumSize(width, height);
+}
+
+void TFormMainUI::ResizeStatusPanels() {
     static const int kFixed[5] = {0, 80, 120, 80, 80};
     if (!StatusPanels[0]) return;
-    StatusPanels[0]->setMinimumWidth(std::max(0, windowWidth - 360));
+    // The first panel stretches over what the bar leaves (the window's width less 360 and the bar's own
+    // margins); a fixed width would push the others over the edge or under each other.
     for (int i = 1; i < 5; ++i) StatusPanels[i]->setFixedWidth(kFixed[i]);
-}
-
-void TFormMainUI::SetVideoWidget(QWidget* video) {
-    if (!video || video == VideoWindow) return;
-    video->setParent(pnlMovieView);
-    VideoHost->replaceWidget(VideoWindow, video);
-    delete VideoWindow;
-    VideoWindow = video;
 }

@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class TMediaPanel;
 class TSciEdit;
 class TSyncListModel;
 
@@ -33,9 +34,10 @@ struct TFormMainUI {
     QComboBox* cbCaptionSize = nullptr;
     QComboBox* cbCaptionWeight = nullptr;
     QComboBox* cbCaptionColor = nullptr;
-    QWidget* pnlMovieView = nullptr;  // black; the video widget goes inside (VideoHost)
-    QVBoxLayout* VideoHost = nullptr;
-    QWidget* VideoWindow = nullptr;  // stands in until the player puts its own widget here
+    // From the media panel (SetMediaPanel): the black video area, the video widget, the slider, the status strip,
+    // the position box and the volume row.
+    QWidget* pnlMovieView = nullptr;
+    QWidget* VideoWindow = nullptr;
     QSlider* DSTrackBar1 = nullptr;
     QLabel* LblPlayStatus = nullptr;
     QLabel* LblVolume = nullptr;
@@ -66,10 +68,22 @@ struct TFormMainUI {
     // Bottom.
     QLabel* StatusPanels[5] = {};
 
-    // Builds every widget into the window (central widget, menu bar corner, status bar).
+    // Builds the window's own widgets (central widget, menu bar corner, status bar); the media panel comes later.
     void Setup(QMainWindow* window);
-    // Panel widths for the window's width: the first takes what the four fixed ones leave.
-    void ResizeStatusPanels(int windowWidth);
-    // Replaces the stand-in video widget (the window takes ownership).
-    void SetVideoWidget(QWidget* video);
+    // Puts the media panel into the left column under the caption style bar, the play tool bar into its volume
+    // row, and takes the names of its widgets.
+    void SetMediaPanel(TMediaPanel* panel);
+    // Once menus, corner boxes and panels are all in: the window's minimum becomes the smallest size at which
+    // nothing overlaps (at least 600 by 400).
+    void HoldMinimumSize(QMainWindow* window);
+    // Panel widths: the first takes what the four fixed ones leave.
+    void ResizeStatusPanels();
+
+private:
+    void BuildTopRow(QMainWindow* window);
+    void BuildLeftColumn();
+    void BuildCaptionStyleBar(QVBoxLayout* left);
+    void BuildSyncRow(QVBoxLayout* left);
+    void BuildPages();
+    void BuildStatusBar(QMainWindow* window);
 };

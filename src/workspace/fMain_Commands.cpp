@@ -3,12 +3,17 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSet>
 #include <QUrl>
 
 #include "app/Env.h"
+#include "app/KeyText.h"
 #include "app/fMsg.h"
 #include "editor/SciEdit.h"
 #include "workspace/DesktopRegister.h"
@@ -43,6 +48,15 @@ const TFormCommand kHelpCommands[] = {
     {{"ActHelp", "도움말(&R)...", "F1", "", 1}, &TFormMain::ActHelpExecute},
     {{"ActChangeLog", "개발이력(&T)...", "", ""}, &TFormMain::ActChangeLogExecute},
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
+};
+
+// The editing commands: no main-menu entry, they fill the text view's context menu.
+const TFormCommand kEditCommands[] = {
+    {{"ActCopy", "복사하기", "Ctrl+C", ""}, &TFormMain::ActCopyExecute},
+    {{"ActCut", "잘라내기", "Ctrl+X", ""}, &TFormMain::ActCutExecute},
+    {{"ActPaste", "붙여넣기", "Ctrl+V", ""}, &TFormMain::ActPasteExecute},
+    {{"ActDelete", "한줄삭제", "Ctrl+Y", ""}, &TFormMain::ActDeleteExecute},
+    {{"ActAllSel", "전체선택", "Ctrl+A", ""}, &TFormMain::ActAllSelExecute},
 };
 
 // Commands without a main-menu entry.
@@ -138,6 +152,30 @@ const TMenuDef kHelpMenu{"도움(&W)",
                           {"ActHeaderSetting"},
                           {"ActSetting"}}};
 
+// Every key of the window's commands, whether the command is built yet or not (the remappable ones at their
+// form defaults; the settings' keys are added where they are read). The text view must never run an action of
+// its own on one of them: a line swapped on Ctrl+T or a word deleted on Ctrl+Del where the user asked for a
+// command.
+const char* const kCommandKeys[] = {
+    // 영상관련
+    "Alt+O", "Alt+C", "F4", "F5", "F6", "Ctrl+.", "Ctrl+,", "Ctrl+Space", "Ctrl+Alt+Up", "Ctrl+Alt+Down", "Ctrl+Alt+M",
+    // 자막관련
+    "Ctrl+O", "Ctrl+S", "Shift+Ctrl+S", "Ctrl+I", "Ctrl+Alt+S", "Alt+X", "F2", "F3", "F9", "Ctrl+J", "Shift+Ctrl+J",
+    "Ctrl+G", "Ctrl+Up", "Ctrl+Down", "Ctrl+F", "Ctrl+R",
+    // 기타명령
+    "F11", "F12", "F7", "Ctrl+P", "Ctrl+T", "Ctrl+Del", "Shift+Ctrl+Del", "Ctrl+Ins", "Shift+Ctrl+Ins", "Ctrl+E",
+    "Ctrl+Alt+L", "Ctrl+Alt+D", "Ctrl+Alt+X",
+    // 도움
+    "F1", "Ctrl+F12", "Shift+Ctrl+F12", "Ctrl+F11",
+    // Without a menu entry: editing, list rows, apply, Esc, the short-cut switch.
+    "Ctrl+C", "Ctrl+X", "Ctrl+V", "Ctrl+Y", "Ctrl+A", "Ctrl+Z", "F8", "Ctrl+L", "Ctrl+U", "Shift+Ctrl+U",
+    "Shift+Ctrl+L", "Shift+Ctrl+K", "Ctrl+Return", "Esc", "Ctrl+F10",
+    // The macro keys.
+    "Alt+0", "Alt+1", "Alt+2", "Alt+3", "Alt+4", "Alt+5", "Alt+6", "Alt+7", "Alt+8", "Alt+9", "Ctrl+0", "Ctrl+1",
+    "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7", "Ctrl+8", "Ctrl+9", "Ctrl+F1", "Ctrl+F2", "Ctrl+F3",
+    "Ctrl+F4", "Ctrl+F5", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8", "Ctrl+F9", "Shift+Alt+1", "Shift+Alt+2", "Shift+Alt+3",
+    "Shift+Alt+4"};
+
 // The text editor's context menu: the editing commands, then applying the text.
 const std::vector<TMenuEntry> kEditorPopup{{"ActCopy"}, {"ActPaste"},  {"ActCut"}, {"ActDelete"},
                                            {"ActUndo"}, {"ActAllSel"}, {"-"},      {"ActSetSami"}};
@@ -153,20 +191,40 @@ void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kMovieCommands);
     AddTable(*fCommands, this, kSubtitleCommands);
     AddTable(*fCommands, this, kHelpCommands);
+    AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);
+}
+
+void TFormMain::ReleaseEditorKeys() {
+    QSet<int> keys;
+    auto add = [&keys](const QKeySequence& seq) {
+        if (!seq.isEmpty()) keys.insert(seq[0].toCombined());
+    };
+    for (const char* key : kCommandKeys) add(QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText));
+    // Commands registered by other parts of the window, at their current and their form keys.
+    for (const QString& name : fCommands->Names()) {
+        if (QAction* a = fCommands->Action(name))
+            for (const QKeySequence& seq : a->shortcuts()) add(seq);
+        add(fCommands->DefaultShortCut(name));
+    }
+    // The remappable hot keys of the settings, both sets: Ctrl+F10 switches between them at any time.
+    if (MyEnv && MyEnv->IniFile)
+        for (const TSetting* s : cfg::ShortCutKeys) {
+            for (const QString& text : {MyEnv->IniFile->Read(*s), QString::fromUtf8(s->Default)})
+                if (const uint16_t code = KeyTextToShortCut(text)) add(QKeySequence(ShortCutToKeyCombination(code)));
+        }
+    for (const int key : keys) ui.CaptionEdit->ReleaseKey(QKeyCombination::fromCombined(key));
 }
 
 void TFormMain::BuildMenus() {
     QMenuBar* bar = menuBar();
     for (const TMenuDef* m : {&kMovieMenu, &kSubtitleMenu, &kOtherMenu, &kHelpMenu}) fCommands->AddMenu(bar, *m);
 
-    // Only once the editing commands exist does the editor get the program's own menu; until then the
-    // component's menu (undo, cut, copy, paste, select all) is the better one.
-    if (fCommands->Contains(QStringLiteral("ActCopy"))) {
-        auto* popup = new QMenu(this);
-        fCommands->FillMenu(popup, kEditorPopup);
-        ui.CaptionEdit->SetPopupMenu(popup);
-    }
+    // The text view's context menu is the window's: its commands, its keys, its language.
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("EditorPopup"));
+    fCommands->FillMenu(popup, kEditorPopup);
+    ui.CaptionEdit->SetPopupMenu(popup);
 
     // The maintenance menu on the play lamp.
     auto* maintenance = new QMenu(this);
@@ -200,6 +258,51 @@ void TFormMain::ActCTRLF10Execute() {
     MyEnv->SetRemapKey(!MyEnv->FRemapKey);
     ApplyRemapShortCuts();
     UpdateCaption();
+}
+
+// The clipboard commands work in the edit box that has the focus, or in the text view.
+void TFormMain::ActCopyExecute() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->copy();
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(focus))
+        box->copy();
+    else if (focus == ui.CaptionEdit)
+        ui.CaptionEdit->CopyToClipboard();
+}
+
+void TFormMain::ActCutExecute() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->cut();
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(focus))
+        box->cut();
+    else if (focus == ui.CaptionEdit)
+        ui.CaptionEdit->CutToClipboard();
+}
+
+void TFormMain::ActPasteExecute() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->paste();
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(focus))
+        box->paste();
+    else if (focus == ui.CaptionEdit)
+        ui.CaptionEdit->PasteFromClipboard();
+}
+
+void TFormMain::ActDeleteExecute() {
+    if (QApplication::focusWidget() == ui.CaptionEdit) ui.CaptionEdit->LineDelete();
+}
+
+void TFormMain::ActAllSelExecute() {
+    QWidget* focus = QApplication::focusWidget();
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        line->selectAll();
+    else if (auto* box = qobject_cast<QPlainTextEdit*>(focus))
+        box->selectAll();
+    else if (focus == ui.CaptionEdit)
+        ui.CaptionEdit->SelectAll();
 }
 
 void TFormMain::ActESCExecute() {

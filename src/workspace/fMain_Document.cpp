@@ -16,6 +16,7 @@
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "workspace/RecoveryCopy.h"
+#include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
 
@@ -66,7 +67,8 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
     {
         TWriteLock lock(fMultiRWLock);
         if (Editor) {
-            SAMI.SetSAMI(*Editor, Options);
+            // Read without the stream, which would mark the editor's save point: only a save may do that.
+            SAMI.LoadSAMI(Editor->GetTextStr(), Options);
         } else if (!DataString.isEmpty()) {
             SAMI.LoadSAMI(DataString, Options);
         } else {
@@ -78,14 +80,22 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
         }
     }
     if (OnDocumentChanged) OnDocumentChanged();
+    // The document's line count may have changed with it.
+    StatusBarCaptionChange();
     LogAbove1(QStringLiteral("END WRITE LOCK (SAMI)"));
 }
 
-void TFormMain::SetSAMIForce() {
-    if (ui.PageControl1->currentIndex() == kListPage)
-        SetSAMI(nullptr, QString(), 0);
-    else
-        SetSAMI(ui.CaptionEdit, QString(), 0);
+void TFormMain::SetSAMIForce() { CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, 0); }
+
+void TFormMain::CommitView(int page, TCommitMode mode, TSMILoadOptions options) {
+    const bool all = mode == TCommitMode::cmAll;
+    if (page == kListPage) {
+        // Text typed into the edit panel belongs to its row before the list goes anywhere.
+        fSync->CommitPanel();
+        if (all || MyModified.ModifiedList()) SetSAMI(nullptr, QString(), options);
+    } else if (all || MyModified.ModifiedEdit()) {
+        SetSAMI(ui.CaptionEdit, QString(), options);
+    }
 }
 
 void TFormMain::FillListFromDocument() {
@@ -110,13 +120,7 @@ void TFormMain::PageChanged(int page) {
     fActivePage = page;
     if (left == page) return;
     try {
-        if (left == kTextPage && MyModified.ModifiedEdit()) {
-            SetSAMI(ui.CaptionEdit, QString(), loNone);
-            SetDataModified(true, TModifiedOf::moEdit);
-        } else if (left == kListPage && MyModified.ModifiedList()) {
-            SetSAMI(nullptr, QString(), loNone);
-            SetDataModified(true, TModifiedOf::moList);
-        }
+        CommitView(left, TCommitMode::cmChanged, loNone);
     } catch (const ECalvettaError& e) {
         // The view that could not be read stays, with the user's edits in it: arriving at the other page
         // would show (and later write back) a document that does not hold them.
@@ -279,12 +283,8 @@ bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
     TBusyCursor busy;
     try {
         const bool onList = ui.PageControl1->currentIndex() == kListPage;
-        if (onList) {
-            TWriteLock lock(fMultiRWLock);
-            SAMI.BODY.LoadFromGrid(*ui.BodyModel);
-        } else {
-            SetSAMI(ui.CaptionEdit, QString(), 0);
-        }
+        // The list is read as it stands; the text with the load options of the settings.
+        CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, onList ? loNone : 0);
         // Atomic: a failure leaves the old file whole, and the work stays marked unsaved.
         SAMI.Write(name, Encoding);
         if (onList)
@@ -316,14 +316,47 @@ void TFormMain::RefillListKeepingRow() {
 
 void TFormMain::RefillEditorKeepingCaret() {
     TSciEdit* e = ui.CaptionEdit;
-    const int32_t pos = e->GetCurrentPos();
-    const int line = e->LineFromPosition(pos);
-    const int lineHeight = e->DirectCall(QsciScintillaBase::SCI_TEXTHEIGHT, line);
-    const int below = lineHeight > 0 ? (e->viewport()->height() - e->PointYFromPosition(pos)) / lineHeight : 0;
-    WriteDocumentToEditor();
-    // Going below first and back then leaves the caret's line where it was on the screen.
-    e->GotoPos(e->PositionFromLine(std::max(0, line + below - 1)));
-    e->GotoPos(std::min(pos, e->GetLength()));
+    SAMI.Renumber();
+    const QByteArray written = SAMI.WriteText().toUtf8();
+    const QByteArray shown = e->GetTextBytes();
+    // Only the part the document wrote differently is replaced, as one undoable step: the undo history, the
+    // caret and the scroll position stay as they were, and the saved text becomes the save point.
+    qsizetype head = 0;
+    const qsizetype common = std::min(written.size(), shown.size());
+    while (head < common && written[head] == shown[head]) ++head;
+    // Neither end may split a UTF-8 sequence or a CR LF pair.
+    auto inside = [&shown](qsizetype at) {
+        return at > 0 && at < shown.size() &&
+               ((uchar(shown[at]) & 0xC0) == 0x80 || (shown[at - 1] == '\r' && shown[at] == '\n'));
+    };
+    while (inside(head)) --head;
+    qsizetype tail = 0;
+    while (tail < common - head && written[written.size() - 1 - tail] == shown[shown.size() - 1 - tail]) ++tail;
+    while (tail > 0 && inside(shown.size() - tail)) --tail;
+    if (head != shown.size() || head != written.size()) {
+        // The caret by line and place in the line, and the top line: a replaced part that holds the caret
+        // (line ends written differently all through, say) must not send it to the start of that part.
+        const int32_t caret = e->GetCurrentPos();
+        const int caretLine = e->LineFromPosition(caret);
+        const int32_t inLine = caret - e->PositionFromLine(caretLine);
+        const int top = e->DirectCall(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE);
+        const QByteArray middle = written.mid(head, written.size() - head - tail);
+        // A view made read-only while it follows the playback still shows what was saved.
+        const bool readOnly = e->DirectCall(QsciScintillaBase::SCI_GETREADONLY) != 0;
+        if (readOnly) e->DirectCall(QsciScintillaBase::SCI_SETREADONLY, 0);
+        e->DirectCall(QsciScintillaBase::SCI_BEGINUNDOACTION);
+        e->SetTargetStart(int32_t(head));
+        e->SetTargetEnd(int32_t(shown.size() - tail));
+        e->ReplaceTarget(int32_t(middle.size()), middle.constData());
+        e->DirectCall(QsciScintillaBase::SCI_ENDUNDOACTION);
+        if (readOnly) e->DirectCall(QsciScintillaBase::SCI_SETREADONLY, 1);
+        // A caret behind the replaced part has been moved along by the component already.
+        if (caret > head && caret < shown.size() - tail) {
+            const int line = std::min(caretLine, e->GetLineCount() - 1);
+            e->GotoPos(std::min(e->PositionFromLine(line) + inLine, e->GetLineEndPosition(line)));
+            e->DirectCall(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, top);
+        }
+    }
     e->SetModified(false);
 }
 

@@ -70,16 +70,17 @@ void TFormMainSync::Apply(bool FromControl) {
     if (job->Count() > 0) MyListHist.Put(std::move(job));
 }
 
-void TFormMainSync::ApplyIfTextChanged(bool FromControl) {
+void TFormMainSync::CommitPanel(bool repaintPreview) {
     const int r = MyStrGrid.Row();
-    if (fPanel && r >= 0 && MyStrGrid.Cell(3, r) != fPanel->Text()) Apply(FromControl);
+    if (fPanel && r >= 0 && MyStrGrid.Cell(3, r) != fPanel->Text()) Apply(repaintPreview);
 }
 
 void TFormMainSync::InstallPanel() {
     TFormMain* form = fForm;
     auto* layout = qobject_cast<QBoxLayout*>(form->UI().tsBodyList->layout());
     fPanel = new TListEditPanel(form->UI().tsBodyList);
-    if (layout) layout->insertWidget(1, fPanel);
+    if (layout) layout->insertWidget(0, fPanel);
+    fPanel->AddToToolRow(form->UI().LblExistsHeader);
     const int height = ListTextHeight(MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(cfg::W_SPLIT2) : 88);
     fPanel->edEditText->setFixedHeight(height);
     fPanel->imgPreview->setFixedHeight(height);

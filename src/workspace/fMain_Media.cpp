@@ -75,34 +75,9 @@ TFormMainMedia::TFormMainMedia(TFormMain* form)
 TFormMainMedia::~TFormMainMedia() = default;
 
 void TFormMainMedia::InstallPanel() {
-    TFormMainUI& ui = fForm->UI();
-    auto* left = qobject_cast<QVBoxLayout*>(ui.pnlLeft->layout());
-    fPanel = new TMediaPanel(ui.pnlLeft);
+    fPanel = new TMediaPanel(fForm->UI().pnlLeft);
     fPanel->setObjectName(QStringLiteral("MediaPanel"));
-
-    // The panel brings its own video area, slider, status strip, position box and volume row: the window's
-    // stand-ins for them go, and the play tool bar moves into the panel's volume row.
-    delete left->replaceWidget(ui.pnlMovieView, fPanel);
-    delete ui.pnlMovieView;
-    delete ui.DSTrackBar1;
-    delete ui.LblPlayStatus->parentWidget();
-    QBoxLayout* playRow = nullptr;
-    for (int i = 0; i < left->count() && !playRow; ++i)
-        if (auto* row = qobject_cast<QBoxLayout*>(left->itemAt(i)->layout());
-            row && row->indexOf(ui.edSyncPosition) >= 0)
-            playRow = row;
-    if (playRow) {
-        while (QLayoutItem* item = playRow->takeAt(0)) {
-            if (QWidget* w = item->widget(); w && w != ui.PlayToolBar) delete w;
-            delete item;
-        }
-        left->removeItem(playRow);
-        delete playRow;
-    }
-    auto* root = qobject_cast<QBoxLayout*>(fPanel->layout());
-    if (auto* volumeRow = root ? qobject_cast<QBoxLayout*>(root->itemAt(root->count() - 1)->layout()) : nullptr)
-        volumeRow->insertWidget(0, ui.PlayToolBar);
-
+    fForm->UI().SetMediaPanel(fPanel);
     // The status strip must fit the narrowest left column (380 pixels) with the longest caption number.
     if (QWidget* strip = fPanel->LblPlayStatus->parentWidget()) {
         QFont small = strip->font();
@@ -110,26 +85,10 @@ void TFormMainMedia::InstallPanel() {
         strip->setFont(small);
         if (strip->layout()) strip->layout()->setSpacing(4);
     }
-
-    ui.pnlMovieView = fPanel->pnlMovieView;
-    ui.VideoHost = nullptr;
-    ui.VideoWindow = fPanel->VideoWindow;
-    ui.DSTrackBar1 = fPanel->DSTrackBar1;
-    ui.LblPlayStatus = fPanel->LblPlayStatus;
-    ui.LblVolume = fPanel->LblVolume;
-    ui.LblCaptionPos = fPanel->LblCaptionPos;
-    ui.LblCurrTime = fPanel->LblCurrTime;
-    ui.LblDuration = fPanel->LblDuration;
-    ui.edSyncPosition = fPanel->edSyncPosition;
-    ui.btnVolumeReset = fPanel->btnVolumeReset;
-    ui.btnMute = fPanel->btnMute;
-    ui.SoundLevel = fPanel->SoundLevel;
 }
 
 void TFormMainMedia::Init() {
     RegisterCommands();
-    fSync = std::make_unique<TFormMainSync>(fForm, fPlayer.get());
-    fSync->RegisterCommands();
     BuildVideoMenu();
     TFormMainUI& ui = fForm->UI();
     QObject::connect(fPlayer.get(), &TPlayerControl::LampChanged, ui.JvTransLED1,
@@ -263,13 +222,7 @@ void TFormMainMedia::StatusBarCaptionChange() { fForm->SetMovieFileName(fPlayer 
 
 void TFormMainMedia::ShowRateStatus(const QString& text) { fForm->UI().StatusPanels[4]->setText(text); }
 
-void TFormMainMedia::SetVideoColumnWidth(int width) {
-    QSplitter* s = fForm->UI().Splitter;
-    const QList<int> sizes = s->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
-    const int w = std::max(width, fForm->UI().pnlLeft->minimumWidth());
-    s->setSizes({w, std::max(0, total - w)});
-}
+void TFormMainMedia::SetVideoColumnWidth(int width) { fForm->SetLeftColumnWidth(width); }
 
 int TFormMainMedia::LogLevel() const { return MyEnv ? int(MyEnv->FLogLevel) : 0; }
 
@@ -306,4 +259,7 @@ int TFormMainMedia::SyncNum() const { return fDocument.CaptionNum().SyncNum; }
 void TFormMain::CreateMedia() {
     fMedia = std::make_unique<TFormMainMedia>(this);
     fMedia->Init();
+    // Stamping and the list's editing belong to the window; they read the position from the player.
+    fSync = std::make_unique<TFormMainSync>(this, &fMedia->Player());
+    fSync->RegisterCommands();
 }

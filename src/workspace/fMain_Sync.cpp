@@ -149,6 +149,8 @@ void TFormMainSync::StampText(bool clear, int t, const QString& lang) {
     const TTextStampPlan plan =
         clear ? PlanTextClearSync(lines, L, replaceMode, t, lang)
               : PlanTextSync(lines, L, caret == e->GetLineEndPosition(L), replaceMode, stayMode, t, lang);
+    // A new line takes the line end the file already uses there (LF-only and CR-only files stay so).
+    const QString eol = e->LineBreakAt(plan.Line);
     e->DirectCall(QsciScintillaBase::SCI_BEGINUNDOACTION);
     if (plan.Kind == TTextStampPlan::skReplace) {
         e->SetTargetStart(e->PositionFromLine(plan.Line));
@@ -159,13 +161,13 @@ void TFormMainSync::StampText(bool clear, int t, const QString& lang) {
             const int32_t at = e->PositionFromLine(plan.Line);
             e->SetTargetStart(at);
             e->SetTargetEnd(at);
-            e->ReplaceTarget(plan.Text + QStringLiteral("\r\n"));
+            e->ReplaceTarget(plan.Text + eol);
         } else {
             // Past the last line: the new line goes after it.
             const int32_t end = e->GetLength();
             e->SetTargetStart(end);
             e->SetTargetEnd(end);
-            e->ReplaceTarget(QStringLiteral("\r\n") + plan.Text);
+            e->ReplaceTarget(eol + plan.Text);
         }
     }
     e->DirectCall(QsciScintillaBase::SCI_ENDUNDOACTION);
@@ -204,6 +206,8 @@ void TFormMainSync::StampList(bool clear, int t, const QString& lang) {
                 job->Add(r, 0, g.Cell(0, r));
                 job->Add(r, 1, g.Cell(1, r));
             } else {
+                // As "▲ 추가": text typed into the edit panel goes into its row before the new row pushes it down.
+                CommitPanel(true);
                 InsertRowAt(r);
                 inserted = true;
             }
@@ -226,6 +230,8 @@ void TFormMainSync::StampList(bool clear, int t, const QString& lang) {
             job->Add(r, 1, g.Cell(1, r));
             job->Add(r, 3, g.Cell(3, r));
         } else {
+            // As "▼ 추가": the edit panel's pending text goes into the current row first.
+            CommitPanel(true);
             g.SetRow(r);
             InsertRowAt(r + 1);
             r = r + 1;
@@ -269,7 +275,7 @@ void TFormMainSync::InsertRowAt(int row) {
 
 void TFormMainSync::InsertAbove() {
     if (!OnListPage()) return;
-    ApplyIfTextChanged(true);
+    CommitPanel(true);
     const int r = std::max(0, MyStrGrid.Row());
     InsertRowAt(r);
     RefreshPanel(r);
@@ -278,7 +284,7 @@ void TFormMainSync::InsertAbove() {
 
 void TFormMainSync::InsertBelow() {
     if (!OnListPage()) return;
-    ApplyIfTextChanged(true);
+    CommitPanel(true);
     const int r = std::max(0, MyStrGrid.Row()) + 1;
     InsertRowAt(r);
     RefreshPanel(r);
@@ -314,14 +320,14 @@ void TFormMainSync::DeleteSelected() {
 void TFormMainSync::ActRowGoDn() {
     const int row = MyStrGrid.Row();
     if (!OnListPage() || row + 1 >= MyStrGrid.RowCount()) return;
-    ApplyIfTextChanged(false);
+    CommitPanel(false);
     ShowRow(row + 1);
 }
 
 void TFormMainSync::ActRowGoUp() {
     const int row = MyStrGrid.Row();
     if (!OnListPage() || row <= 0) return;
-    ApplyIfTextChanged(false);
+    CommitPanel(false);
     ShowRow(row - 1);
 }
 

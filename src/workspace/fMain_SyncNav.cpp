@@ -104,22 +104,27 @@ void TFormMainSync::SelTextSyncLine(int CurrPos, const QString& lang, bool DoSel
         return;
     }
     TSciEdit* e = fForm->CaptionEdit();
-    const QStringList lines = e->GetTextStr().split(QStringLiteral("\r\n"));
-    if (lines.size() <= 1 && lines.value(0).isEmpty()) return;
-    const int last = int(lines.size()) - 2;  // a caption block never reaches the last line
+    // The component's own lines: CR LF, LF and CR all end a line, and nothing of the text is copied.
+    const TSciStrings& text = e->Lines();
+    const int count = e->GetLineCount();
+    if (count <= 1 && text.Get(0).isEmpty()) return;
+    const int last = count - 2;  // a caption block never reaches the last line
     int found = -1;
-    for (int i = int(lines.size()) - 1; i >= 1 && found < 0; --i) {
+    for (int i = count - 1; i >= 1 && found < 0; --i) {
         int v = 0;
-        if (!LineSyncValue(lines[i], v) || v > CurrPos) continue;
-        for (int k = i; k <= last && (k == i || !lines[k].contains(QLatin1String("<SYNC"), Qt::CaseInsensitive)); ++k)
-            if (lines[k].contains(QLatin1String("<P"), Qt::CaseInsensitive) &&
-                (anyLang || lines[k].contains(lang, Qt::CaseInsensitive))) {
+        if (!LineSyncValue(text.Get(i), v) || v > CurrPos) continue;
+        for (int k = i; k <= last; ++k) {
+            const QString line = text.Get(k);
+            if (k != i && line.contains(QLatin1String("<SYNC"), Qt::CaseInsensitive)) break;
+            if (line.contains(QLatin1String("<P"), Qt::CaseInsensitive) &&
+                (anyLang || line.contains(lang, Qt::CaseInsensitive))) {
                 found = i;
                 break;
             }
+        }
     }
     if (found < 0) return;
-    const QString tag = SyncTagText(lines[found]);
+    const QString tag = SyncTagText(text.Get(found));
     const int caretLine = e->LineFromPosition(e->GetCurrentPos());
     const int v = e->viewport()->height() / EditLineHeight(found);
     if (DoSelect && e->GetSelText() == tag && !tag.isEmpty()) return;
@@ -226,7 +231,7 @@ void TFormMainSync::ActLastSync() {
     values->setItem(r, 1, new QTableWidgetItem(ms));
 }
 
-bool TFormMainSync::Following() const { return fFollowTimer && fFollowTimer->isActive(); }
+bool TFormMainSync::Following() const { return fForm->FollowingPlayback(); }
 
 void TFormMainSync::ToggleAutoScroll() {
     QToolButton* button = fForm->UI().btnAutoScroll;
@@ -236,18 +241,11 @@ void TFormMainSync::ToggleAutoScroll() {
         button->setChecked(Following());
         return;
     }
-    if (!fFollowTimer) {
-        fFollowTimer = new QTimer(fForm);
-        fFollowTimer->setInterval(500);
-        QObject::connect(fFollowTimer, &QTimer::timeout, fForm, [this] { ActSHIFTCTRLJ(); });
-    }
     const bool on = !Following();
-    // While following, the text cannot be edited: the view keeps moving under the caret.
+    // While following, the text cannot be edited: the view keeps moving under the caret. The window's
+    // housekeeping tick does the following.
     fForm->CaptionEdit()->SetReadOnly(on);
-    if (on)
-        fFollowTimer->start();
-    else
-        fFollowTimer->stop();
+    fForm->SetFollowingPlayback(on);
     const QSignalBlocker block(button);
     button->setChecked(on);
 }

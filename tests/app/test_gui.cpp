@@ -250,7 +250,7 @@ TEST(FormMain, CaptionAndPlacementFromTheSettings) {
     for (int state : {0, 2}) {
         QFile ini(prog + QStringLiteral("Calvetta.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(QStringLiteral("[Calvetta]\r\nW_LEFT=30\r\nW_TOP=40\r\nW_WIDTH=700\r\nW_HEIGHT=500\r\nW_STATE=%1\r\n")
+        ini.write(QStringLiteral("[Calvetta]\r\nW_LEFT=30\r\nW_TOP=40\r\nW_WIDTH=900\r\nW_HEIGHT=600\r\nW_STATE=%1\r\n")
                       .arg(state)
                       .toUtf8());
         ini.close();
@@ -260,7 +260,7 @@ TEST(FormMain, CaptionAndPlacementFromTheSettings) {
         {
             TFormMain form;
             EXPECT_EQ(form.windowTitle(), QStringLiteral("Calvetta v2.50 Build 20100207 - 기본 단축키"));
-            EXPECT_EQ(form.size(), QSize(700, 500));
+            EXPECT_EQ(form.size(), QSize(900, 600));
             EXPECT_EQ(form.pos(), QPoint(30, 40));
             EXPECT_EQ(form.windowState().testFlag(Qt::WindowMaximized), state == 2);
             env.SetRemapKey(true);

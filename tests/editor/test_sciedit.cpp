@@ -312,3 +312,55 @@ TEST(SciEdit, TypedHangulArrivesAsUtf8) {
     EXPECT_EQ(e.GetLength(), 10);
     EXPECT_EQ(e.GetCurrentPos(), 10);
 }
+
+TEST(SciEdit, LineBreakAtIsTheTextsOwn) {
+    const struct {
+        const char* Text;
+        int Line;
+        const char* Expected;
+    } cases[] = {
+        {"a\r\nb\r\n", 0, "\r\n"},   {"a\nb\n", 1, "\n"},
+        {"a\rb", 1, "\r"},                             // the last line has none: the line before gives it
+        {"a\nb\r\nc", 0, "\n"},                        // mixed: each line its own
+        {"a\nb\r\nc", 1, "\r\n"},    {"", 0, "\r\n"},  // no line end anywhere: the line-end mode's
+        {"\xea\xb0\x80\n", 5, "\n"},                   // past the end: the last line end there is
+    };
+    TSciEdit e;
+    for (const auto& c : cases) {
+        e.LoadFromString(QString::fromUtf8(c.Text));
+        EXPECT_EQ(e.LineBreakAt(c.Line), QLatin1String(c.Expected)) << c.Text << ' ' << c.Line;
+    }
+}
+
+TEST(SciEdit, ReleasedKeysLeaveTheComponentsKeyMap) {
+    TSciEdit e;
+    e.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    e.setFocus();
+    const QString text = QStringLiteral("one two\r\nthree\r\n");
+    const struct {
+        QKeyCombination Key;
+        int Pos;
+        QString WhileMapped;  // what the component's own action makes of the text
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_T, 9, QStringLiteral("three\r\none two\r\n")},
+        {Qt::CTRL | Qt::Key_Delete, 0, QStringLiteral("two\r\nthree\r\n")},
+        {Qt::SHIFT | Qt::CTRL | Qt::Key_Delete, 3, QStringLiteral("one\r\nthree\r\n")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NE(TSciEdit::ComponentKey(c.Key), 0);
+        e.LoadFromString(text);
+        e.GotoPos(c.Pos);
+        QTest::keyClick(&e, c.Key.key(), c.Key.keyboardModifiers());
+        EXPECT_EQ(e.GetTextStr(), c.WhileMapped) << QKeySequence(c.Key).toString().toStdString();
+        e.ReleaseKey(c.Key);
+        e.LoadFromString(text);
+        e.GotoPos(c.Pos);
+        QTest::keyClick(&e, c.Key.key(), c.Key.keyboardModifiers());
+        EXPECT_EQ(e.GetTextStr(), text) << QKeySequence(c.Key).toString().toStdString();
+    }
+    // Keys the component never maps have no key definition and are left alone.
+    EXPECT_EQ(TSciEdit::ComponentKey(Qt::Key_F2), 0);
+    EXPECT_EQ(TSciEdit::ComponentKey(Qt::CTRL | Qt::Key_F11), 0);
+    e.ReleaseKey(Qt::Key_F2);
+}

@@ -3,20 +3,29 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+#include <iostream>
 #include <memory>
 
 #include "app/Env.h"
 #include "app/fMsg.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "workspace/ListEditPanel.h"
+#include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
 #include "ScriptedUI.h"
@@ -502,4 +511,272 @@ TEST_F(FormMainTest, WithoutADisplayFileDialogsCountAsCancelled) {
     EXPECT_TRUE(Starred(form));
     form.Commands().Execute(QStringLiteral("ActSmiOpen"));
     EXPECT_TRUE(form.SmiFileName().isEmpty());
+}
+
+TEST_F(FormMainTest, CommandKeysBelongToTheWindowNotToTheTextView) {
+    // A settings short cut that the component would otherwise take (it duplicates a line on Ctrl+D).
+    env->IniFile->Write(cfg::ONSETSAMI, QStringLiteral("Ctrl+D"));
+    TFormMain form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TSciEdit* e = form.CaptionEdit();
+    const QString text = QStringLiteral("첫째 줄 hello world\r\n둘째 줄\r\n셋째 줄\r\n");
+    const struct {
+        const char* Name;
+        QKeyCombination Key;
+        int Line;  // the caret at the start of this line
+        QString Expected;
+    } cases[] = {
+        {"Ctrl+T: a command not built yet, no line swap", Qt::CTRL | Qt::Key_T, 1, text},
+        {"Ctrl+Del: a command not built yet, no word deleted", Qt::CTRL | Qt::Key_Delete, 0, text},
+        {"Shift+Ctrl+Del: no line end deleted", Qt::SHIFT | Qt::CTRL | Qt::Key_Delete, 0, text},
+        {"Ctrl+D: a short cut of the settings", Qt::CTRL | Qt::Key_D, 0, text},
+        {"Ctrl+U: a list command, nothing on the text page", Qt::CTRL | Qt::Key_U, 0, text},
+        {"Ctrl+L: a list command, no line cut", Qt::CTRL | Qt::Key_L, 0, text},
+        {"Ctrl+Y: the window's line delete, not the component's redo", Qt::CTRL | Qt::Key_Y, 1,
+         QStringLiteral("첫째 줄 hello world\r\n셋째 줄\r\n")},
+    };
+    for (const auto& c : cases) {
+        e->LoadFromString(text);
+        e->setFocus();
+        e->GotoPos(e->PositionFromLine(c.Line));
+        QTest::keyClick(e, c.Key.key(), c.Key.keyboardModifiers());
+        EXPECT_EQ(e->GetTextStr(), c.Expected) << c.Name;
+    }
+    // Keys that no command owns stay the editor's.
+    e->LoadFromString(QStringLiteral("ab"));
+    e->GotoPos(2);
+    QTest::keyClick(e, Qt::Key_Backspace, Qt::ControlModifier);
+    EXPECT_EQ(e->GetTextStr(), QString());
+}
+
+TEST_F(FormMainTest, TheTextViewsContextMenuIsTheWindows) {
+    TFormMain form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TSciEdit* e = form.CaptionEdit();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(20, 20), e->mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(e->viewport(), &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* a : menu->actions()) {
+        items << a->text();
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    }
+    menu->close();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("복사하기"), QStringLiteral("붙여넣기"), QStringLiteral("잘라내기"),
+                                  QStringLiteral("한줄삭제"), QStringLiteral("되돌리기"), QStringLiteral("전체선택"),
+                                  QString(), QStringLiteral("재생창에 반영")}));
+    EXPECT_TRUE(e->hasFocus()) << "the request gives the view the focus first";
+
+    // The items work in the view that has the focus.
+    e->LoadFromString(QStringLiteral("가나\r\n다라\r\n"));
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActAllSel")));
+    EXPECT_EQ(e->GetSelText(), QStringLiteral("가나\r\n다라\r\n"));
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActCopy")));
+    e->GotoPos(e->GetLength());
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPaste")));
+    EXPECT_EQ(e->GetTextStr(), QStringLiteral("가나\r\n다라\r\n가나\r\n다라\r\n"));
+    e->GotoPos(0);
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActDelete")));
+    EXPECT_EQ(e->GetTextStr(), QStringLiteral("다라\r\n가나\r\n다라\r\n"));
+    e->SetSel(0, e->PositionFromLine(1));
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActCut")));
+    EXPECT_EQ(e->GetTextStr(), QStringLiteral("가나\r\n다라\r\n"));
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActUndo")));
+    EXPECT_EQ(e->GetTextStr(), QStringLiteral("다라\r\n가나\r\n다라\r\n"));
+}
+
+TEST_F(FormMainTest, ThePlayingCaptionIsFoundWhateverTheLineEnds) {
+    const struct {
+        const char* Name;
+        const char* Eol;
+    } cases[] = {{"CR LF", "\r\n"}, {"LF", "\n"}, {"CR", "\r"}};
+    for (const auto& c : cases) {
+        const QString file = dir.filePath(QStringLiteral("줄끝.smi"));
+        WriteTextFile(file, QString::fromUtf8(kKoreanSami).replace(QStringLiteral("\r\n"), QLatin1String(c.Eol)),
+                      TTextFormat{TTextEncoding::encUtf8});
+        TFormMain form;
+        ASSERT_TRUE(form.SmiOpen(file)) << c.Name;
+        TSciEdit* e = form.CaptionEdit();
+        form.Sync().SelTextSyncLine(3200, QStringLiteral(">"), true);
+        EXPECT_EQ(e->GetSelText(), QStringLiteral("<SYNC Start=3000>")) << c.Name;
+        EXPECT_EQ(e->Lines().Get(e->LineFromPosition(e->GetSelectionStart()) + 1),
+                  QStringLiteral("둘째 줄<br>똠방각하"))
+            << c.Name;
+        // A language: the English caption of the first sync.
+        form.Sync().SelTextSyncLine(1500, QStringLiteral("ENCC"), true);
+        EXPECT_EQ(e->Lines().Get(e->LineFromPosition(e->GetSelectionStart()) + 1), QStringLiteral("First line"))
+            << c.Name;
+    }
+}
+
+TEST_F(FormMainTest, SavingKeepsTheUndoHistoryAndTheCaret) {
+    // CR LF: the document writes the text as it stands; LF: the save writes it differently and the view takes
+    // the written text as one more undo step.
+    for (const char* eol : {"\r\n", "\n"}) {
+        const QString file = dir.filePath(QStringLiteral("저장.smi"));
+        WriteTextFile(file, QString::fromUtf8(kKoreanSami).replace(QStringLiteral("\r\n"), QLatin1String(eol)),
+                      TTextFormat{TTextEncoding::encUtf8});
+        TFormMain form;
+        ASSERT_TRUE(form.SmiOpen(file));
+        TSciEdit* e = form.CaptionEdit();
+        const QString original = e->GetTextStr();
+        e->GotoPos(e->GetTextBytes().indexOf("First line") + 5);
+        TypeText(e, QStringLiteral("가"));
+        const int line = e->GetCurrentLineNumber();
+        const int column = e->DirectCall(QsciScintillaBase::SCI_GETCOLUMN, e->GetCurrentPos());
+        // Applying the text to the player is no save: the view keeps its unsaved state.
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
+        EXPECT_TRUE(e->GetModified()) << eol;
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+        EXPECT_EQ(e->GetTextStr(), form.Document().WriteText()) << eol;
+        EXPECT_FALSE(Starred(form)) << eol;
+        EXPECT_FALSE(e->GetModified()) << eol;
+        EXPECT_EQ(e->GetCurrentLineNumber(), line) << eol;
+        EXPECT_EQ(e->DirectCall(QsciScintillaBase::SCI_GETCOLUMN, e->GetCurrentPos()), column) << eol;
+        EXPECT_TRUE(e->CanUndo()) << eol;
+        while (e->CanUndo()) e->Undo();
+        EXPECT_EQ(e->GetTextStr(), original) << eol;
+        EXPECT_TRUE(form.Modified().ModifiedEdit()) << "undoing past the save leaves the saved text";
+        EXPECT_TRUE(Starred(form)) << eol;
+    }
+}
+
+TEST_F(FormMainTest, TheLineCountFollowsTheTextView) {
+    TFormMain form;
+    ASSERT_TRUE(form.SmiOpen(KoreanFile()));
+    TSciEdit* e = form.CaptionEdit();
+    const int lines = e->Lines().Count();
+    QLabel* panel = form.UI().StatusPanels[3];
+    EXPECT_EQ(panel->text(), LinesStatusText(lines));
+    e->GotoPos(0);
+    QTest::keyClick(e, Qt::Key_Return);
+    EXPECT_EQ(panel->text(), LinesStatusText(lines + 1));
+    e->AddText(QStringLiteral("<SYNC Start=1><P Class=KRCC>\r\n가\r\n"));
+    EXPECT_EQ(panel->text(), LinesStatusText(lines + 3));
+    e->Undo();
+    e->Undo();
+    EXPECT_EQ(panel->text(), LinesStatusText(lines));
+}
+
+TEST_F(FormMainTest, AnUntouchedSplitterWritesBackTheWidthItRead) {
+    // 700 does not fit beside the pages in a window of the default width: the column is narrower on screen, but
+    // the user's width must not shrink a little with every run.
+    for (const int split : {380, 455, 700}) {
+        env->IniFile->WriteInteger(cfg::W_SPLIT1, split);
+        {
+            TFormMain form;
+            form.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+            form.resize(form.width() + 37, form.height() + 11);
+            QApplication::processEvents();
+            EXPECT_TRUE(form.close());
+        }
+        EXPECT_EQ(env->IniFile->ReadInteger(cfg::W_SPLIT1), split);
+    }
+    // Dragged by the user: the width it was dragged to.
+    env->IniFile->WriteInteger(cfg::W_SPLIT1, 400);
+    int dragged = 0;
+    {
+        TFormMain form;
+        form.resize(1200, 700);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        QSplitterHandle* handle = form.UI().Splitter->handle(1);
+        const QPoint middle = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, middle);
+        QTest::mouseMove(handle, middle + QPoint(60, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, middle + QPoint(60, 0));
+        dragged = form.UI().Splitter->sizes().value(0);
+        ASSERT_GT(dragged, 400);
+        EXPECT_TRUE(form.close());
+    }
+    EXPECT_EQ(env->IniFile->ReadInteger(cfg::W_SPLIT1), dragged);
+}
+
+TEST_F(FormMainTest, TheLayoutHoldsAtTheMinimumSize) {
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const QSize least = form.minimumSize();
+    EXPECT_GE(least.width(), 600);
+    EXPECT_GE(least.height(), 400);
+    form.resize(100, 100);
+    QTRY_COMPARE(form.size(), least);
+    auto rectIn = [&form](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
+    const TFormMainUI& ui = form.UI();
+    for (const int page : {0, 1}) {
+        ui.PageControl1->setCurrentIndex(page);
+        QApplication::processEvents();
+        // The left column and the pages side by side, each with the room its contents need.
+        EXPECT_LE(rectIn(ui.pnlLeft).right(), rectIn(ui.PageControl1).left()) << page;
+        for (QWidget* w : {ui.pnlLeft, static_cast<QWidget*>(ui.PageControl1), ui.PageControl1->currentWidget()}) {
+            EXPECT_GE(w->width(), w->minimumSizeHint().width()) << page << ' ' << w->metaObject()->className();
+            EXPECT_GE(w->height(), w->minimumSizeHint().height()) << page << ' ' << w->metaObject()->className();
+        }
+        // Both page tabs in sight.
+        const QTabBar* tabs = ui.PageControl1->tabBar();
+        for (int i = 0; i < tabs->count(); ++i) EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
+    }
+    // Every menu in the bar, none behind the extension button or under the boxes beside it.
+    QMenuBar* bar = form.menuBar();
+    const QWidget* corner = bar->cornerWidget(Qt::TopRightCorner);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_GE(corner->width(), corner->minimumSizeHint().width());
+    for (QAction* a : bar->actions()) {
+        const QRect g = bar->actionGeometry(a);
+        EXPECT_FALSE(g.isEmpty()) << a->text().toStdString();
+        EXPECT_FALSE(g.intersects(corner->geometry())) << a->text().toStdString();
+    }
+    for (const QToolButton* b : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(b->isVisible()) << "extension button";
+    std::cout << "least window size " << least.width() << 'x' << least.height() << '\n';
+    // The five status panels side by side inside the bar, also once a document with a long name is open and the
+    // window grows.
+    const QString longName =
+        dir.filePath(QStringLiteral("아주 긴 이름의 자막 파일 ").repeated(4) + QStringLiteral(".smi"));
+    QFile::copy(KoreanFile(), longName);
+    ASSERT_TRUE(form.SmiOpen(longName));
+    for (const QSize size : {least, QSize(least.width() + 250, least.height() + 100)}) {
+        form.resize(size);
+        QTRY_COMPARE(form.size(), size);
+        QApplication::processEvents();
+        const QRect status = rectIn(form.statusBar());
+        for (int i = 0; i < 5; ++i) {
+            const QRect p = rectIn(ui.StatusPanels[i]);
+            EXPECT_TRUE(status.contains(p)) << i;
+            if (i > 0) EXPECT_LE(rectIn(ui.StatusPanels[i - 1]).right(), p.left()) << i;
+        }
+        for (QAction* a : bar->actions())
+            EXPECT_FALSE(bar->actionGeometry(a).intersects(corner->geometry())) << a->text().toStdString();
+    }
+}
+
+TEST_F(FormMainTest, TextTypedIntoTheListPanelGoesWithTheList) {
+    const struct {
+        const char* Name;
+        bool Save;
+    } cases[] = {{"leaving the page", false}, {"saving", true}};
+    for (const auto& c : cases) {
+        TFormMain form;
+        const QString file = KoreanFile();
+        ASSERT_TRUE(form.SmiOpen(file));
+        form.UI().PageControl1->setCurrentIndex(1);
+        form.Sync().Grid().SetRow(3);
+        form.Sync().EditPanel()->edEditText->setPlainText(QStringLiteral("고친 자막\n둘째 줄"));
+        if (c.Save) {
+            ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+            EXPECT_TRUE(ReadTextFile(file).contains(QStringLiteral("고친 자막\r\n둘째 줄"))) << c.Name;
+            EXPECT_FALSE(Starred(form)) << c.Name;
+        } else {
+            form.UI().PageControl1->setCurrentIndex(0);
+            EXPECT_TRUE(form.CaptionEdit()->GetTextStr().contains(QStringLiteral("고친 자막\r\n둘째 줄"))) << c.Name;
+            EXPECT_FALSE(form.CaptionEdit()->GetTextStr().contains(QStringLiteral("둘째 줄<br>똠방각하"))) << c.Name;
+            EXPECT_TRUE(form.Modified().ModifiedEdit()) << c.Name;
+        }
+    }
 }

@@ -302,7 +302,7 @@ TEST_F(FormMainMediaTest, F2AndF3WhilePlayingStampThePositionInBothViews) {
     EXPECT_EQ(e->Lines().Get(second), QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(value));
     EXPECT_GE(value, before - 500);
     EXPECT_LE(value, after - 500);
-    EXPECT_EQ(value, form.Media()->Sync().LastPosition() - 500);
+    EXPECT_EQ(value, form.Sync().LastPosition() - 500);
     EXPECT_EQ(e->Lines().Get(second + 1), QStringLiteral("둘째 자막"));
     EXPECT_EQ(e->LineFromPosition(e->GetCurrentPos()), second + 1);
     EXPECT_TRUE(form.Modified().ModifiedEdit());
@@ -317,7 +317,7 @@ TEST_F(FormMainMediaTest, F2AndF3WhilePlayingStampThePositionInBothViews) {
 
     // The list: F2 on the first caption's row inserts a timed row above it; undo takes it away again.
     form.UI().PageControl1->setCurrentIndex(1);
-    TStrGrid& grid = form.Media()->Sync().Grid();
+    TStrGrid& grid = form.Sync().Grid();
     int row = -1;
     for (int r = 0; r < grid.RowCount() && row < 0; ++r)
         if (grid.Cell(3, r) == QStringLiteral("첫째 자막")) row = r;
@@ -414,7 +414,7 @@ TEST_F(FormMainMediaTest, NavigationBetweenTheViewAndThePlayback) {
 
     // Following the playback makes the text read-only until it is switched off.
     form.UI().btnAutoScroll->click();
-    EXPECT_TRUE(form.Media()->Sync().Following());
+    EXPECT_TRUE(form.Sync().Following());
     EXPECT_TRUE(e->ReadOnly());
     form.UI().btnAutoScroll->click();
     EXPECT_FALSE(e->ReadOnly());
@@ -436,7 +436,7 @@ TEST_F(FormMainMediaTest, SyncStepsInTheListAreOneUndoStep) {
     QApplication::setActiveWindow(&form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.UI().PageControl1->setCurrentIndex(1);
-    TStrGrid& g = form.Media()->Sync().Grid();
+    TStrGrid& g = form.Sync().Grid();
     QTableView* list = form.UI().sgBodyList;
     list->setFocus();
     // Rows 0..3 of the list: 600, 1200, 1700, 2400; row 1 made a paragraph without sync.
@@ -447,7 +447,7 @@ TEST_F(FormMainMediaTest, SyncStepsInTheListAreOneUndoStep) {
     EXPECT_EQ(g.Cell(0, 0), QStringLiteral("-200"));  // the list value may go below 0
     EXPECT_EQ(g.Cell(0, 1), QStringLiteral("<TEXT>"));
     EXPECT_EQ(g.Cell(0, 2), QStringLiteral("900"));
-    EXPECT_EQ(form.Media()->Sync().History().Count(), 4);
+    EXPECT_EQ(form.Sync().History().Count(), 4);
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(g.Cell(0, 0), QStringLiteral("0"));
     EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1100"));
@@ -457,7 +457,7 @@ TEST_F(FormMainMediaTest, SyncStepsInTheListAreOneUndoStep) {
 TEST_F(FormMainMediaTest, TimeConversionBoxesAndSyncHelp) {
     TFormMain form;
     form.show();
-    TFormMainSync& sync = form.Media()->Sync();
+    TFormMainSync& sync = form.Sync();
     ASSERT_NE(sync.edSyncInput, nullptr);
     sync.edSyncInput->setText(QStringLiteral("1:02:03.5"));
     sync.ConvertTime();
@@ -486,7 +486,7 @@ TEST_F(FormMainMediaTest, TheEditPanelAppliesInsertsDeletesAndUndoes) {
     form.show();
     ASSERT_TRUE(form.SmiOpen(subtitle));
     form.UI().PageControl1->setCurrentIndex(1);
-    TFormMainSync& sync = form.Media()->Sync();
+    TFormMainSync& sync = form.Sync();
     TListEditPanel* panel = sync.EditPanel();
     TStrGrid& g = sync.Grid();
     const int rows = g.RowCount();
@@ -560,7 +560,7 @@ TEST_F(FormMainMediaTest, SyncCellsAreEditedInPlace) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     ASSERT_TRUE(form.SmiOpen(subtitle));
     form.UI().PageControl1->setCurrentIndex(1);
-    TFormMainSync& sync = form.Media()->Sync();
+    TFormMainSync& sync = form.Sync();
     TStrGrid& g = sync.Grid();
     QTableView* list = form.UI().sgBodyList;
     g.SetRow(2);
@@ -605,7 +605,7 @@ TEST_F(FormMainMediaTest, StampingInTheListRowByRow) {
     player.SetCurrPosExact(5000);
     ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
     form.UI().PageControl1->setCurrentIndex(1);
-    TFormMainSync& sync = form.Media()->Sync();
+    TFormMainSync& sync = form.Sync();
     TStrGrid& g = sync.Grid();
     // Rows as "sync|text"; the stamp is 5000 - 500 for both keys.
     const struct {
@@ -717,4 +717,74 @@ TEST_F(FormMainMediaTest, ReplaceModeInTheTextRetimesTheTagsInPlace) {
     e->Undo();
     e->Undo();
     EXPECT_EQ(e->GetTextStr(), original);
+}
+
+TEST_F(FormMainMediaTest, AStampThatInsertsARowFirstAppliesTheTypedText) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    player.SetCurrPosExact(5000);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
+    form.UI().PageControl1->setCurrentIndex(1);
+    TFormMainSync& sync = form.Sync();
+    TStrGrid& g = sync.Grid();
+    form.UI().ckAddSync->setChecked(true);
+    form.UI().ckStopAfterSync->setChecked(false);
+    const struct {
+        const char* Name;
+        int Current;
+        QStringList Expected;
+    } cases[] = {
+        {"ActSync", 1, {"1000|a", "4500|", "3000|고친 글"}},
+        {"ActClearSync", 0, {"1000|고친 글", "4500|&nbsp;", "3000|b"}},
+    };
+    for (const auto& c : cases) {
+        g.Model()->BeginBulk();
+        g.Model()->SetRowCount(2);
+        for (int r = 0; r < 2; ++r) {
+            g.SetCell(0, r, QString::number(r * 2000 + 1000));
+            g.SetCell(1, r, QStringLiteral("KRCC"));
+            g.SetCell(3, r, QLatin1String(r == 0 ? "a" : "b"));
+        }
+        g.Model()->EndBulk();
+        g.SetRow(c.Current);
+        sync.RefreshPanel(c.Current);
+        sync.EditPanel()->edEditText->setPlainText(QStringLiteral("고친 글"));
+        form.Commands().Execute(QLatin1String(c.Name));
+        QStringList rows;
+        for (int r = 0; r < g.RowCount(); ++r) rows << g.Cell(0, r) + u'|' + g.Cell(3, r);
+        EXPECT_EQ(rows, c.Expected) << c.Name;
+    }
+}
+
+TEST_F(FormMainMediaTest, StampsKeepTheLineEndsOfTheFile) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    player.SetCurrPosExact(5000);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
+    for (const char* eol : {"\n", "\r"}) {
+        const QString file = dir.filePath(QStringLiteral("줄끝.smi"));
+        WriteTextFile(file, QString::fromUtf8(kCompanion).replace(QStringLiteral("\r\n"), QLatin1String(eol)),
+                      TTextFormat{TTextEncoding::encUtf8});
+        boxes.Answers = {idNo};
+        ASSERT_TRUE(form.SmiOpen(file));
+        TSciEdit* e = form.CaptionEdit();
+        form.UI().ckAddSync->setChecked(true);
+        const int first = LineIndex(e, QStringLiteral("둘째 자막"));
+        const int lines = e->Lines().Count();
+        e->GotoPos(e->PositionFromLine(first));
+        form.Commands().Execute(QStringLiteral("ActSync"));
+        EXPECT_EQ(e->Lines().Get(first), QStringLiteral("<SYNC Start=4500><P Class=KRCC>"));
+        EXPECT_EQ(form.UI().StatusPanels[3]->text(), LinesStatusText(lines + 1)) << "the line count follows the stamp";
+        const QString other = QLatin1String(eol) == QLatin1String("\n") ? QStringLiteral("\r") : QStringLiteral("\n");
+        EXPECT_FALSE(e->GetTextStr().contains(other)) << "only the file's own line ends";
+        // Following the play finds the caption in such a file too.
+        player.SetCurrPosExact(1800);
+        ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) >= 1790; }));
+        form.Commands().Execute(QStringLiteral("ActSHIFTCTRLJ"));
+        EXPECT_EQ(e->GetSelText(), QStringLiteral("<SYNC Start=1700>"));
+        player.SetCurrPosExact(5000);
+        ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
+    }
 }

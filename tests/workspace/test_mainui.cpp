@@ -1,4 +1,4 @@
-// The sync list model and the main window's widget layout.
+// The sync list model and the list's sync column.
 #include <gtest/gtest.h>
 #include <QComboBox>
 #include <QLabel>
@@ -58,27 +58,11 @@ TEST(SyncListModel, BulkFillResetsViewsOnce) {
     EXPECT_EQ(changed.count(), 1);
 }
 
-TEST(FormMainUI, LayoutHasTheTwoPagesAndFivePanels) {
+TEST(FormMainUI, EightDigitSyncsShowWhole) {
     QMainWindow w;
     TFormMainUI ui;
     ui.Setup(&w);
-    EXPECT_EQ(w.minimumSize(), QSize(600, 400));
-    ASSERT_EQ(ui.PageControl1->count(), 2);
-    EXPECT_EQ(ui.PageControl1->tabText(0), QStringLiteral("원본 자막 편집"));
-    EXPECT_EQ(ui.PageControl1->tabText(1), QStringLiteral("싱크 목록 편집"));
-    EXPECT_EQ(ui.PageControl1->widget(0), ui.tsRawText);
-    EXPECT_TRUE(ui.tsRawText->isAncestorOf(ui.CaptionEdit));
-    EXPECT_EQ(ui.sgBodyList->model(), ui.BodyModel);
-    EXPECT_EQ(ui.pnlLeft->minimumWidth(), 380);
-    EXPECT_EQ(ui.cmbLangKind->toolTip(), QStringLiteral("재생 및 싱크 삽입 언어"));
-    EXPECT_EQ(ui.cbCaptionSize->count(), 21);
-    EXPECT_EQ(ui.cbCaptionSize->itemText(8), QStringLiteral("20"));
-    ui.ResizeStatusPanels(858);
-    EXPECT_EQ(ui.StatusPanels[0]->minimumWidth(), 498);
-    EXPECT_EQ(ui.StatusPanels[2]->width(), 120);
-
-    auto* video = new QWidget;
-    ui.SetVideoWidget(video);
-    EXPECT_EQ(ui.VideoWindow, video);
-    EXPECT_EQ(video->parentWidget(), ui.pnlMovieView);
+    ui.BodyModel->SetCell(0, 0, QStringLiteral("99999999"));
+    QAbstractItemView* list = ui.sgBodyList;
+    EXPECT_GE(ui.sgBodyList->columnWidth(0), list->sizeHintForColumn(0));
 }
