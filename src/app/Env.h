@@ -45,6 +45,8 @@ public:
 
     // "Calvetta v2.50 Build 20100207 - 기본 단축키" (or " - 재설정 단축키" while remapped).
     QString GetFormCaption() const;
+    // Said before a settings file that was not read cleanly is written over.
+    QString DamagedSettingsMessage() const;
     // smiLoadBR when CHECKBR is set, smiLoadNL when INSERTNL is set.
     uint8_t GetSMILoadingOptions() const;
     // Fills ShortCuts: the defaults while remapping is off, else [HOTKEY] with those defaults.

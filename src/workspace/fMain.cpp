@@ -285,9 +285,10 @@ void TFormMain::WriteSettingsOnClose() {
     ini.WriteInteger(cfg::W_SPLIT1, ui.Splitter->sizes().value(0, 400));
     ini.WriteInteger(cfg::W_SPLIT2, fListTextHeight);
     ini.WriteInteger(cfg::SYNTAX_COLOR, fSyntaxColor ? 1 : 0);
-    const char* enc = fEncoding == TTextEncoding::encDefault   ? "DEFAULT"
-                      : fEncoding == TTextEncoding::encUnicode ? "UNICODE"
-                                                               : "UTF-8";
+    // The user's choice, not the encoding the last opened file happened to have.
+    const char* enc = fChosenEncoding == TTextEncoding::encDefault   ? "DEFAULT"
+                      : fChosenEncoding == TTextEncoding::encUnicode ? "UNICODE"
+                                                                     : "UTF-8";
     ini.Write(cfg::ENCODING, QLatin1String(enc));
 }
 
