@@ -293,7 +293,9 @@ TEST_F(FormMainTest, AFileIsSavedInTheEncodingItWasReadIn) {
 // Bytes that could not be decoded are announced once on opening; saving over that file asks first, and "No"
 // leaves the file as it was.
 TEST_F(FormMainTest, UnreadableBytesAreAnnouncedAndSavingOverThemAsks) {
-    QByteArray bytes = EncodeText(QString::fromUtf8(kKoreanSami), TTextEncoding::encDefault);
+    // UTF-8 with a stray byte: saving it in UTF-8 keeps the replacement character the user saw. (In ANSI the
+    // replacement character itself is refused, naming its line.)
+    QByteArray bytes = EncodeText(QString::fromUtf8(kKoreanSami), TTextEncoding::encUtf8);
     bytes.insert(bytes.indexOf("First line"), "\xFF");
     const QString file = dir.filePath(QStringLiteral("깨짐.smi"));
     WriteRaw(file, bytes);
