@@ -329,7 +329,8 @@ TEST_F(EnvTest, SettingsNotReadCleanlyAreKeptUnlessASettingChanges) {
     }
     SetMessageUI(nullptr);
     ASSERT_EQ(boxes.Texts.size(), 1);
-    EXPECT_TRUE(boxes.Texts.first().contains(QStringLiteral("온전히 읽지 못했습니다"))) << boxes.Texts.first().toStdString();
+    EXPECT_TRUE(boxes.Texts.first().contains(QStringLiteral("온전히 읽지 못했습니다")))
+        << boxes.Texts.first().toStdString();
     EXPECT_NE(ReadBytes(ini), damaged);
     EXPECT_EQ(TIniStore(ini).Read(cfg::REMAP_HOTKEY), QStringLiteral("1"));
 }

@@ -212,7 +212,8 @@ TEST(IniStore, AFileNotReadCleanlyIsWrittenOnlyAfterAChange) {
         const char* name;
         QByteArray bytes;
     };
-    const Case cases[] = {{"utf16 without mark", utf16NoMark}, {"cp949, bad byte", cp949Bad}, {"utf8, bad byte", utf8Bad}};
+    const Case cases[] = {
+        {"utf16 without mark", utf16NoMark}, {"cp949, bad byte", cp949Bad}, {"utf8, bad byte", utf8Bad}};
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("Calvetta.ini"));

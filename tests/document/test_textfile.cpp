@@ -48,8 +48,15 @@ TEST(TextFile, DecodesByMarkThenUtf8ThenCodePage949) {
         {"utf8 with a bad byte", utf8 + "\xFF", TTextEncoding::encDefault, false, false, QString()},
         {"cp949 bad byte", QByteArray("a\xFF"), TTextEncoding::encDefault, false, false, QStringLiteral("a\uFFFD")},
         {"cut-off cp949", QByteArray("A\xC7"), TTextEncoding::encDefault, false, false, QStringLiteral("A\uFFFD")},
-        {"utf8 mark, bad byte", QByteArray("\xEF\xBB\xBF" "a\xFF"), TTextEncoding::encUtf8, false, false, QString()},
-        {"utf16 odd length", QByteArray("\xFF\xFE" "A\0B", 5), TTextEncoding::encUnicode, false, false, QString()},
+        {"utf8 mark, bad byte",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xFF"),
+         TTextEncoding::encUtf8, false, false, QString()},
+        {"utf16 odd length",
+         QByteArray("\xFF\xFE"
+                    "A\0B",
+                    5),
+         TTextEncoding::encUnicode, false, false, QString()},
         // UTF-16 whose mark was lost reads without a decoding error, but its NUL bytes give it away.
         {"utf16 without mark", QByteArray("F\0O\0N\0T\0", 8), TTextEncoding::encDefault, false, false, QString()},
     };
@@ -139,10 +146,10 @@ TEST(TextFile, FailedWriteLeavesTheOldFile) {
 // File names are bytes; one that is not UTF-8 must come back as the same bytes.
 TEST(TextFile, FileNamesKeepTheirBytes) {
     const QByteArray names[] = {
-        "caf\xE9.vel",          // Latin-1
+        "caf\xE9.vel",           // Latin-1
         "\xC7\xD1\xB1\xDB.smi",  // code page 949
-        "\xED\x95",            // a UTF-8 sequence cut short
-        "\xED\xA0\x80.smi",    // an encoded surrogate is not UTF-8 either
+        "\xED\x95",              // a UTF-8 sequence cut short
+        "\xED\xA0\x80.smi",      // an encoded surrogate is not UTF-8 either
         "\xF0\x9F\x98\x80 \xFF/a",
         "/tmp/\xED\x95\x9C\xEA\xB8\x80.smi",  // valid UTF-8: decoded as such
     };
@@ -179,6 +186,7 @@ TEST(TextFile, AFileWhoseNameIsNotUtf8IsReadAndReplaced) {
         closedir(d);
     }
     EXPECT_EQ(entries, 1);
+    unlink(raw.constData());  // QTemporaryDir cannot reach such a name
 }
 
 mode_t ModeOf(const QString& name) {
@@ -259,7 +267,7 @@ TEST(TextFile, WriteErrorsSayWhatWentWrong) {
     };
     const Case cases[] = {
         {ENOSPC, "디스크 공간이 부족합니다"}, {EDQUOT, "디스크 공간이 부족합니다"}, {EFBIG, "파일이 너무 큽니다"},
-        {EROFS, "읽기 전용 파일 시스템"},      {EACCES, "권한이 없습니다"},
+        {EROFS, "읽기 전용 파일 시스템"},     {EACCES, "권한이 없습니다"},
     };
     for (const Case& c : cases) EXPECT_TRUE(FileErrorText(c.err).contains(QString::fromUtf8(c.says))) << c.err;
     EXPECT_FALSE(FileErrorText(EIO).isEmpty());

@@ -251,8 +251,8 @@ TEST_F(VelFiles, SaveLoadInEveryEncoding) {
 // A read-only file is refused for every user, also the superuser (who may write anything); the file stays.
 TEST_F(VelFiles, SaveRefusesAReadOnlyFile) {
     for (const QFileDevice::Permissions perms :
-         {QFileDevice::Permissions(QFileDevice::ReadOwner), QFileDevice::ReadOwner | QFileDevice::ReadGroup |
-                                                                QFileDevice::ReadOther | QFileDevice::ExeOwner}) {
+         {QFileDevice::Permissions(QFileDevice::ReadOwner),
+          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOwner}) {
         ASSERT_EQ(Run(QStringLiteral("h = StrSplit('old')\nFileSave('@ro.txt', h)")), QStringLiteral("True"));
         const QByteArray before = Bytes(P("ro.txt"));
         ASSERT_TRUE(QFile::setPermissions(P("ro.txt"), perms));

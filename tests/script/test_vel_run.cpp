@@ -128,12 +128,14 @@ TEST_F(VelRun, AScriptWhoseNameIsNotUtf8Runs) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     p.setProcessEnvironment(env);
     // QProcess would pass the name as UTF-8; the bytes themselves go through a shell.
-    p.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%s/caf\\351.vel' \"$1\")\""),
-                                        QStringLiteral(CALVETTA_BIN_DIR "/Calvetta"), dir.path()});
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%s/caf\\351.vel' \"$1\")\""),
+             QStringLiteral(CALVETTA_BIN_DIR "/Calvetta"), dir.path()});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
     EXPECT_TRUE(err.contains(QStringLiteral("Calvetta: 굴림2\n"))) << err.toStdString();
+    unlink(raw.constData());  // QTemporaryDir cannot reach such a name
 }
 
 }  // namespace

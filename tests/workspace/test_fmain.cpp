@@ -1,5 +1,7 @@
 // The main window with a real environment, real files and the corpus: open, views, save, close, recovery.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,13 +15,14 @@
 #include <QTest>
 #include <memory>
 
+#include "ScriptedUI.h"
 #include "app/Env.h"
+#include "app/RunMode.h"
 #include "app/fMsg.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
-#include "ScriptedUI.h"
 
 namespace {
 
@@ -498,6 +501,30 @@ TEST_F(FormMainTest, RecoveredWorkIsSavedToItsOwnFile) {
     EXPECT_TRUE(form.close());
     EXPECT_FALSE(QFile::exists(prog + QStringLiteral("_tmp_editing.txt")));
     EXPECT_FALSE(QFile::exists(prog + QStringLiteral("_tmp_editing.name")));
+}
+
+// A file named in bytes that are not UTF-8, given on the command line, opens, saves under the same bytes and
+// keeps them in the recovery copy's name file.
+TEST_F(FormMainTest, AFileWhoseNameIsNotUtf8OpensFromTheCommandLineAndSaves) {
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xE9.smi";
+    const QByteArray cp949 = EncodeText(QString::fromUtf8(kKoreanSami), TTextEncoding::encDefault);
+    const int fd = open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, cp949.constData(), cp949.size()), cp949.size());
+    close(fd);
+    const char* argv[] = {"Calvetta", raw.constData()};
+    SetProgramArguments(ArgumentsFromArgv(2, argv));
+    TFormMain form;
+    form.show();
+    QTRY_COMPARE(form.SmiFileName(), DecodeFileName(raw));
+    SetProgramArguments({});
+    EXPECT_EQ(form.CaptionEdit()->GetTextStr(), QString::fromUtf8(kKoreanSami));
+    TypeText(form.CaptionEdit(), QStringLiteral("<!-- 편집 -->"));
+    form.ActAutoSaveExecute();
+    EXPECT_EQ(ReadBytes(prog + QStringLiteral("_tmp_editing.name")), raw);
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+    EXPECT_TRUE(ReadTextFile(DecodeFileName(raw)).contains(QStringLiteral("<!-- 편집 -->")));
+    unlink(raw.constData());  // QTemporaryDir cannot reach such a name
 }
 
 TEST_F(FormMainTest, RecoveryWithoutANameAsksForOne) {
