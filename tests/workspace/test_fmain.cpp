@@ -350,6 +350,23 @@ TEST_F(FormMainTest, AnsiRefusalNamesTheLineOfTheTextView) {
     EXPECT_EQ(ReadTextFile(file), text);
 }
 
+// A read-only file is not replaced, also not by the superuser; the user is told why and the work stays unsaved.
+TEST_F(FormMainTest, SavingOverAReadOnlyFileIsRefused) {
+    TFormMain form;
+    const QString file = KoreanFile();
+    const QByteArray before = ReadBytes(file);
+    ASSERT_TRUE(form.SmiOpen(file));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    TypeText(form.CaptionEdit(), QStringLiteral("<!-- 편집 -->"));
+    boxes.Texts.clear();
+    form.Commands().Execute(QStringLiteral("ActSave"));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("읽기 전용"))) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_TRUE(form.Modified().GetModified());
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(FormMainTest, AFailedSaveKeepsTheWorkMarked) {
     TFormMain form;
     ASSERT_TRUE(form.SmiOpen(CorpusCopy("subsrt_sample.smi")));
