@@ -339,6 +339,9 @@ void WriteFileAtomic(const QString& fileName, const std::function<void(TByteSink
     struct stat old {};
     const bool exists = stat(target.constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode)) RaiseWriteError(fileName, EISDIR);
+    // A device, pipe or socket would be replaced by a plain file (the superuser may even do that in /dev).
+    if (exists && !S_ISREG(old.st_mode))
+        throw EFileError(QStringLiteral("일반 파일이 아니라 저장할 수 없습니다: \"%1\"").arg(fileName));
     // The superuser could replace anything; a file its owner made read-only is still kept as it is.
     if (exists && IsReadOnlyFile(DecodeFileName(target)))
         throw EFileError(QStringLiteral("읽기 전용 파일이라 저장할 수 없습니다: \"%1\"").arg(fileName));

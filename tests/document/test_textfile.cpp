@@ -243,6 +243,20 @@ TEST(TextFile, ANewFileGetsTheUsualModeAndALinkStaysALink) {
     EXPECT_EQ(ReadTextFile(target), QStringLiteral("new"));
 }
 
+// Only a plain file is replaced: a pipe (as a device) stays what it is.
+TEST(TextFile, OnlyAPlainFileIsReplaced) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.smi"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    EXPECT_THROW(WriteTextFile(pipe, QStringLiteral("x"), TTextFormat{}), EFileError);
+    struct stat st {};
+    ASSERT_EQ(lstat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_THROW(WriteTextFile(dir.path(), QStringLiteral("x"), TTextFormat{}), EFileError);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              1);
+}
+
 TEST(TextFile, TheSuperuserSavingAnotherUsersFileLeavesItTheirs) {
     if (geteuid() != 0) GTEST_SKIP() << "needs the superuser";
     QTemporaryDir dir;
