@@ -71,6 +71,23 @@ TEST(TextFile, DecodesByMarkThenUtf8ThenCodePage949) {
     }
 }
 
+// The corpus files come from the web without a mark: each reads as the UTF-8 it is, with nothing lost.
+TEST(TextFile, CorpusFilesWithoutAMarkReadAsUtf8) {
+    const QString folder = QStringLiteral(CALVETTA_CORPUS "/sami/");
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.smi")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& name : files) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        TTextFormat format;
+        EXPECT_EQ(ReadTextFile(folder + name, &format), QString::fromUtf8(bytes)) << name.toStdString();
+        EXPECT_TRUE(format.Lossless) << name.toStdString();
+        const bool ascii = QString::fromUtf8(bytes) == QString::fromLatin1(bytes);
+        EXPECT_EQ(format.Encoding, ascii ? TTextEncoding::encDefault : TTextEncoding::encUtf8) << name.toStdString();
+    }
+}
+
 TEST(TextFile, Cp949ReportsWhetherEveryByteWasRead) {
     bool lossless = true;
     EXPECT_EQ(Cp949ToUnicode("\xC7\xD1", 2, &lossless), QStringLiteral("한"));
