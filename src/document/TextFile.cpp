@@ -9,6 +9,7 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QUrl>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -191,6 +192,10 @@ QByteArray EncodeFileName(const QString& name) {
     if (from == 0) return name.toUtf8();
     out += name.mid(from).toUtf8();
     return out;
+}
+
+QString FileNameFromUrl(const QUrl& url) {
+    return DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 bool FileExists(const QString& fileName) {

@@ -7,6 +7,8 @@
 
 #include "document/Errors.h"
 
+class QUrl;
+
 // The numbers are stored in the settings file; keep them.
 enum class TTextEncoding { encUnknown = 0, encDefault = 1, encUnicode = 2, encUtf8 = 3 };
 
@@ -48,6 +50,9 @@ EEncodingError Cp949Refusal(const QString& text, qsizetype badIndex);
 // cannot reach these names; ReadTextFile, WriteFileAtomic and FileAccessible can.
 QString DecodeFileName(const QByteArray& bytes);
 QByteArray EncodeFileName(const QString& name);
+// The file name of a local "file:" URL (a dropped file) decoded as DecodeFileName does, so a name that is
+// not UTF-8 keeps its bytes (QUrl::toLocalFile would replace them).
+QString FileNameFromUrl(const QUrl& url);
 // Whether a file (not a folder) is there, links followed, through EncodeFileName.
 bool FileExists(const QString& fileName);
 // A file that must not be replaced: it exists and is not writable for this user or has no write

@@ -20,6 +20,7 @@
 #include "app/KeyText.h"
 #include "app/fMsg.h"
 #include "document/ColorTable.h"
+#include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "workspace/MainMediaHost.h"
 
@@ -218,7 +219,7 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
 void TFormMain::dropEvent(QDropEvent* event) {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files.append(url.toLocalFile());
+        if (url.isLocalFile()) files.append(FileNameFromUrl(url));  // also a name that is not UTF-8
     event->acceptProposedAction();
     AcceptFiles(files);
 }

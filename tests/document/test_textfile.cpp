@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include "document/Errors.h"
 #include "document/TextFile.h"
@@ -178,6 +179,16 @@ TEST(TextFile, FileNamesKeepTheirBytes) {
     EXPECT_EQ(DecodeFileName("caf\xE9"), QStringLiteral("caf") + QChar(0xDCE9));
     // A character outside the basic plane is a surrogate pair, never taken for an escaped byte.
     EXPECT_EQ(EncodeFileName(QStringLiteral("\U0001F600")), QByteArray("\xF0\x9F\x98\x80"));
+}
+
+TEST(TextFile, DroppedFileUrlsKeepTheBytesOfTheirNames) {
+    const QByteArray names[] = {"/tmp/caf\xE9 x.smi", "/tmp/\xED\x95\x9C %25.smi", "/tmp/\xC7\xD1#1.smi"};
+    for (const QByteArray& n : names) {
+        const QUrl url = QUrl::fromEncoded("file://" + n.toPercentEncoding("/"));
+        ASSERT_TRUE(url.isLocalFile()) << n.constData();
+        EXPECT_EQ(EncodeFileName(FileNameFromUrl(url)), n) << n.toHex().constData();
+    }
+    EXPECT_EQ(FileNameFromUrl(QUrl::fromLocalFile(QStringLiteral("/tmp/한 글.smi"))), QStringLiteral("/tmp/한 글.smi"));
 }
 
 TEST(TextFile, AFileWhoseNameIsNotUtf8IsReadAndReplaced) {
