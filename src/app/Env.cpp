@@ -90,10 +90,7 @@ TMyEnv::~TMyEnv() {
     if (!IniFile) return;
     try {
         if (RunMode != TVELRunMode::rmExecScript) IniFile->WriteBool(cfg::REMAP_HOTKEY, FRemapKey);
-        // A file with unreadable bytes stays as it is unless a setting really changed; then the user hears
-        // what the write costs before it happens.
-        if (IniFile->Changed() && !IniFile->Format.Lossless) ShowMessageBox(DamagedSettingsMessage(), mbOK, mkWarning);
-        IniFile->UpdateFile();
+        SaveSettings();
     } catch (const ECalvettaError& e) {
         ShowMessageBox(e.Message, mbOK, mkError);
     }
@@ -125,6 +122,14 @@ void TMyEnv::LoadComplete() {
     NULLStyle.Clear();
     BuildLexerStyle(style, QStringLiteral("SAMI"), 4, 8, SAMIStyle);
     BuildLexerStyle(style, QStringLiteral("VEL"), 999, 5, VELStyle);
+}
+
+void TMyEnv::SaveSettings() {
+    if (!IniFile) return;
+    // A file with unreadable bytes stays as it is unless a setting really changed; then the user hears
+    // what the write costs before it happens.
+    if (IniFile->Changed() && !IniFile->Format.Lossless) ShowMessageBox(DamagedSettingsMessage(), mbOK, mkWarning);
+    IniFile->UpdateFile();
 }
 
 QString TMyEnv::DamagedSettingsMessage() const {
