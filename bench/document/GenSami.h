@@ -46,9 +46,12 @@ struct BenchFile {
     QTemporaryDir dir;
     QString path;
     qint64 bytes = 0;
-    explicit BenchFile(int syncs) {
+    // withoutMark: the bytes of the encoding only, as files made on Linux (UTF-8) or Korean Windows (code page
+    // 949) come, so reading has to tell them apart.
+    explicit BenchFile(int syncs, TTextEncoding encoding = TTextEncoding::encUtf8, bool withoutMark = false) {
         path = dir.filePath(QStringLiteral("bench.smi"));
-        const QByteArray data = EncodeText(GenerateSami(syncs), TTextEncoding::encUtf8);
+        QByteArray data = EncodeText(GenerateSami(syncs), encoding);
+        if (withoutMark && encoding == TTextEncoding::encUtf8) data.remove(0, 3);
         QFile f(path);
         f.open(QIODevice::WriteOnly);
         f.write(data);

@@ -79,6 +79,19 @@ void BM_ReaderPassInMemory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadTextFileOnly)->Unit(benchmark::kMillisecond);
+
+// A file without a mark: 0 UTF-8 (checked whole, then decoded), 1 code page 949 (found not to be UTF-8 first).
+void BM_ReadTextFileWithoutMark(benchmark::State& state) {
+    static BenchFile utf8(50000, TTextEncoding::encUtf8, true);
+    static BenchFile cp949(50000, TTextEncoding::encDefault, true);
+    BenchFile& f = state.range(0) == 0 ? utf8 : cp949;
+    for (auto _ : state) {
+        const QString s = ReadTextFile(f.path);
+        benchmark::DoNotOptimize(s.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * f.bytes);
+}
+BENCHMARK(BM_ReadTextFileWithoutMark)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReaderPassInMemory)->Unit(benchmark::kMillisecond);
 
 // The same pass through the copying form that hands out a QString.

@@ -90,7 +90,7 @@ TMyEnv::~TMyEnv() {
     if (!IniFile) return;
     try {
         if (RunMode != TVELRunMode::rmExecScript) IniFile->WriteBool(cfg::REMAP_HOTKEY, FRemapKey);
-        IniFile->UpdateFile();
+        SaveSettings();
     } catch (const ECalvettaError& e) {
         ShowMessageBox(e.Message, mbOK, mkError);
     }
@@ -100,6 +100,14 @@ void TMyEnv::LoadComplete() {
     ColorTable = std::make_unique<TColorTable>();
     SetProcessColorTable(ColorTable.get());
     IniFile = std::make_unique<TIniStore>(IniFileName);
+    if (!IniFile->Format.Lossless) {
+        try {
+            WriteLog(QStringLiteral("Settings file has bytes its encoding cannot read; it is kept as it is: ") +
+                     IniFileName);
+        } catch (const ECalvettaError&) {
+            // The log must never stop the start.
+        }
+    }
     if (RunMode == TVELRunMode::rmExecScript) return;
 
     FRemapKey = IniFile->ReadBool(cfg::REMAP_HOTKEY);
@@ -114,6 +122,21 @@ void TMyEnv::LoadComplete() {
     NULLStyle.Clear();
     BuildLexerStyle(style, QStringLiteral("SAMI"), 4, 8, SAMIStyle);
     BuildLexerStyle(style, QStringLiteral("VEL"), 999, 5, VELStyle);
+}
+
+void TMyEnv::SaveSettings() {
+    if (!IniFile) return;
+    // A file with unreadable bytes stays as it is unless a setting really changed; then the user hears
+    // what the write costs before it happens.
+    if (IniFile->Changed() && !IniFile->Format.Lossless) ShowMessageBox(DamagedSettingsMessage(), mbOK, mkWarning);
+    IniFile->UpdateFile();
+}
+
+QString TMyEnv::DamagedSettingsMessage() const {
+    return QStringLiteral(
+               "설정 파일 \"%1\"을(를) 온전히 읽지 못했습니다(읽을 수 없는 바이트가 있습니다).\r\n"
+               "바뀐 설정을 저장하며, 읽지 못한 부분은 대체 문자로 바뀝니다.")
+        .arg(IniFileName);
 }
 
 QString TMyEnv::GetFormCaption() const {

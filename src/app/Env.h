@@ -45,6 +45,10 @@ public:
 
     // "Calvetta v2.50 Build 20100207 - 기본 단축키" (or " - 재설정 단축키" while remapped).
     QString GetFormCaption() const;
+    // Writes the settings file when a setting changed; a file that was not read cleanly is only written
+    // after the user was told (DamagedSettingsMessage). Every write-back goes through here. Raises EFileError.
+    void SaveSettings();
+    QString DamagedSettingsMessage() const;
     // smiLoadBR when CHECKBR is set, smiLoadNL when INSERTNL is set.
     uint8_t GetSMILoadingOptions() const;
     // Fills ShortCuts: the defaults while remapping is off, else [HOTKEY] with those defaults.

@@ -7,11 +7,12 @@
 #include "document/uTimeCode.h"
 
 TIniStore::TIniStore(const QString& fileName) : fFileName(fileName) {
-    if (QFile::exists(fileName)) LoadFromText(ReadTextFile(fileName, &Format));
+    if (FileExists(fileName)) LoadFromText(ReadTextFile(fileName, &Format));
 }
 
 void TIniStore::LoadFromText(const QString& text) {
     fSections.clear();
+    fChanged = false;
     TSection* current = nullptr;
     qsizetype pos = 0;
     const qsizetype n = text.size();
@@ -118,13 +119,17 @@ void TIniStore::WriteString(const QString& section, const QString& key, const QS
     if (!s) s = &AddSection(section, true);
     for (TLine& l : s->Lines)
         if (!l.Key.isEmpty() && l.Key.compare(key, Qt::CaseInsensitive) == 0) {
-            l.Value = value;
+            if (l.Value != value) {
+                l.Value = value;
+                fChanged = true;
+            }
             return;
         }
     // New keys go after the last key, before trailing blank lines that separate sections.
     qsizetype at = s->Lines.size();
     while (at > 0 && s->Lines[at - 1].Key.isEmpty() && s->Lines[at - 1].Value.trimmed().isEmpty()) --at;
     s->Lines.insert(at, {key, value});
+    fChanged = true;
 }
 
 void TIniStore::WriteInteger(const QString& section, const QString& key, int value) {
@@ -137,13 +142,16 @@ void TIniStore::WriteBool(const QString& section, const QString& key, bool value
 
 void TIniStore::DeleteKey(const QString& section, const QString& key) {
     if (TSection* s = FindSection(section))
-        s->Lines.removeIf(
-            [&](const TLine& l) { return !l.Key.isEmpty() && l.Key.compare(key, Qt::CaseInsensitive) == 0; });
+        if (s->Lines.removeIf(
+                [&](const TLine& l) { return !l.Key.isEmpty() && l.Key.compare(key, Qt::CaseInsensitive) == 0; }) > 0)
+            fChanged = true;
 }
 
 void TIniStore::EraseSection(const QString& section) {
-    fSections.removeIf(
-        [&](const TSection& s) { return !s.Name.isEmpty() && s.Name.compare(section, Qt::CaseInsensitive) == 0; });
+    if (fSections.removeIf([&](const TSection& s) {
+            return !s.Name.isEmpty() && s.Name.compare(section, Qt::CaseInsensitive) == 0;
+        }) > 0)
+        fChanged = true;
 }
 
 QString TIniStore::Read(const TSetting& s) const {
@@ -158,19 +166,27 @@ int TIniStore::ReadInteger(const TSetting& s) const {
 
 bool TIniStore::ReadBool(const TSetting& s) const { return ReadInteger(s) != 0; }
 
+// A file not read cleanly may lack a key only because its line could not be read: storing what the
+// row reads anyway (its default) would change the file without anybody changing a setting.
 void TIniStore::Write(const TSetting& s, const QString& value) {
+    if (!Format.Lossless && Read(s) == value) return;
     WriteString(QString::fromUtf8(s.Section), QString::fromUtf8(s.Key), value);
 }
 
 void TIniStore::WriteInteger(const TSetting& s, int value) {
+    if (!Format.Lossless && ReadInteger(s) == value) return;
     WriteInteger(QString::fromUtf8(s.Section), QString::fromUtf8(s.Key), value);
 }
 
 void TIniStore::WriteBool(const TSetting& s, bool value) {
+    if (!Format.Lossless && ReadBool(s) == value) return;
     WriteBool(QString::fromUtf8(s.Section), QString::fromUtf8(s.Key), value);
 }
 
 void TIniStore::UpdateFile() {
+    // Nothing changed: the file stays exactly as it is, also when it was not read cleanly or is not
+    // in the form this store writes (no mark, LF line ends).
+    if (!fChanged) return;
     const QString text = ToText();
     QByteArray bytes;
     try {
@@ -179,8 +195,7 @@ void TIniStore::UpdateFile() {
         Format = TTextFormat{TTextEncoding::encUtf8, false};
         bytes = EncodeText(text, Format);
     }
-    QFile current(fFileName);
-    if (current.open(QIODevice::ReadOnly) && current.size() == bytes.size() && current.readAll() == bytes) return;
-    current.close();
     WriteFileAtomic(fFileName, bytes);
+    fChanged = false;
+    Format.Lossless = true;
 }

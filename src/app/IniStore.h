@@ -20,8 +20,11 @@ public:
 
     const QString& FileName() const { return fFileName; }
     void SetFileName(const QString& fileName) { fFileName = fileName; }
-    // How the file is written; taken from the file when it was read.
+    // How the file is written; taken from the file when it was read. Format.Lossless is false when the
+    // file held bytes its encoding could not read: then it is only written after a change.
     TTextFormat Format;
+    // A value was written, deleted or added since the file was read (or last written).
+    bool Changed() const { return fChanged; }
 
     void LoadFromText(const QString& text);
     QString ToText() const;  // the whole file, lines ending in CR LF
@@ -42,7 +45,8 @@ public:
     void DeleteKey(const QString& section, const QString& key);
     void EraseSection(const QString& section);
 
-    // Through the settings table: the row's section, key and default.
+    // Through the settings table: the row's section, key and default. In a file not read cleanly, writing
+    // the value the row reads already is no change.
     QString Read(const TSetting& s) const;
     int ReadInteger(const TSetting& s) const;
     bool ReadBool(const TSetting& s) const;
@@ -50,9 +54,11 @@ public:
     void WriteInteger(const TSetting& s, int value);
     void WriteBool(const TSetting& s, bool value);
 
-    // Writes the file atomically (temporary file in the same folder, then rename); an unchanged
-    // file on disk is left alone. When a value cannot be written in code page 949 the file is
-    // written in UTF-8 with its mark instead, so no character is lost. Raises EFileError.
+    // Writes the file atomically (temporary file in the same folder, then rename) when something changed;
+    // otherwise the file on disk, whatever its form, is left alone. When a value cannot be written in code
+    // page 949 the file is written in UTF-8 with its mark instead, so no character is lost. A file that was
+    // not read cleanly (Format.Lossless false) loses its unreadable bytes here: the caller says so first.
+    // Raises EFileError.
     void UpdateFile();
 
 private:
@@ -70,4 +76,5 @@ private:
 
     QString fFileName;
     QList<TSection> fSections;
+    bool fChanged = false;
 };

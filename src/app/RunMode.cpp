@@ -1,9 +1,37 @@
 // Run-mode choice and the required-file check.
 #include "app/RunMode.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "app/Env.h"
+#include "document/TextFile.h"
+
+namespace {
+
+QStringList& KeptArguments() {
+    static QStringList args;
+    return args;
+}
+bool& ArgumentsKept() {
+    static bool kept = false;
+    return kept;
+}
+
+}  // namespace
+
+QStringList ArgumentsFromArgv(int argc, const char* const* argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args.append(DecodeFileName(QByteArray(argv[i])));
+    return args;
+}
+
+void SetProgramArguments(const QStringList& args) {
+    KeptArguments() = args;
+    ArgumentsKept() = true;
+}
+
+QStringList ProgramArguments() { return ArgumentsKept() ? KeptArguments() : QCoreApplication::arguments().mid(1); }
 
 QString ExtractFileExt(const QString& fileName) {
     const qsizetype slash = fileName.lastIndexOf(QLatin1Char('/'));

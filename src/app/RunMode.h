@@ -17,6 +17,13 @@ enum class TVELRunMode : uint8_t {
 // argument whose extension is ".vel" (any case) runs that script, anything else is the editor.
 TVELRunMode RunModeFromArgs(const QStringList& args);
 
+// The arguments after the program name. Each is decoded as a file name (DecodeFileName), so a name that
+// is not UTF-8 comes back as the same bytes when opened. The program keeps them for the window's start.
+QStringList ArgumentsFromArgv(int argc, const char* const* argv);
+void SetProgramArguments(const QStringList& args);
+// What SetProgramArguments kept; until then the application's own arguments after the program name.
+QStringList ProgramArguments();
+
 // The extension of a file name: from the last period of its last path part on (".vel"), or empty.
 QString ExtractFileExt(const QString& fileName);
 

@@ -17,12 +17,6 @@ namespace {
 // The editing component is linked into the program, so it is there whenever the program runs.
 bool EditingComponentLoaded() { return true; }
 
-QStringList ArgsOf(int argc, char* argv[]) {
-    QStringList args;
-    for (int i = 1; i < argc; ++i) args.append(QString::fromLocal8Bit(argv[i]));
-    return args;
-}
-
 // The document core reaches the environment's header templates through this.
 void BindDocumentServices() {
     SAMIServices().LoadHeader = [](const QString& section) {
@@ -54,8 +48,9 @@ int main(int argc, char* argv[]) {
     started.start();
     // A script run needs no display: without one, windows go to the offscreen platform instead of
     // the program failing to start.
-    if (RunModeFromArgs(ArgsOf(argc, argv)) == TVELRunMode::rmExecScript && !qEnvironmentVariableIsSet("DISPLAY") &&
-        !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (RunModeFromArgs(ArgumentsFromArgv(argc, argv)) == TVELRunMode::rmExecScript &&
+        !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
@@ -63,7 +58,10 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QString::fromUtf16(kAppTitle));
     InstallQtPlatform();
     InstallKoreanQtTexts();
-    const QStringList args = QApplication::arguments().mid(1);
+    // Decoded from the bytes after QApplication took out the options meant for Qt: a file name that is not
+    // UTF-8 keeps its bytes (QApplication::arguments would turn them into replacement characters).
+    const QStringList args = ArgumentsFromArgv(argc, argv);
+    SetProgramArguments(args);
 
     MyEnv = new TMyEnv(QCoreApplication::applicationDirPath());
     if (!RequiredFilesPresent(*MyEnv, EditingComponentLoaded())) {

@@ -1,13 +1,18 @@
 // Text file decoding and encoding; code page 949 goes through glibc iconv.
 #include "TextFile.h"
 
+#include <fcntl.h>
 #include <iconv.h>
-#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <QUrl>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "document/Errors.h"
@@ -31,15 +36,31 @@ private:
     iconv_t fCd;
 };
 
-bool IsAscii(const char* p, qsizetype n) {
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
-    return true;
+// Index of the first byte at or above 0x80, n when there is none. Eight bytes at a time.
+qsizetype FirstNonAscii(const char* p, qsizetype n) {
+    qsizetype i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080ull) break;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return i;
+    return n;
+}
+
+bool IsAscii(const char* p, qsizetype n) { return FirstNonAscii(p, n) == n; }
+
+QString DecodeUtf16(QByteArrayView bytes, QStringDecoder::Encoding encoding, bool& lossless) {
+    QStringDecoder dec(encoding, QStringDecoder::Flag::Stateless);
+    QString text = dec.decode(bytes);
+    if (dec.hasError() || bytes.size() % 2 != 0) lossless = false;
+    return text;
 }
 
 }  // namespace
 
-QString Cp949ToUnicode(const char* data, qsizetype size) {
+QString Cp949ToUnicode(const char* data, qsizetype size, bool* lossless) {
     if (IsAscii(data, size)) return QString::fromLatin1(data, size);
     thread_local IconvHandle cd("UTF-16LE", "CP949");
     iconv_t h = cd.Get();
@@ -53,6 +74,7 @@ QString Cp949ToUnicode(const char* data, qsizetype size) {
         if (errno == EILSEQ || errno == EINVAL) {
             // An unreadable or cut-off byte: show it as a replacement character and go on. glibc may already
             // have consumed the bad sequence (even up to the end of the input), so skip only what is left.
+            if (lossless) *lossless = false;
             if (outLeft < 2) break;
             *reinterpret_cast<char16_t*>(out) = 0xFFFD;
             out += 2;
@@ -97,34 +119,151 @@ QString DecodeText(const QByteArray& bytes, TTextFormat* format) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
     TTextFormat f;
+    bool lossless = true;
     QString text;
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         f.Encoding = TTextEncoding::encUtf8;
-        text = QString::fromUtf8(bytes.constData() + 3, n - 3);
+        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = dec.decode(QByteArrayView(bytes).sliced(3));
+        lossless = !dec.hasError();
     } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
         f.Encoding = TTextEncoding::encUnicode;
-        QStringDecoder dec(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
-        text = dec.decode(QByteArrayView(bytes).sliced(2));
+        text = DecodeUtf16(QByteArrayView(bytes).sliced(2), QStringDecoder::Utf16LE, lossless);
     } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
         f.Encoding = TTextEncoding::encUnicode;
         f.BigEndian = true;
-        QStringDecoder dec(QStringDecoder::Utf16BE, QStringDecoder::Flag::Stateless);
-        text = dec.decode(QByteArrayView(bytes).sliced(2));
+        text = DecodeUtf16(QByteArrayView(bytes).sliced(2), QStringDecoder::Utf16BE, lossless);
     } else {
-        text = Cp949ToUnicode(bytes.constData(), n);
+        // A NUL byte has no place in a text file; it is what UTF-16 without its mark looks like here.
+        if (memchr(bytes.constData(), 0, static_cast<size_t>(n))) lossless = false;
+        const qsizetype firstHigh = FirstNonAscii(bytes.constData(), n);
+        if (firstHigh < n && QByteArrayView(bytes).sliced(firstHigh).isValidUtf8()) {
+            f.Encoding = TTextEncoding::encUtf8;
+            text = QString::fromUtf8(bytes);
+        } else if (firstHigh == n) {
+            text = QString::fromLatin1(bytes);
+        } else {
+            text = Cp949ToUnicode(bytes.constData(), n, &lossless);
+        }
     }
+    f.Lossless = lossless;
     if (format) *format = f;
     return text;
 }
 
+QString DecodeFileName(const QByteArray& bytes) {
+    if (QByteArrayView(bytes).isValidUtf8()) return QString::fromUtf8(bytes);
+    QString out;
+    out.reserve(bytes.size());
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // The longest valid UTF-8 sequence starting here; a byte that starts none is kept as U+DC00 + byte.
+        qsizetype len = b[i] < 0x80                    ? 1
+                        : b[i] >= 0xC2 && b[i] <= 0xDF ? 2
+                        : b[i] >= 0xE0 && b[i] <= 0xEF ? 3
+                        : b[i] >= 0xF0 && b[i] <= 0xF4 ? 4
+                                                       : 0;
+        if (len > 1 && (i + len > n || !QByteArrayView(bytes).sliced(i, len).isValidUtf8())) len = 0;
+        if (len == 0) {
+            out += QChar(static_cast<char16_t>(0xDC00 + b[i]));
+            ++i;
+        } else {
+            out += QString::fromUtf8(bytes.constData() + i, len);
+            i += len;
+        }
+    }
+    return out;
+}
+
+QByteArray EncodeFileName(const QString& name) {
+    QByteArray out;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool paired = QChar::isLowSurrogate(c) && i > 0 && name[i - 1].isHighSurrogate();
+        if (c >= 0xDC80 && c <= 0xDCFF && !paired) {
+            out += name.mid(from, i - from).toUtf8();
+            out += static_cast<char>(c - 0xDC00);
+            from = i + 1;
+        }
+    }
+    if (from == 0) return name.toUtf8();
+    out += name.mid(from).toUtf8();
+    return out;
+}
+
+QString FileNameFromUrl(const QUrl& url) {
+    return DecodeFileName(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+}
+
+bool FileExists(const QString& fileName) {
+    struct stat st {};
+    return !fileName.isEmpty() && stat(EncodeFileName(fileName).constData(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool IsReadOnlyFile(const QString& fileName) {
+    const QByteArray path = EncodeFileName(fileName);
+    struct stat st {};
+    if (stat(path.constData(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.constData(), W_OK) != 0;
+}
+
+QString FileErrorText(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT: return QStringLiteral("디스크 공간이 부족합니다.");
+        case EFBIG: return QStringLiteral("파일이 너무 큽니다.");
+        case EROFS: return QStringLiteral("읽기 전용 파일 시스템입니다.");
+        case EACCES:
+        case EPERM: return QStringLiteral("권한이 없습니다.");
+        case ENOENT: return QStringLiteral("파일이나 폴더가 없습니다.");
+        default: return QString::fromLocal8Bit(strerror(err));
+    }
+}
+
 QString ReadTextFile(const QString& fileName, TTextFormat* format) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
+    const int fd = open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FileErrorText(errno)));
+    QByteArray bytes;
+    struct stat st {};
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    } else {
+        // The size is a hint: a file that grows or a pipe is read to its end all the same.
+        bytes.reserve(std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0) + 1);
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (got == 0) break;
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                err = errno;
+                break;
+            }
+            bytes.append(buffer, got);
+        }
+    }
+    close(fd);
+    if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
     return DecodeText(bytes, format);
+}
+
+EEncodingError Cp949Refusal(const QString& text, qsizetype bad) {
+    const qsizetype line = QStringView(text).left(bad).count(QLatin1Char('\n')) + 1;
+    const qsizetype len = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
+    return EEncodingError(
+        QStringLiteral("ANSI(코드 페이지 949)로 저장할 수 없는 문자 \"%1\"(U+%2)가 %3번째 줄에 있습니다.\r\n"
+                       "UTF-8이나 UNICODE로 저장하십시오.")
+            .arg(text.mid(bad, len))
+            .arg(
+                QString::number(text.mid(bad, len).toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')))
+            .arg(line),
+        static_cast<int>(bad));
 }
 
 QByteArray EncodeText(const QString& text, const TTextFormat& format) {
@@ -156,20 +295,7 @@ QByteArray EncodeText(const QString& text, const TTextFormat& format) {
         default: {
             QByteArray out;
             qsizetype bad = 0;
-            if (!UnicodeToCp949(text, out, &bad)) {
-                const qsizetype line = text.left(bad).count(QLatin1Char('\n')) + 1;
-                const qsizetype len = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
-                throw EEncodingError(
-                    QStringLiteral(
-                        "ANSI(코드 페이지 949)로 저장할 수 없는 문자 \"%1\"(U+%2)가 %3번째 줄에 있습니다.\r\n"
-                        "UTF-8이나 UNICODE로 저장하십시오.")
-                        .arg(text.mid(bad, len))
-                        .arg(QString::number(text.mid(bad, len).toUcs4().value(0), 16)
-                                 .toUpper()
-                                 .rightJustified(4, QLatin1Char('0')))
-                        .arg(line),
-                    static_cast<int>(bad));
-            }
+            if (!UnicodeToCp949(text, out, &bad)) throw Cp949Refusal(text, bad);
             return out;
         }
     }
@@ -185,24 +311,95 @@ void WriteFileAtomic(const QString& fileName, const QByteArray& bytes) {
     WriteFileAtomic(fileName, [&](TByteSink& sink) { sink.Write(bytes.constData(), bytes.size()); });
 }
 
-void WriteFileAtomic(const QString& fileName, const std::function<void(TByteSink&)>& produce) {
-    QSaveFile file(fileName);
-    // Writing into a read-only or linked target directly would defeat the rename; QSaveFile
-    // refuses such cases itself and reports them through open().
-    if (!file.open(QIODevice::WriteOnly))
-        throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    struct TFileSink : TByteSink {
-        QSaveFile& File;
-        const QString& Name;
-        TFileSink(QSaveFile& f, const QString& n) : File(f), Name(n) {}
-        void Write(const char* data, qsizetype size) override {
-            if (File.write(data, size) != size)
-                throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(Name, File.errorString()));
+namespace {
+
+[[noreturn]] void RaiseWriteError(const QString& fileName, int err) {
+    throw EFileError(QStringLiteral("파일을 저장할 수 없습니다: \"%1\". %2").arg(fileName, FileErrorText(err)));
+}
+
+// The file a name stands for: links are followed (also a link to a file not there yet), so replacing it
+// replaces the file and keeps the link.
+QByteArray ResolveTarget(const QByteArray& path) {
+    QByteArray target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (lstat(target.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+        char buffer[PATH_MAX];
+        const ssize_t len = readlink(target.constData(), buffer, sizeof buffer - 1);
+        if (len <= 0) return target;
+        QByteArray link(buffer, len);
+        if (!link.startsWith('/')) {
+            const qsizetype slash = target.lastIndexOf('/');
+            link.prepend(slash >= 0 ? target.left(slash + 1) : QByteArray());
         }
-    } sink(file, fileName);
-    produce(sink);  // an exception drops the temporary file: the old one stays
-    if (!file.commit())
-        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+        target = link;
+    }
+    return target;
+}
+
+}  // namespace
+
+void WriteFileAtomic(const QString& fileName, const std::function<void(TByteSink&)>& produce) {
+    const QByteArray target = ResolveTarget(EncodeFileName(fileName));
+    struct stat old {};
+    const bool exists = stat(target.constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) RaiseWriteError(fileName, EISDIR);
+    // A device, pipe or socket would be replaced by a plain file (the superuser may even do that in /dev).
+    if (exists && !S_ISREG(old.st_mode))
+        throw EFileError(QStringLiteral("일반 파일이 아니라 저장할 수 없습니다: \"%1\"").arg(fileName));
+    // The superuser could replace anything; a file its owner made read-only is still kept as it is.
+    if (exists && IsReadOnlyFile(DecodeFileName(target)))
+        throw EFileError(QStringLiteral("읽기 전용 파일이라 저장할 수 없습니다: \"%1\"").arg(fileName));
+
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash >= 0 ? target.left(slash + 1) : QByteArray();
+    const QByteArray base = target.mid(slash + 1);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = folder + '.' + base + ".tmp" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        // A new file gets the usual permissions (umask applied); a replaced one gets the old file's below.
+        fd = open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) RaiseWriteError(fileName, errno);
+    }
+    if (fd < 0) RaiseWriteError(fileName, EEXIST);
+
+    struct TFdSink : TByteSink {
+        int Fd;
+        const QString& Name;
+        TFdSink(int fd, const QString& n) : Fd(fd), Name(n) {}
+        void Write(const char* data, qsizetype size) override {
+            while (size > 0) {
+                const ssize_t done = write(Fd, data, static_cast<size_t>(size));
+                if (done < 0) {
+                    if (errno == EINTR) continue;
+                    RaiseWriteError(Name, errno);
+                }
+                data += done;
+                size -= done;
+            }
+        }
+    } sink(fd, fileName);
+    try {
+        produce(sink);  // an exception drops the temporary file: the old one stays
+        if (exists) {
+            // Owner first: changing it clears set-id bits that the mode then puts back.
+            if (geteuid() == 0 && (old.st_uid != geteuid() || old.st_gid != getegid()) &&
+                fchown(fd, old.st_uid, old.st_gid) != 0)
+                RaiseWriteError(fileName, errno);
+            if (fchmod(fd, old.st_mode & 07777) != 0) RaiseWriteError(fileName, errno);
+        }
+        // A full disk may only show when the data reaches it.
+        if (fsync(fd) != 0) RaiseWriteError(fileName, errno);
+        const int fdToClose = fd;
+        fd = -1;
+        if (close(fdToClose) != 0) RaiseWriteError(fileName, errno);
+        if (rename(temp.constData(), target.constData()) != 0) RaiseWriteError(fileName, errno);
+    } catch (...) {
+        if (fd >= 0) close(fd);
+        unlink(temp.constData());
+        throw;
+    }
 }
 
 void WriteTextFile(const QString& fileName, const QString& text, const TTextFormat& format) {

@@ -5,6 +5,10 @@
 #include <QString>
 #include <functional>
 
+#include "document/Errors.h"
+
+class QUrl;
+
 // The numbers are stored in the settings file; keep them.
 enum class TTextEncoding { encUnknown = 0, encDefault = 1, encUnicode = 2, encUtf8 = 3 };
 
@@ -12,17 +16,23 @@ enum class TTextEncoding { encUnknown = 0, encDefault = 1, encUnicode = 2, encUt
 struct TTextFormat {
     TTextEncoding Encoding = TTextEncoding::encDefault;
     bool BigEndian = false;  // UTF-16 with the FE FF mark
+    // Set by reading: false when some bytes could not be decoded (they became U+FFFD) or a file without a
+    // mark holds NUL bytes (UTF-16 without its mark). Writing such a text back would not give the file again.
+    bool Lossless = true;
 };
 
-// Decodes by byte-order mark (UTF-8, UTF-16 LE, UTF-16 BE); without one, code page 949.
-// Never guesses UTF-8 without a mark. Bytes code page 949 cannot read become U+FFFD.
+// Decodes by byte-order mark (UTF-8, UTF-16 LE, UTF-16 BE). Without one: valid UTF-8 that holds at least
+// one multi-byte sequence is UTF-8 (files made on Linux and the web), anything else code page 949 (files
+// made on Korean Windows; plain ASCII reads the same either way). Undecodable bytes become U+FFFD and
+// clear format->Lossless.
 QString DecodeText(const QByteArray& bytes, TTextFormat* format = nullptr);
 
 // Reads a whole file and decodes it as DecodeText does. Raises EFileError.
 QString ReadTextFile(const QString& fileName, TTextFormat* format = nullptr);
 
 // Code page 949 (Windows Korean, a superset of EUC-KR) through iconv.
-QString Cp949ToUnicode(const char* data, qsizetype size);
+// *lossless (when given) becomes false when a byte could not be read.
+QString Cp949ToUnicode(const char* data, qsizetype size, bool* lossless = nullptr);
 // Returns false and sets *badIndex (0-based) at the first character code page 949 cannot hold.
 bool UnicodeToCp949(const QString& text, QByteArray& out, qsizetype* badIndex = nullptr);
 
@@ -31,8 +41,31 @@ bool UnicodeToCp949(const QString& text, QByteArray& out, qsizetype* badIndex = 
 QByteArray EncodeText(const QString& text, const TTextFormat& format);
 QByteArray EncodeText(const QString& text, TTextEncoding encoding);
 
+// The message of EEncodingError for the character at badIndex of text, naming its 1-based line in that text.
+EEncodingError Cp949Refusal(const QString& text, qsizetype badIndex);
+
+// File names are bytes on Linux and need not be UTF-8 (a name made on another system, "caf\xE9.vel").
+// Valid UTF-8 decodes as such; each byte that is not becomes U+DC80..U+DCFF, and EncodeFileName turns
+// those back into the same bytes, so such a file can still be opened and saved. Qt's own file classes
+// cannot reach these names; ReadTextFile, WriteFileAtomic and FileAccessible can.
+QString DecodeFileName(const QByteArray& bytes);
+QByteArray EncodeFileName(const QString& name);
+// The file name of a local "file:" URL (a dropped file) decoded as DecodeFileName does, so a name that is
+// not UTF-8 keeps its bytes (QUrl::toLocalFile would replace them).
+QString FileNameFromUrl(const QUrl& url);
+// Whether a file (not a folder) is there, links followed, through EncodeFileName.
+bool FileExists(const QString& fileName);
+// A file that must not be replaced: it exists and is not writable for this user or has no write
+// permission bit at all (so also for the superuser, who may write anything).
+bool IsReadOnlyFile(const QString& fileName);
+// The text for a system error number: Korean for the cases a user can act on (full disk, read-only
+// file system, no permission, file too large), the system's text otherwise.
+QString FileErrorText(int err);
+
 // Writes through a temporary file in the same folder and renames it over the target, so a crash
-// or a full disk leaves either the old file or the new one, never a truncated one. Raises EFileError.
+// or a full disk leaves either the old file or the new one, never a truncated one. A link is followed and
+// the file it points to is replaced. A read-only target is refused. The new file gets the old file's
+// permissions (and, when the superuser writes, its owner and group). Raises EFileError.
 void WriteFileAtomic(const QString& fileName, const QByteArray& bytes);
 
 // Receives a file's bytes piece by piece.

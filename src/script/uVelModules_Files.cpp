@@ -40,7 +40,7 @@ QStringList MaskFilters(const QString& mask) {
 
 }  // namespace
 
-VEL_BUILTIN(VelFileExists) { r = BoolText(m.ArgCount() >= 1 && QFileInfo(m.GetArg(1)).isFile()); }
+VEL_BUILTIN(VelFileExists) { r = BoolText(m.ArgCount() >= 1 && FileExists(m.GetArg(1))); }
 
 VEL_BUILTIN(VelFileExtractPath) {
     const QString f = m.GetArg(1);
@@ -111,7 +111,7 @@ VEL_BUILTIN(VelFileList) {
 VEL_BUILTIN(VelFileLoad) {
     const QString f = m.GetArg(1);
     TVelList* l = m.ArgCount() >= 2 ? VelObjects::GetList(m.GetArg(2)) : nullptr;
-    if (!l || !QFileInfo(f).isFile()) {
+    if (!l || !FileExists(f)) {
         r = BoolText(false);
         return;
     }
@@ -125,7 +125,8 @@ VEL_BUILTIN(VelFileSave) {
     const QString f = m.GetArg(1);
     TVelList* l = m.ArgCount() >= 2 ? VelObjects::GetList(m.GetArg(2)) : nullptr;
     const QFileInfo fi(f);
-    const bool targetOk = !fi.exists() || (fi.isFile() && fi.isWritable());
+    // Read-only means read-only for everybody: the superuser, who could write it, must not replace it either.
+    const bool targetOk = FileExists(f) ? !IsReadOnlyFile(f) : !QFileInfo::exists(f);
     if (!l || f.isEmpty() || !fi.dir().exists() || !targetOk) {
         r = BoolText(false);
         return;

@@ -1,5 +1,4 @@
 // List built-ins: text lists held in the object registry through «$list» handles.
-#include <QFileInfo>
 #include <algorithm>
 
 #include "document/TextFile.h"
@@ -43,7 +42,7 @@ VEL_BUILTIN(VelListClear) {
 VEL_BUILTIN(VelListLoadFile) {
     TVelList* l = ListArg(m);
     const QString file = m.GetArg(2);
-    if (!l || !QFileInfo(file).isFile()) {
+    if (!l || !FileExists(file)) {
         r = BoolText(false);
         return;
     }

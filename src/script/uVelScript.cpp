@@ -147,7 +147,7 @@ void TVelScript::LoadLines(const QStringList& lines, bool fromFile) {
 
 void TVelScript::LoadFromFile(const QString& fileName) {
     const QFileInfo info(fileName);
-    if (!info.isFile())
+    if (!FileExists(fileName))  // also a name that is not UTF-8, which QFileInfo cannot reach
         LogMessage(TVelLogType::vltError,
                    QStringLiteral("LoadFromFile : File(") + fileName + QStringLiteral(") not found"));
     const QString saved = FSubName;

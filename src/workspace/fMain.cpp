@@ -21,6 +21,7 @@
 #include "app/KeyText.h"
 #include "app/fMsg.h"
 #include "document/ColorTable.h"
+#include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/RecoveryCopy.h"
@@ -237,7 +238,7 @@ void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
 void TFormMain::dropEvent(QDropEvent* event) {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files.append(url.toLocalFile());
+        if (url.isLocalFile()) files.append(FileNameFromUrl(url));  // also a name that is not UTF-8
     event->acceptProposedAction();
     AcceptFiles(files);
 }
@@ -306,9 +307,10 @@ void TFormMain::WriteSettingsOnClose() {
     ini.WriteInteger(cfg::W_SPLIT1, fLeftColumnWidth);
     ini.WriteInteger(cfg::W_SPLIT2, fListTextHeight);
     ini.WriteInteger(cfg::SYNTAX_COLOR, fSyntaxColor ? 1 : 0);
-    const char* enc = fEncoding == TTextEncoding::encDefault   ? "DEFAULT"
-                      : fEncoding == TTextEncoding::encUnicode ? "UNICODE"
-                                                               : "UTF-8";
+    // The user's choice, not the encoding the last opened file happened to have.
+    const char* enc = fChosenEncoding == TTextEncoding::encDefault   ? "DEFAULT"
+                      : fChosenEncoding == TTextEncoding::encUnicode ? "UNICODE"
+                                                                     : "UTF-8";
     ini.Write(cfg::ENCODING, QLatin1String(enc));
 }
 

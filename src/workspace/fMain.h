@@ -132,11 +132,16 @@ public:
     void RegisterFileTypeExecute();
     // Opens the file or folder with the desktop's handler; says so, with the path, when that cannot be done.
     void OpenWithDesktop(const QString& path);
-    // The save encoding: checks its item, tells the environment, shows it in the status bar.
+    // The user's choice of save encoding: checks its item, tells the environment, shows it in the status bar.
+    // It is the encoding of new documents and of the setting; an opened file keeps its own (UseEncoding).
     void SetSaveEncoding(TTextEncoding encoding);
     TTextEncoding SaveEncoding() const { return fEncoding; }
+    // The open document's file had bytes that could not be decoded: saving over it asks first.
+    bool DocumentReadDamaged() const { return fReadDamaged; }
 
 protected:
+    // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
+    void UseEncoding(TTextEncoding encoding);
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -176,7 +181,9 @@ private:
     TMultiRWLock fMultiRWLock;
     QString fMovieFileName;
     QString fSmiFileName;
-    TTextEncoding fEncoding = TTextEncoding::encUtf8;
+    TTextEncoding fEncoding = TTextEncoding::encUtf8;        // how the open document is saved
+    TTextEncoding fChosenEncoding = TTextEncoding::encUtf8;  // the menu's choice
+    bool fReadDamaged = false;
     QTimer TimerAutoScroll;
     int32_t fTickCounter = 0;
     int fActivePage = 0;

@@ -240,12 +240,17 @@ void TFormMain::BuildMenus() {
 void TFormMain::ActExitExecute() { close(); }
 
 void TFormMain::SetSaveEncoding(TTextEncoding encoding) {
+    fChosenEncoding = encoding;
+    if (MyEnv) MyEnv->EncodingType = encoding;
+    UseEncoding(encoding);
+}
+
+void TFormMain::UseEncoding(TTextEncoding encoding) {
     fEncoding = encoding;
     const char* name = encoding == TTextEncoding::encDefault   ? "ActEncodingDefault"
                        : encoding == TTextEncoding::encUnicode ? "ActEncodingUnicode"
                                                                : "ActEncodingUTF8";
     if (QAction* a = fCommands->Action(QLatin1String(name))) a->setChecked(true);
-    if (MyEnv) MyEnv->EncodingType = encoding;
     ShowEncodingStatus();
 }
 

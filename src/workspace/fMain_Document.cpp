@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include "app/Env.h"
+#include "app/RunMode.h"
 #include "app/fMsg.h"
 #include "app/fMsgQt.h"
 #include "document/Errors.h"
@@ -42,6 +43,12 @@ void LogAbove1(const QString& msg) {
             // The log must never stop the work it describes.
         }
     }
+}
+
+QString EncodingName(TTextEncoding e) {
+    return e == TTextEncoding::encDefault   ? QStringLiteral("ANSI(코드 페이지 949)")
+           : e == TTextEncoding::encUnicode ? QStringLiteral("UNICODE")
+                                            : QStringLiteral("UTF-8");
 }
 
 // Save dialog type: 0 UTF-8, 1 ANSI, 2 UTF-16 LE.
@@ -199,7 +206,8 @@ bool TFormMain::SmiOpen(const QString& FileName) {
     {
         TBusyCursor busy;
         try {
-            const QString text = ReadTextFile(FileName);
+            TTextFormat format;
+            const QString text = ReadTextFile(FileName, &format);
             if (!text.isEmpty()) {
                 SetSAMI(nullptr, text, 0);
                 if (ui.PageControl1->currentIndex() == kListPage)
@@ -207,10 +215,18 @@ bool TFormMain::SmiOpen(const QString& FileName) {
                 else
                     ui.CaptionEdit->LoadFromString(text);  // the text as read, not as the document writes it
                 fSmiFileName = FileName;
+                // Saved again the way it was found, until the user picks another encoding.
+                UseEncoding(format.Encoding);
+                fReadDamaged = !format.Lossless;
                 UIChangeFromSAMIHeader();
                 StatusBarCaptionChange();
                 LogAbove1(QStringLiteral("End SmiOpen (") + FileName + QLatin1Char(')'));
                 opened = true;
+                if (fReadDamaged)
+                    ShowMessageBox(QStringLiteral("파일에 %1(으)로 읽을 수 없는 바이트가 있어 대체 문자(\uFFFD)로 "
+                                                  "표시했습니다.\r\n그대로 저장하면 그 바이트는 없어집니다.")
+                                       .arg(EncodingName(format.Encoding)),
+                                   mbOK, mkWarning);
             } else {
                 ShowMessageBox(QStringLiteral("파일을 읽어 올 수 없습니다."), mbOK, mkInformation);
             }
@@ -280,9 +296,23 @@ bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
         // The chosen type decides this save only; the window's encoding stays.
         Encoding = EncodingOfSaveType(type);
     }
+    // Writing over the file that was read with unreadable bytes replaces them for good: only when the user agrees.
+    if (fReadDamaged && name == fSmiFileName &&
+        AskQuestion(QStringLiteral("이 파일에는 읽을 수 없는 바이트가 있었습니다. 저장하면 그 바이트는 대체 문자로 "
+                                   "바뀝니다.\r\n저장하시겠습니까?"),
+                    mbYes | mbNo) != idYes)
+        return false;
     TBusyCursor busy;
     try {
         const bool onList = ui.PageControl1->currentIndex() == kListPage;
+        // A character ANSI cannot hold is named by its line in the text the user sees, before the document
+        // rewrites that text.
+        if (!onList && Encoding == TTextEncoding::encDefault) {
+            const QString shown = ui.CaptionEdit->GetTextStr();
+            QByteArray bytes;
+            qsizetype bad = 0;
+            if (!UnicodeToCp949(shown, bytes, &bad)) throw Cp949Refusal(shown, bad);
+        }
         // The list is read as it stands; the text with the load options of the settings.
         CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, onList ? loNone : 0);
         // Atomic: a failure leaves the old file whole, and the work stays marked unsaved.
@@ -297,6 +327,7 @@ bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
         return false;
     }
     fSmiFileName = name;
+    fReadDamaged = false;
     UIChangeFromSAMIHeader();
     StatusBarCaptionChange();
     MyModified.Clear();
@@ -383,6 +414,8 @@ void TFormMain::ActSmiInitExecute() {
         for (int c = 0; c < TSyncListModel::kColumns; ++c) ui.BodyModel->SetCell(c, 0, QString());
         ui.BodyModel->EndBulk();
         fSmiFileName.clear();
+        fReadDamaged = false;
+        UseEncoding(fChosenEncoding);
         StatusBarCaptionChange();
         if (OnDocumentChanged) OnDocumentChanged();
         MyModified.Clear();
@@ -418,7 +451,7 @@ void TFormMain::ActAutoSaveExecute() {
             ui.CaptionEdit->Lines().SaveToFile(RecoveryFileName(), TTextEncoding::encUtf8);
         }
         // Beside the copy: the file it belongs to, so that a recovered document is saved there.
-        WriteFileAtomic(RecoveryNameFileName(), fSmiFileName.toUtf8());
+        WriteFileAtomic(RecoveryNameFileName(), EncodeFileName(fSmiFileName));
     } catch (const ECalvettaError& e) {
         LogAbove1(QStringLiteral("Auto save failed: ") + e.Message);
     }
@@ -430,7 +463,7 @@ void TFormMain::OpenAtStart() {
         const QString recovery = RecoveryFileName();
         QString original;
         QFile nameFile(RecoveryNameFileName());
-        if (nameFile.open(QIODevice::ReadOnly)) original = QString::fromUtf8(nameFile.readAll()).trimmed();
+        if (nameFile.open(QIODevice::ReadOnly)) original = DecodeFileName(nameFile.readAll().trimmed());
         if (SmiOpen(recovery)) {
             // The recovered document belongs to its own file (or to none yet), never to the recovery copy,
             // and it is not saved anywhere yet.
@@ -441,6 +474,6 @@ void TFormMain::OpenAtStart() {
         ShowMessageBox(QStringLiteral("임시 저장 파일이 존재하여 로드합니다."), mbOK, mkInformation);
         return;
     }
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    const QStringList args = ProgramArguments();
     if (!args.isEmpty()) OpenGivenFile(args.first());
 }

@@ -9,6 +9,7 @@
 
 #include "app/Env.h"
 #include "app/KeyText.h"
+#include "app/fMsg.h"
 #include "document/Errors.h"
 
 namespace {
@@ -290,6 +291,55 @@ TEST_F(EnvTest, KoreanUtf16SettingsSurviveAStartAndNormalEnd) {
     EXPECT_EQ(after, QStringLiteral("[Calvetta]\r\nFONT_NAME=맑은 고딕\r\nMOVIE_FOLDER=/home/사용자/영상\r\n\r\n"
                                     "[SHORTKEY]\r\nCTRL+8=<font color=\"red\">똠방각하</font>\r\n\r\n"
                                     "[HOTKEY]\r\nREMAP_HOTKEY=0\r\n"));
+}
+
+// Records the boxes instead of showing them.
+struct TBoxRecorder : IMessageUI {
+    QStringList Texts;
+    int ShowBox(const QString& text, int layout, int) override {
+        Texts.append(text);
+        return DefaultAnswer(layout);
+    }
+    bool Prompt(const QString&, const QString&, QString&) override { return false; }
+};
+
+// A settings file with bytes its encoding cannot read (here UTF-16 whose mark was lost, as "FONT_NAME=굴림"
+// turned into "FONT_NAME=援대┝" before) is never rewritten by a run that changes nothing, and is written after a
+// real change only once the user was told. The start logs it once.
+TEST_F(EnvTest, SettingsNotReadCleanlyAreKeptUnlessASettingChanges) {
+    const QByteArray damaged =
+        EncodeText(QStringLiteral("[Calvetta]\r\nFONT_NAME=굴림\r\n[HOTKEY]\r\nREMAP_HOTKEY=0\r\n"),
+                   TTextEncoding::encUnicode)
+            .mid(2);
+    const QString ini = Prog + QStringLiteral("Calvetta.ini");
+    TBoxRecorder boxes;
+    SetMessageUI(&boxes);
+    for (TVELRunMode mode : {TVELRunMode::rmExecScript, TVELRunMode::rmNormal}) {
+        QFile::remove(ini);
+        {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(damaged);
+        }
+        QDir(Prog + QStringLiteral("LOG")).removeRecursively();
+        { auto env = Complete(mode); }
+        EXPECT_EQ(ReadBytes(ini), damaged) << static_cast<int>(mode);
+        int logged = 0;
+        for (const QString& log : QDir(Prog + QStringLiteral("LOG")).entryList(QDir::Files))
+            logged += ReadBytes(Prog + QStringLiteral("LOG/") + log).count("Calvetta.ini");
+        EXPECT_EQ(logged, 1) << static_cast<int>(mode);
+    }
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+    {
+        auto env = Complete();
+        env->SetRemapKey(true);
+    }
+    SetMessageUI(nullptr);
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts.first().contains(QStringLiteral("온전히 읽지 못했습니다")))
+        << boxes.Texts.first().toStdString();
+    EXPECT_NE(ReadBytes(ini), damaged);
+    EXPECT_EQ(TIniStore(ini).Read(cfg::REMAP_HOTKEY), QStringLiteral("1"));
 }
 
 TEST_F(EnvTest, CustomColours) {

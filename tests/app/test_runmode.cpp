@@ -3,8 +3,19 @@
 
 #include "app/RunMode.h"
 #include "app/fMsg.h"
+#include "document/TextFile.h"
 
 namespace {
+
+// Arguments are file names: bytes that are not UTF-8 survive the way into the program and back out.
+TEST(RunMode, ArgumentsKeepTheBytesOfFileNames) {
+    const char* argv[] = {"Calvetta", "caf\xE9.vel", "\xC7\xD1.smi", "한글.smi", "-E"};
+    const QStringList args = ArgumentsFromArgv(5, argv);
+    ASSERT_EQ(args.size(), 4);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(EncodeFileName(args[i]), QByteArray(argv[i + 1])) << i;
+    EXPECT_EQ(args[2], QStringLiteral("한글.smi"));
+    EXPECT_EQ(RunModeFromArgs(args), TVELRunMode::rmExecScript);
+}
 
 TEST(RunMode, FromArguments) {
     using enum TVELRunMode;

@@ -201,6 +201,57 @@ TEST(IniStore, WritesThroughANewFileAndLeavesAnUnchangedFileAlone) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({QStringLiteral("Calvetta.ini")}));
 }
 
+// A file whose bytes its encoding cannot all read stays byte for byte as it is until a setting really changes;
+// writing an unchanged value is no change.
+TEST(IniStore, AFileNotReadCleanlyIsWrittenOnlyAfterAChange) {
+    QByteArray utf16NoMark = EncodeText(kSample, TTextEncoding::encUnicode).mid(2);
+    QByteArray cp949Bad = EncodeText(kSample, TTextEncoding::encDefault);
+    cp949Bad.insert(cp949Bad.indexOf("LOG_LEVEL"), "\xFF\r\n");
+    QByteArray utf8Bad = EncodeText(kSample, TTextEncoding::encUtf8);
+    utf8Bad.insert(utf8Bad.indexOf("LOG_LEVEL"), "\xC0\r\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"utf16 without mark", utf16NoMark}, {"cp949, bad byte", cp949Bad}, {"utf8, bad byte", utf8Bad}};
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("Calvetta.ini"));
+        WriteBytes(file, c.bytes);
+        TIniStore ini(file);
+        EXPECT_FALSE(ini.Format.Lossless) << c.name;
+        // Through the table, also for a key the damage hid, the value it reads anyway is no change.
+        ini.Write(cfg::FONT_NAME, ini.Read(cfg::FONT_NAME));
+        ini.WriteInteger(cfg::LOG_LEVEL, ini.ReadInteger(cfg::LOG_LEVEL));
+        ini.WriteBool(cfg::REMAP_HOTKEY, ini.ReadBool(cfg::REMAP_HOTKEY));
+        EXPECT_FALSE(ini.Changed()) << c.name;
+        ini.UpdateFile();
+        EXPECT_EQ(ReadBytes(file), c.bytes) << c.name;
+        ini.Write(cfg::MOVIE_FOLDER, QStringLiteral("/새 폴더"));
+        EXPECT_TRUE(ini.Changed()) << c.name;
+        ini.UpdateFile();
+        EXPECT_FALSE(ini.Changed()) << c.name;
+        EXPECT_TRUE(ini.Format.Lossless) << c.name;  // the file is now what the store holds
+        EXPECT_EQ(TIniStore(file).Read(cfg::MOVIE_FOLDER), QStringLiteral("/새 폴더")) << c.name;
+    }
+}
+
+// Settings written on Linux are UTF-8 without a mark; they read as such and, unchanged, are not rewritten
+// (not even to add the mark or CR LF line ends).
+TEST(IniStore, Utf8WithoutAMarkReadsAndStaysAsItIs) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Calvetta.ini"));
+    const QByteArray bytes = QStringLiteral("[Calvetta]\nFONT_NAME=굴림\n").toUtf8();
+    WriteBytes(file, bytes);
+    TIniStore ini(file);
+    EXPECT_TRUE(ini.Format.Lossless);
+    EXPECT_EQ(ini.Format.Encoding, TTextEncoding::encUtf8);
+    EXPECT_EQ(ini.Read(cfg::FONT_NAME), QStringLiteral("굴림"));
+    ini.UpdateFile();
+    EXPECT_EQ(ReadBytes(file), bytes);
+}
+
 TEST(IniStore, MissingFileIsAnEmptyCodePageStoreAndAFailedWriteRaises) {
     QTemporaryDir dir;
     TIniStore ini(dir.filePath(QStringLiteral("none/Calvetta.ini")));

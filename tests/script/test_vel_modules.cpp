@@ -248,6 +248,33 @@ TEST_F(VelFiles, SaveLoadInEveryEncoding) {
     EXPECT_FALSE(QFile::exists(P("e.txt")));
 }
 
+// A read-only file is refused for every user, also the superuser (who may write anything); the file stays.
+TEST_F(VelFiles, SaveRefusesAReadOnlyFile) {
+    for (const QFileDevice::Permissions perms :
+         {QFileDevice::Permissions(QFileDevice::ReadOwner),
+          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOwner}) {
+        ASSERT_EQ(Run(QStringLiteral("h = StrSplit('old')\nFileSave('@ro.txt', h)")), QStringLiteral("True"));
+        const QByteArray before = Bytes(P("ro.txt"));
+        ASSERT_TRUE(QFile::setPermissions(P("ro.txt"), perms));
+        EXPECT_EQ(Run(QStringLiteral("h = StrSplit('new')\nFileSave('@ro.txt', h)")), QStringLiteral("False"));
+        EXPECT_EQ(Bytes(P("ro.txt")), before);
+        const QFileDevice::Permissions user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        EXPECT_EQ(QFile::permissions(P("ro.txt")) & ~user, perms);
+        QFile::setPermissions(P("ro.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile::remove(P("ro.txt"));
+    }
+}
+
+// Files written on Linux are UTF-8 without a mark: FileLoad reads them as such.
+TEST_F(VelFiles, LoadReadsUtf8WithoutAMark) {
+    QFile f(P("plain.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("굴림\n똠").toUtf8());
+    f.close();
+    EXPECT_EQ(Run(QStringLiteral("h = ListCreate()\nFileLoad('@plain.txt', h) + ListJoin(h, ',')")),
+              QStringLiteral("True굴림,똠"));
+}
+
 TEST_F(VelFiles, FoldersAndNames) {
     const Case cases[] = {
         {"DirExists('@') + DirCreate('@sub') + DirCreate('@sub') + DirExists('@sub')", "TrueTrueFalseTrue"},

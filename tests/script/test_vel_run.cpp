@@ -1,5 +1,7 @@
 // Headless script runs as a process: "Calvetta job.vel a b", exit status, standard error and files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QProcess>
@@ -110,6 +112,30 @@ TEST_F(VelRun, ScriptsInEveryEncodingRun) {
         EXPECT_EQ(r.Status, 0);
         EXPECT_TRUE(r.Err.contains(QStringLiteral("Calvetta: 가2\n"))) << f.toStdString() << r.Err.toStdString();
     }
+}
+
+// A script named in bytes that are not UTF-8 (made on another system) runs instead of being "not found",
+// and a script written on Linux (UTF-8, no mark) reads its Korean.
+TEST_F(VelRun, AScriptWhoseNameIsNotUtf8Runs) {
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xE9.vel";
+    const int fd = open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray body = QStringLiteral("MSGBOX('굴림' + StrLen('똠방'))\n").toUtf8();
+    ASSERT_EQ(write(fd, body.constData(), body.size()), body.size());
+    close(fd);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    // QProcess would pass the name as UTF-8; the bytes themselves go through a shell.
+    p.start(QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%s/caf\\351.vel' \"$1\")\""),
+             QStringLiteral(CALVETTA_BIN_DIR "/Calvetta"), dir.path()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Calvetta: 굴림2\n"))) << err.toStdString();
+    unlink(raw.constData());  // QTemporaryDir cannot reach such a name
 }
 
 }  // namespace

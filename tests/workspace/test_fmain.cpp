@@ -1,5 +1,7 @@
 // The main window with a real environment, real files and the corpus: open, views, save, close, recovery.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -20,7 +22,9 @@
 #include <iostream>
 #include <memory>
 
+#include "ScriptedUI.h"
 #include "app/Env.h"
+#include "app/RunMode.h"
 #include "app/fMsg.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
@@ -28,7 +32,6 @@
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
-#include "ScriptedUI.h"
 
 namespace {
 
@@ -256,6 +259,123 @@ TEST_F(FormMainTest, AnsiSaveRefusesTextItCannotHoldAndKeepsTheFile) {
     EXPECT_EQ(ReadBytes(file), before);
 }
 
+void WriteRaw(const QString& name, const QByteArray& bytes) {
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A file is saved the way it was found (the status bar shows it) until the user picks another encoding; UTF-8
+// without a mark (as most files made on Linux) reads as UTF-8, not as code page 949 garbage.
+TEST_F(FormMainTest, AFileIsSavedInTheEncodingItWasReadIn) {
+    const QString text = QString::fromUtf8(kKoreanSami);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* status;
+        TTextEncoding saved;
+    } cases[] = {
+        {"utf8 without mark", text.toUtf8(), "UTF-8", TTextEncoding::encUtf8},
+        {"cp949", EncodeText(text, TTextEncoding::encDefault), "ANSI", TTextEncoding::encDefault},
+        {"utf16", EncodeText(text, TTextEncoding::encUnicode), "UNICODE", TTextEncoding::encUnicode},
+    };
+    for (const auto& c : cases) {
+        TFormMain form;
+        form.Commands().Execute(QStringLiteral("ActEncodingUTF8"));  // the choice differs from some files
+        const QString file = dir.filePath(QStringLiteral("자막.smi"));
+        WriteRaw(file, c.bytes);
+        boxes.Texts.clear();
+        ASSERT_TRUE(form.SmiOpen(file));
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << c.name << boxes.Texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(form.CaptionEdit()->GetTextStr(), text) << c.name;
+        EXPECT_EQ(form.UI().StatusPanels[1]->text(), QLatin1String(c.status)) << c.name;
+        TypeText(form.CaptionEdit(), QStringLiteral("<!-- 편집 -->"));
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+        EXPECT_FALSE(form.Modified().GetModified()) << c.name;
+        TTextFormat found;
+        const QString saved = DecodeText(ReadBytes(file), &found);
+        EXPECT_EQ(found.Encoding, c.saved) << c.name;
+        EXPECT_TRUE(saved.contains(QStringLiteral("똠방각하"))) << c.name;
+        // A new document goes back to the choice.
+        form.Commands().Execute(QStringLiteral("ActSmiInit"));
+        EXPECT_EQ(form.UI().StatusPanels[1]->text(), QStringLiteral("UTF-8")) << c.name;
+    }
+}
+
+// Bytes that could not be decoded are announced once on opening; saving over that file asks first, and "No"
+// leaves the file as it was.
+TEST_F(FormMainTest, UnreadableBytesAreAnnouncedAndSavingOverThemAsks) {
+    // UTF-8 with a stray byte: saving it in UTF-8 keeps the replacement character the user saw. (In ANSI the
+    // replacement character itself is refused, naming its line.)
+    QByteArray bytes = EncodeText(QString::fromUtf8(kKoreanSami), TTextEncoding::encUtf8);
+    bytes.insert(bytes.indexOf("First line"), "\xFF");
+    const QString file = dir.filePath(QStringLiteral("깨짐.smi"));
+    WriteRaw(file, bytes);
+    TFormMain form;
+    ASSERT_TRUE(form.SmiOpen(file));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("읽을 수 없는 바이트"))) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(form.DocumentReadDamaged());
+    TypeText(form.CaptionEdit(), QStringLiteral("<!-- 편집 -->"));
+
+    boxes.Texts.clear();
+    boxes.Answers = {idNo};
+    form.Commands().Execute(QStringLiteral("ActSave"));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("저장하시겠습니까"))) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(ReadBytes(file), bytes);
+    EXPECT_TRUE(form.Modified().GetModified());
+
+    boxes.Texts.clear();
+    boxes.Answers = {idYes};
+    form.Commands().Execute(QStringLiteral("ActSave"));
+    EXPECT_EQ(boxes.Texts.size(), 1);
+    EXPECT_NE(ReadBytes(file), bytes);
+    EXPECT_FALSE(form.Modified().GetModified());
+    EXPECT_FALSE(form.DocumentReadDamaged());
+    // Once written, the file holds what the user saw: the next save does not ask again.
+    TypeText(form.CaptionEdit(), QStringLiteral("x"));
+    boxes.Texts.clear();
+    form.Commands().Execute(QStringLiteral("ActSave"));
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+}
+
+// The line named by the ANSI refusal is the line of the text the user is looking at, even when the document
+// would write that text on other lines (a caption on its tag's line goes to a line of its own).
+TEST_F(FormMainTest, AnsiRefusalNamesTheLineOfTheTextView) {
+    const QString text = QStringLiteral(
+        "<SAMI>\r\n<BODY>\r\n<SYNC Start=1000><P Class=KRCC>하나\r\n<SYNC Start=2000><P Class=KRCC>둘\r\n"
+        "<SYNC Start=3000><P Class=KRCC>셋 \U0001F600\r\n</BODY>\r\n</SAMI>\r\n");
+    const QString file = dir.filePath(QStringLiteral("줄.smi"));
+    WriteTextFile(file, text, TTextFormat{TTextEncoding::encUtf8});
+    TFormMain form;
+    ASSERT_TRUE(form.SmiOpen(file));
+    form.Commands().Execute(QStringLiteral("ActEncodingDefault"));
+    TypeText(form.CaptionEdit(), QStringLiteral("x"));
+    boxes.Texts.clear();
+    form.Commands().Execute(QStringLiteral("ActSave"));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("5번째 줄"))) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(ReadTextFile(file), text);
+}
+
+// A read-only file is not replaced, also not by the superuser; the user is told why and the work stays unsaved.
+TEST_F(FormMainTest, SavingOverAReadOnlyFileIsRefused) {
+    TFormMain form;
+    const QString file = KoreanFile();
+    const QByteArray before = ReadBytes(file);
+    ASSERT_TRUE(form.SmiOpen(file));
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    TypeText(form.CaptionEdit(), QStringLiteral("<!-- 편집 -->"));
+    boxes.Texts.clear();
+    form.Commands().Execute(QStringLiteral("ActSave"));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("읽기 전용"))) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(ReadBytes(file), before);
+    EXPECT_TRUE(form.Modified().GetModified());
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
 TEST_F(FormMainTest, AFailedSaveKeepsTheWorkMarked) {
     TFormMain form;
     ASSERT_TRUE(form.SmiOpen(CorpusCopy("subsrt_sample.smi")));
@@ -409,6 +529,30 @@ TEST_F(FormMainTest, RecoveredWorkIsSavedToItsOwnFile) {
     EXPECT_TRUE(form.close());
     EXPECT_TRUE(
         QDir(prog).entryList({QStringLiteral("_tmp_editing*.txt"), QStringLiteral("_tmp_editing*.name")}).isEmpty());
+}
+
+// A file named in bytes that are not UTF-8, given on the command line, opens, saves under the same bytes and
+// keeps them in the recovery copy's name file.
+TEST_F(FormMainTest, AFileWhoseNameIsNotUtf8OpensFromTheCommandLineAndSaves) {
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/caf\xE9.smi";
+    const QByteArray cp949 = EncodeText(QString::fromUtf8(kKoreanSami), TTextEncoding::encDefault);
+    const int fd = open(raw.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, cp949.constData(), cp949.size()), cp949.size());
+    close(fd);
+    const char* argv[] = {"Calvetta", raw.constData()};
+    SetProgramArguments(ArgumentsFromArgv(2, argv));
+    TFormMain form;
+    form.show();
+    QTRY_COMPARE(form.SmiFileName(), DecodeFileName(raw));
+    SetProgramArguments({});
+    EXPECT_EQ(form.CaptionEdit()->GetTextStr(), QString::fromUtf8(kKoreanSami));
+    TypeText(form.CaptionEdit(), QStringLiteral("<!-- 편집 -->"));
+    form.ActAutoSaveExecute();
+    EXPECT_EQ(ReadBytes(form.RecoveryNameFileName()), raw);
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+    EXPECT_TRUE(ReadTextFile(DecodeFileName(raw)).contains(QStringLiteral("<!-- 편집 -->")));
+    unlink(raw.constData());  // QTemporaryDir cannot reach such a name
 }
 
 TEST_F(FormMainTest, RecoveryWithoutANameAsksForOne) {
