@@ -97,60 +97,56 @@ bool CaptionColorFromText(const QString& text, QColor& color) {
     return true;
 }
 
-QStringList TCaptionText::SplitDisplayLines(const QString& line, int unitWidth, int areaWidth) {
-    QStringList out;
-    const int u = qMax(1, unitWidth);
-    if (qint64(line.size()) * u < areaWidth) return {line};
-    const int n = areaWidth / u;
-    // Which characters sit inside a tag: blanks there are no cut points.
+QStringList TCaptionText::SplitDisplayLines(const QString& line, const std::function<int(const QString&)>& width,
+                                            int areaWidth) {
+    if (width(line) <= areaWidth) return {line};
+    // Which characters sit inside a tag: no cut there, and blanks there are no cut points.
     QVector<bool> inTag(line.size(), false);
     for (int i = 0, open = -1; i < line.size(); ++i) {
         if (line[i] == u'<') open = i;
         if (open >= 0) inTag[i] = true;
         if (line[i] == u'>') open = -1;
     }
+    // A cut before position i keeps a character whole: never inside a tag or between the halves of a pair.
+    auto cuttable = [&](int i) { return !inTag[i] && !line[i].isLowSurrogate(); };
+    QStringList out;
     int start = 0;
     while (start < line.size()) {
         const QString rest = line.mid(start);
-        if (qint64(rest.size()) * u < areaWidth) {
+        if (width(rest) <= areaWidth) {
             out << rest;
             break;
         }
-        // The visible character after n + 1 counted ones.
-        int counted = 0, candidate = -1;
-        for (int i = start; i < line.size(); ++i) {
-            if (inTag[i]) continue;
-            if (counted == n + 1) {
-                candidate = i;
-                break;
+        // The longest head that fits, cut at a blank (dropped) or after a tag; failing both, between
+        // characters, which is how lines without blanks wrap. Widths grow with the head, so the first head that
+        // does not fit ends the search.
+        int blankCut = -1, charCut = -1;
+        bool visible = !inTag[start];  // a head of tags alone would draw an empty line
+        for (int i = start + 1; i < line.size(); ++i) {
+            if (cuttable(i) && visible) {
+                if (width(line.mid(start, i - start)) > areaWidth) break;
+                charCut = i;
+                if (IsBlank(line[i]) || line[i - 1] == u'>') blankCut = i;
             }
-            ++counted;
+            visible = visible || !inTag[i];
         }
-        int cut = -1, next = -1;
-        if (candidate >= 0) {
-            if (IsBlank(line[candidate])) {
-                cut = candidate;
-                next = candidate + 1;
-            } else {
-                for (int i = candidate - 1; i > start; --i) {
-                    if (IsBlank(line[i]) && !inTag[i]) {
-                        cut = i;
-                        next = i + 1;
-                        break;
-                    }
-                    if (line[i] == u'>') {
-                        cut = next = i + 1;
-                        break;
-                    }
-                }
-            }
-        }
-        if (cut < 0) {
-            out << rest;
-            break;
+        int cut, next;
+        if (blankCut > start) {
+            cut = blankCut;
+            next = IsBlank(line[blankCut]) ? blankCut + 1 : blankCut;
+        } else if (charCut > start) {
+            cut = next = charCut;
+        } else {
+            // Not even one character fits: it goes on a line of its own rather than nowhere.
+            int i = start;
+            while (i < line.size() && inTag[i]) ++i;
+            ++i;
+            while (i < line.size() && !cuttable(i)) ++i;
+            cut = next = i;
         }
         out << line.mid(start, cut - start);
         start = next;
+        while (start < line.size() && IsBlank(line[start]) && !inTag[start]) ++start;
     }
     return out;
 }
@@ -164,7 +160,6 @@ void TCaptionText::DrawCaptionText(QPainter& canvas, QRect& area, const QString&
     canvas.setBackgroundMode(Qt::TransparentMode);
     TRunState st{font, FFontColor, FFontColor};
     const QFontMetrics baseMetrics(font);
-    const int u = qMax(1, baseMetrics.horizontalAdvance(QStringLiteral("안녕 Zagmwz ")) / 12);
     const int w = area.width();
     const int lh = baseMetrics.boundingRect(QStringLiteral("ÅÉgjpqy|한글")).height() + 2;
     auto badColor = [this](const QString& c) {
@@ -175,23 +170,47 @@ void TCaptionText::DrawCaptionText(QPainter& canvas, QRect& area, const QString&
     const QStringList sourceLines = text.split(lineBreak);
     int y = area.top();
     for (int s = 0; s < sourceLines.size(); ++s) {
-        const QStringList display = SplitDisplayLines(sourceLines[s], u, w);
-        for (int d = 0; d < display.size(); ++d) {
-            const QString& line = display[d];
-            // Measure with the styles the line's tags set, starting from the current state.
-            TRunState m = st;
+        // Width in pixels of a piece of this source line with the styles its tags set, starting from the state
+        // at the line's start (a cut never falls inside a tag, so each piece's tags are whole). The outline
+        // reaches two pixels beyond the ink on each side.
+        const TRunState lineStart = st;
+        auto measure = [&lineStart](const QString& piece) {
+            TRunState m = lineStart;
             int measured = 4;
-            for (int pos = 0; pos < line.size();) {
-                if (line[pos] == u'<') {
-                    const int len = ApplyTag(line, pos, m, nullptr);
+            for (int pos = 0; pos < piece.size();) {
+                if (piece[pos] == u'<') {
+                    const int len = ApplyTag(piece, pos, m, nullptr);
                     if (len > 0) {
                         pos += len;
                         continue;
                     }
                 }
-                const int end = RunEnd(line, pos);
-                measured += QFontMetrics(m.Font).horizontalAdvance(line.mid(pos, end - pos));
+                const int end = RunEnd(piece, pos);
+                measured += QFontMetrics(m.Font).horizontalAdvance(piece.mid(pos, end - pos));
                 pos = end;
+            }
+            return measured;
+        };
+        const QStringList display = SplitDisplayLines(sourceLines[s], measure, w);
+        for (int d = 0; d < display.size(); ++d) {
+            const QString& line = display[d];
+            int measured = 0;
+            {
+                // The line's own width, from the state its earlier pieces left.
+                TRunState m = st;
+                measured = 4;
+                for (int pos = 0; pos < line.size();) {
+                    if (line[pos] == u'<') {
+                        const int len = ApplyTag(line, pos, m, nullptr);
+                        if (len > 0) {
+                            pos += len;
+                            continue;
+                        }
+                    }
+                    const int end = RunEnd(line, pos);
+                    measured += QFontMetrics(m.Font).horizontalAdvance(line.mid(pos, end - pos));
+                    pos = end;
+                }
             }
             int x = 0;
             if (Alignment == TCaptionAlignment::taRightJustify)

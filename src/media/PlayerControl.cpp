@@ -84,8 +84,14 @@ TPlayerControl::TPlayerControl(IMediaHost* host, IMediaLog* log, IDocumentLock* 
     connect(&fJumpTimer, &QTimer::timeout, this, [this] {
         const qint64 target = fJumpTarget;
         fJumpTarget = -1;
-        if (target >= 0) SetCurrPos(target);
+        if (target < 0) return;
+        // The key frame on the jump's side of the target, so that a jump never moves the wrong way; where it
+        // lands is checked when the seek is done.
+        const bool forward = target >= fJumpFrom;
+        if (SeekTo(target, forward ? TSeekKind::KeyFrameAfter : TSeekKind::KeyFrame))
+            fJumpCheck = {fJumpFrom, target, true};
     });
+    connect(&FilterGraph, &TMediaPlayer::DurationChanged, this, &TPlayerControl::UpdateStopPos);
     TimerVersion.setInterval(100);
     connect(&TimerVersion, &QTimer::timeout, this, &TPlayerControl::PositionTick);
 }
@@ -170,16 +176,24 @@ int TPlayerControl::GetDuration() const {
 
 int TPlayerControl::GetMediaState() const { return int(FilterGraph.State()); }
 
-bool TPlayerControl::SeekTo(qint64 Pos, bool exact) {
+qint64 SeekTargetWithin(qint64 pos, qint64 stopMs) {
+    if (pos <= 0) return 0;
+    // Without a known length there is nothing to hold the target against; the pipeline stops at the end.
+    if (stopMs > 0 && pos >= stopMs) return stopMs;
+    return pos;
+}
+
+bool TPlayerControl::SeekTo(qint64 Pos, TSeekKind kind) {
     if (!FilterGraph.IsActive()) return false;
-    qint64 target;
-    if (Pos >= fStopPosMs)
-        target = fStopPosMs;
-    else if (Pos <= 0)
-        target = 0;
-    else
-        target = Pos;
-    const bool ok = exact ? FilterGraph.SeekAccurate(target) : FilterGraph.SeekKeyFrame(target);
+    // The length as the pipeline knows it now: media without one in their header learn it while they play.
+    UpdateStopPos();
+    const qint64 target = SeekTargetWithin(Pos, fStopPosMs);
+    bool ok;
+    switch (kind) {
+        case TSeekKind::Exact: ok = FilterGraph.SeekAccurate(target); break;
+        case TSeekKind::KeyFrameAfter: ok = FilterGraph.SeekKeyFrame(target, TMediaPlayer::TSnap::After); break;
+        default: ok = FilterGraph.SeekKeyFrame(target); break;
+    }
     if (!ok) ShowMessageBox(QStringLiteral("Seek to %1 ms failed").arg(target), mbOK, mkInformation);
     if (!fPlaying) {
         const QSignalBlocker block(fPanel->DSTrackBar1);
@@ -188,9 +202,19 @@ bool TPlayerControl::SeekTo(qint64 Pos, bool exact) {
     return ok;
 }
 
-void TPlayerControl::SetCurrPos(qint64 Pos) { SeekTo(Pos, false); }
+void TPlayerControl::UpdateStopPos() {
+    if (!FilterGraph.IsActive()) return;
+    const qint64 d = FilterGraph.Duration();
+    const qint64 stop = d > 0 ? d : -1;
+    if (stop == fStopPosMs) return;
+    fStopPosMs = stop;
+    fPanel->DSTrackBar1->setRange(0, int(qMax<qint64>(0, stop) / 1000));
+    fPanel->LblDuration->setText(QStringLiteral("/ ") + MsToClockText(qMax<qint64>(0, stop)));
+}
 
-void TPlayerControl::SetCurrPosExact(qint64 Pos) { SeekTo(Pos, true); }
+void TPlayerControl::SetCurrPos(qint64 Pos) { SeekTo(Pos, TSeekKind::KeyFrame); }
+
+void TPlayerControl::SetCurrPosExact(qint64 Pos) { SeekTo(Pos, TSeekKind::Exact); }
 
 void TPlayerControl::OnSliderAction(int action) {
     // Clicks and keys on the slider seek at once; dragging seeks when the handle is let go.
@@ -203,7 +227,8 @@ void TPlayerControl::ActPlay() {
         ActMovieOpen();
         return;
     }
-    if (fPanel->DSTrackBar1->maximum() - fPanel->DSTrackBar1->value() < 2) SetCurrPos(0);
+    // At the end, play starts again from the beginning; without a known length there is no end to be at.
+    if (fStopPosMs > 0 && fPanel->DSTrackBar1->maximum() - fPanel->DSTrackBar1->value() < 2) SetCurrPos(0);
     FilterGraph.Run();
     SetLamp(true);
     SetPlayStatus(QStringLiteral("재생 중"));
@@ -245,9 +270,18 @@ void TPlayerControl::OnComplete() {
     SetPlayStatus(QStringLiteral("정지"));
 }
 
-void TPlayerControl::ScheduleSeek(qint64 target) {
+void TPlayerControl::ScheduleSeek(qint64 from, qint64 target) {
+    if (fJumpTarget < 0) fJumpFrom = from;  // quick presses add up from where the first one started
     fJumpTarget = target;
+    fJumpCheck.Armed = false;
     fJumpTimer.start(100);
+}
+
+bool TPlayerControl::JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance) {
+    const bool forward = target >= from;
+    if (forward ? landed < from : landed > from) return true;
+    // Key frames far apart: the one on the jump's side may lie much further than the jump's distance.
+    return qAbs(landed - target) > qMax<qint64>(1, distance);
 }
 
 void TPlayerControl::Jump(bool forward) {
@@ -264,7 +298,7 @@ void TPlayerControl::Jump(bool forward) {
         const int noted = Buffering;
         if (fPlaying) MoveCompleted = false;
         Buffering = 0;
-        ScheduleSeek(qMax<qint64>(0, forward ? p + distance + noted : p + noted - distance));
+        ScheduleSeek(p, qMax<qint64>(0, forward ? p + distance + noted : p + noted - distance));
     } else {
         Buffering += forward ? distance : -distance;
         LogAbove(1, QStringLiteral("Buffering = %1").arg(Buffering));
@@ -276,6 +310,16 @@ void TPlayerControl::ActMoveBack() { Jump(false); }
 void TPlayerControl::ActMoveFront() { Jump(true); }
 
 void TPlayerControl::OnPaused() {
+    if (fJumpCheck.Armed) {
+        fJumpCheck.Armed = false;
+        const qint64 landed = FilterGraph.Position();
+        if (landed >= 0 &&
+            JumpLandedAstray(fJumpCheck.From, fJumpCheck.Target, landed, fHost->MediaSettings().MoveInterval)) {
+            LogAbove(1, QStringLiteral("Jump to %1 landed on %2: exact seek").arg(fJumpCheck.Target).arg(landed));
+            SetCurrPosExact(fJumpCheck.Target);
+            return;  // the exact seek reports its own completion
+        }
+    }
     MoveCompleted = true;
     if (Buffering > 0 && fPlaying && FilterGraph.Running()) {
         const int p = GetMovieCurrSync(-1);
@@ -283,7 +327,7 @@ void TPlayerControl::OnPaused() {
         MoveCompleted = false;
         const int noted = Buffering;
         Buffering = 0;
-        ScheduleSeek(qint64(p) + noted);
+        ScheduleSeek(p, qint64(p) + noted);
     }
 }
 
@@ -354,6 +398,8 @@ void TPlayerControl::SetVideoWidthScale(int num, int den) {
 
 void TPlayerControl::PositionTick() {
     if (FilterGraph.IsActive()) {
+        // Demuxers that estimate the length learn the real one while playing, not always with a message.
+        UpdateStopPos();
         const qint64 ms = FilterGraph.Position();
         if (ms >= 0 && ms != fShownMs) {
             fShownMs = ms;

@@ -44,6 +44,9 @@ public:
     double FRate() const { return fRate; }
 
     // Process-wide jump state: the last jump has been carried out; distance in ms waiting to be applied.
+    // A jump from `from` to `target` that landed on `landed` went the wrong way or much too far.
+    static bool JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance);
+
     static bool MoveCompleted;
     static int Buffering;
     // Jumps go out at once (current systems); false coalesces jumps that come faster than seeks finish.
@@ -84,7 +87,8 @@ private:
     void SetLamp(bool on);
     void SetPlayStatus(const QString& text);
     void Jump(bool forward);
-    void ScheduleSeek(qint64 target);
+    void ScheduleSeek(qint64 from, qint64 target);
+    void UpdateStopPos();
     void OnComplete();
     void OnPaused();
     void OnSoundLevelChange(int value);
@@ -92,7 +96,8 @@ private:
     void SetGraphVolume(int value);
     void ApplyRate(double rate);
     void OnSliderAction(int action);
-    bool SeekTo(qint64 Pos, bool exact);
+    enum class TSeekKind { KeyFrame, KeyFrameAfter, Exact };
+    bool SeekTo(qint64 Pos, TSeekKind kind);
 
     IMediaHost* fHost;
     IMediaLog* fLog;
@@ -101,12 +106,21 @@ private:
     TMediaPanel* fPanel;
     bool fPlaying = false;
     double fRate = 1.0;
-    qint64 fStopPosMs = 0;
+    qint64 fStopPosMs = -1;  // the length as last known, -1 while unknown
     qint64 fShownMs = -1, fShownSec = -1;
     qint64 fJumpTarget = -1;
+    qint64 fJumpFrom = 0;
+    // The jump whose seek is under way, checked when it is done.
+    struct {
+        qint64 From = 0, Target = 0;
+        bool Armed = false;
+    } fJumpCheck;
     QTimer fJumpTimer;
     QTimer TimerVersion;
 };
+
+// The target of a seek to Pos: 0 at or before the start, the end at or beyond a known length (stopMs > 0).
+qint64 SeekTargetWithin(qint64 pos, qint64 stopMs);
 
 // Attenuation in hundredths of a decibel for a volume slider position 0..10000.
 int VolumeToAttenuation(int volume);

@@ -53,30 +53,10 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
     });
 
     LogAbove(4, QStringLiteral("Doing Clear Filter Graph..."));
-    struct TRequest {
-        bool Wanted;
-        const char* Factory;
-        const char* Name;
-        const char* Prefix;
-    };
-    // Elements by factory name; ones not installed on this system cost one log line.
-    const TRequest requests[] = {
-        {s.DivXG400Load && companion, "divxg400", "DivXG400", "Loading DivXG400: "},
-        {s.VelSwitchLoad, "velaudioswitch", "Vel Audio Switch Filter", "Loading Audio Switch Filter: "},
-        {s.FfdshowVideoLoad, "ffdshowvideo", "ffdshow video decoder", "Loading ffdshow video decoder: "},
-        {s.FfdshowAudioLoad, "ffdshowaudio", "ffdshow audio decoder", "Loading ffdshow audio decoder: "},
-    };
-    FilterGraph.ExtraElements.clear();
-    for (const TRequest& r : requests)
-        if (r.Wanted) FilterGraph.ExtraElements.append({QLatin1String(r.Factory), QLatin1String(r.Name)});
-
+    // The decoder and audio switch settings name elements that the pipeline never takes in: playbin picks the
+    // decoders itself and switches audio streams on its own, so nothing is made for them.
     LogAbove(4, QStringLiteral("Doing RenderFile..."));
     const TRenderResult result = FilterGraph.Render(FileName);
-    for (const TMediaPlayer::TExtraElement& e : FilterGraph.ExtraElements) {
-        if (e.Element) continue;
-        for (const TRequest& r : requests)
-            if (e.Name == QLatin1String(r.Name)) LogAtLeast(1, QLatin1String(r.Prefix) + e.Error);
-    }
     LogAbove(4, QString::asprintf("RenderFile return [%x]", result.Code));
 
     const QString text = CodeText(result);
@@ -104,10 +84,10 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
     } else if (accepted) {
         ApplyMute();
         if (FilterGraph.Pause()) {
-            fStopPosMs = qMax<qint64>(0, FilterGraph.Duration());
+            fStopPosMs = 0;  // differs from any answer: the slider and the label are set below
+            UpdateStopPos();
             if (FilterGraph.Position() > 0) FilterGraph.SeekKeyFrame(0);
             if (fRate != 1.0) FilterGraph.SetRate(fRate);
-            fPanel->DSTrackBar1->setRange(0, int(fStopPosMs / 1000));
             fPanel->DSTrackBar1->setValue(0);
             SetLamp(false);
             SetPlayStatus(QStringLiteral("일시정지"));
@@ -125,7 +105,6 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
             } else {
                 SetAlterWindowMode(true, true);
             }
-            fPanel->LblDuration->setText(QStringLiteral("/ ") + MsToClockText(fStopPosMs));
             fHost->StatusBarCaptionChange();
             Follower.FSmiOutSync = -1;
             fShownMs = fShownSec = -1;
@@ -175,7 +154,8 @@ void TPlayerControl::ActMovieClose() {
     SetLamp(false);
     CaptionView.SetText(QString());
     MovieFileName.clear();
-    fStopPosMs = 0;
+    fStopPosMs = -1;
+    fJumpCheck.Armed = false;
     fHost->StatusBarCaptionChange();
 }
 

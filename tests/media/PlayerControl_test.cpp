@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "MediaTestDoubles.h"
+#include "document/uTimeCode.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
@@ -14,6 +15,10 @@ namespace {
 
 const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
 const QString kAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg");
+// 30 s, picture only, key frames at 0, 10 and 20 s.
+const QString kSparseKeys = QStringLiteral(CALVETTA_TEST_MEDIA "/k10.webm");
+// 6 s muxed for streaming: no length in the header, an estimate at first.
+const QString kLive = QStringLiteral(CALVETTA_TEST_MEDIA "/live.webm");
 
 bool IsRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80; }
 
@@ -89,9 +94,18 @@ TEST_F(PlayerControlTest, OpensUnderTheWriteLockAndPausesAtTheStart) {
     EXPECT_TRUE(Log.Has(QStringLiteral("END WRITE LOCK (Media)")));
     EXPECT_TRUE(Log.Has(QStringLiteral("ALTER_MODE >>>>> 0")));
     EXPECT_TRUE(Log.Has(QStringLiteral("RenderFile return [0]")));
-    if (!Control->FilterGraph.ExtraElement(QStringLiteral("Vel Audio Switch Filter")))
-        EXPECT_TRUE(Log.Has(QStringLiteral("Loading Audio Switch Filter: ")));
     EXPECT_TRUE(Messages.Texts.isEmpty());
+}
+
+TEST_F(PlayerControlTest, DecoderAndSwitchSettingsCostNothing) {
+    // The pipeline picks its own decoders and switches audio itself: asking for the old extras makes nothing
+    // and logs nothing.
+    Host.Settings.DivXG400Load = Host.Settings.FfdshowVideoLoad = Host.Settings.FfdshowAudioLoad = true;
+    Host.Settings.VelSwitchLoad = true;
+    Host.Companion = QStringLiteral("/films/t.smi");
+    Open(kVideo);
+    for (const QString& line : Log.Lines)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Loading "))) << line.toStdString();
 }
 
 TEST_F(PlayerControlTest, CompanionSubtitleOnlyForAnUnchangedOtherDocument) {
@@ -234,6 +248,62 @@ TEST_F(PlayerControlTest, SeeksStayInsideTheMedia) {
     Control->PositionTick();
     EXPECT_EQ(Panel.edSyncPosition->text(), QStringLiteral("3456"));
     EXPECT_EQ(Panel.LblCurrTime->text(), QStringLiteral("0:00:03"));
+}
+
+TEST(PlayerSeekTarget, StaysInsideAKnownLength) {
+    struct TCase {
+        qint64 Asked, Stop, Expected;
+    };
+    const TCase cases[] = {
+        {-500, 20000, 0},      {0, 20000, 0},      {4321, 20000, 4321}, {20000, 20000, 20000},
+        {99999, 20000, 20000}, {99999, -1, 99999}, {4321, -1, 4321},    {-1, -1, 0},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(SeekTargetWithin(c.Asked, c.Stop), c.Expected) << c.Asked << " " << c.Stop;
+}
+
+TEST_F(PlayerControlTest, MediaWithoutALengthInTheHeaderSeekAsFarAsTheyPlay) {
+    Open(kLive);
+    const int estimate = Control->GetDuration();
+    ASSERT_LT(estimate, 5800);  // the header has no length: an estimate (or nothing) at first
+    EXPECT_EQ(Panel.DSTrackBar1->maximum(), estimate / 1000);
+    ShowAt(qMax(0, estimate - 2500));  // far enough from the end that play goes on from here
+    Control->ActPlay();
+    ASSERT_TRUE(WaitUntil([&] { return Control->GetMovieCurrSync(0) > estimate + 300; }, 8000));
+    Control->ActPause();
+    // The length grew while playing: the display and the seeks follow it.
+    ASSERT_TRUE(WaitUntil([&] { return Control->GetDuration() >= 5900; }, 8000)) << Control->GetDuration();
+    EXPECT_EQ(Panel.DSTrackBar1->maximum(), Control->GetDuration() / 1000);
+    EXPECT_EQ(Panel.LblDuration->text(), QStringLiteral("/ ") + MsToClockText(Control->GetDuration()));
+    ShowAt(estimate + 400);
+    EXPECT_NEAR(Control->GetMovieCurrSync(-1), estimate + 400, 40);
+}
+
+TEST_F(PlayerControlTest, JumpsNeverLandOnTheWrongSide) {
+    // Key frames 10 s apart, jumps of 5 s: the key frame before a forward target lies behind the start.
+    Open(kSparseKeys);
+    struct TCase {
+        qint64 From;
+        bool Forward;
+        qint64 Lo, Hi;  // where it may land
+    };
+    const TCase cases[] = {
+        {3000, true, 3001, 13000},    // the next key frame (10 s) is on the right side and near enough
+        {21000, true, 21001, 26000},  // no key frame after: the exact target
+        {12000, false, 2000, 11999},  // the key frame before (0 s) is too far: the exact target
+        {13000, false, 3000, 12999},
+    };
+    for (const TCase& c : cases) {
+        ShowAt(c.From);
+        if (c.Forward)
+            Control->ActMoveFront();
+        else
+            Control->ActMoveBack();
+        EXPECT_TRUE(WaitUntil([&] {
+            const qint64 p = Control->GetMovieCurrSync(-1);
+            return p >= c.Lo && p <= c.Hi && Panel.VideoWindow->ShownPts() == p;
+        })) << c.From
+            << (c.Forward ? " F5 " : " F4 ") << "lands on " << Control->GetMovieCurrSync(-1);
+    }
 }
 
 TEST_F(PlayerControlTest, JumpsMoveByTheIntervalAndQuickPressesAddUp) {

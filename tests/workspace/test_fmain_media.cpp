@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -27,6 +28,9 @@
 #include <memory>
 #include <thread>
 
+#include <gst/gst.h>
+
+#include "ScriptedUI.h"
 #include "app/Env.h"
 #include "app/fMsg.h"
 #include "document/ColorTable.h"
@@ -40,7 +44,6 @@
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
-#include "ScriptedUI.h"
 
 namespace {
 
@@ -365,6 +368,34 @@ TEST_F(FormMainMediaTest, StampingWithoutMediaOnlySaysSo) {
     }
     EXPECT_EQ(form.CaptionEdit()->GetTextStr(), text);
     EXPECT_FALSE(form.Modified().GetModified());
+}
+
+TEST_F(FormMainMediaTest, StampingWithoutAKnownPositionWritesNothingAndSaysSo) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    player.SetCurrPosExact(1500);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(-1) == 1500; }));
+    QTest::qWait(200);  // the seek's completion reaches the player
+    // The pipeline loses its position after the seek is done (taken down behind the player's back).
+    ASSERT_NE(gst_element_set_state(player.FilterGraph.Pipeline(), GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+    ASSERT_EQ(player.GetMovieCurrSync(-1), -1);
+    TSciEdit* e = form.CaptionEdit();
+    const QString text = e->GetTextStr();
+    for (int page : {0, 1}) {
+        form.UI().PageControl1->setCurrentIndex(page);
+        for (const char* name : {"ActSync", "ActClearSync"}) {
+            form.statusBar()->clearMessage();
+            ASSERT_TRUE(form.Commands().Execute(QLatin1String(name)));
+            EXPECT_EQ(form.statusBar()->currentMessage(),
+                      QStringLiteral("재생 위치를 알 수 없어 싱크를 기록하지 않았습니다."))
+                << page << name;
+        }
+    }
+    form.UI().PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(e->GetTextStr(), text);
+    EXPECT_FALSE(form.Modified().GetModified());
+    EXPECT_TRUE(boxes.Texts.isEmpty());
 }
 
 TEST_F(FormMainMediaTest, NavigationBetweenTheViewAndThePlayback) {
