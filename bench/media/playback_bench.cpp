@@ -33,7 +33,6 @@ double Percentile(std::vector<double> v, double q) {
 struct TRig {
     TTestHost Host;
     TTestLog Log;
-    TTestLock Lock;
     TTestCaptions Captions;
     TMediaPanel Panel;
     std::unique_ptr<TPlayerControl> Control;
@@ -41,7 +40,7 @@ struct TRig {
         Log.Level = 0;
         Panel.resize(1280 / 2 + 40, 720 / 2 + 160);
         Panel.show();
-        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Lock, &Captions, &Panel);
+        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Captions, &Panel);
         Control->Init();
         Control->Show();
     }
@@ -122,7 +121,7 @@ int Cpu(const QString& file) {
     qint64 tickNs = 0;
     for (int i = 0; i < ticks; ++i) {
         tickClock.start();
-        rig.Control->Follower.Tick();
+        rig.Control->FollowCaption();
         tickNs += tickClock.nsecsElapsed();
         if (i % 50 == 0) QCoreApplication::processEvents();
     }

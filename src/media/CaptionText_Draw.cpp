@@ -1,25 +1,13 @@
-// Drawing the caption markup: colour texts, cutting lines by the unit width, outlined runs with style tags.
+// Drawing the caption markup: colour texts, cutting lines by their measured width, outlined runs with style tags.
 #include <QPainter>
 #include <QRegularExpression>
 
 #include "media/CaptionText.h"
 
+#include "document/ColorTable.h"
+#include "document/uTimeCode.h"
+
 namespace {
-
-struct TNamedColor {
-    const char* Name;
-    quint32 Value;  // 0x00BBGGRR
-};
-
-// The colour identifiers a colour text may use, with their values.
-constexpr TNamedColor kColorIdents[] = {
-    {"clBlack", 0x000000},      {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000},       {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
-    {"clLtGray", 0xC0C0C0},     {"clDkGray", 0x808080},
-};
 
 QColor FromBgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 
@@ -77,23 +65,11 @@ int RunEnd(const QString& text, int pos) {
 }  // namespace
 
 bool CaptionColorFromText(const QString& text, QColor& color) {
+    // The document core's colour identifiers and integer texts, so the overlay reads colours as the document does.
     const QString t = text.trimmed();
-    for (const TNamedColor& n : kColorIdents) {
-        if (t.compare(QLatin1String(n.Name), Qt::CaseInsensitive) == 0) {
-            color = FromBgr(n.Value);
-            return true;
-        }
-    }
-    bool ok = false;
-    qint64 v = 0;
-    if (t.startsWith(u'$'))
-        v = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        v = t.mid(2).toLongLong(&ok, 16);
-    else
-        v = t.toLongLong(&ok, 10);
-    if (!ok || v < INT32_MIN || v > UINT32_MAX) return false;
-    color = FromBgr(quint32(v));
+    int32_t value = 0;
+    if (!IdentToColor(t, value) && !TryStrToInt(t, value)) return false;
+    color = FromBgr(quint32(ColorToRGB(value)));
     return true;
 }
 

@@ -17,7 +17,7 @@ class TPlayerControl : public QObject {
     Q_OBJECT
 public:
     // None of the interfaces is owned; they must outlive the control. The panel's widgets are driven here.
-    TPlayerControl(IMediaHost* host, IMediaLog* log, IDocumentLock* lock, ICaptionSource* source, TMediaPanel* panel,
+    TPlayerControl(IMediaHost* host, IMediaLog* log, ICaptionSource* source, TMediaPanel* panel,
                    QObject* parent = nullptr);
     ~TPlayerControl() override;
 
@@ -38,23 +38,35 @@ public:
     // Width items of the video menu: the video column becomes MovieWidth × num / den + 2.
     void SetVideoWidthScale(int num, int den);
 
-    bool IsActive() const { return FilterGraph.IsActive(); }
+    bool IsActive() const { return fGraph.IsActive(); }
     bool Playing() const { return fPlaying; }  // the play lamp
     QString MovieFileName;
     double FRate() const { return fRate; }
 
-    // Process-wide jump state: the last jump has been carried out; distance in ms waiting to be applied.
-    // A jump from `from` to `target` that landed on `landed` went the wrong way or much too far.
-    static bool JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance);
+    // The document's caption style: font, colour, line alignment and margins.
+    void SetCaptionStyle(const QFont& font, const QColor& colour, TCaptionAlignment alignment,
+                         const TCaptionMargin& margin);
+    // The caption on screen came from a document that is gone: clear it; the next tick finds the new one.
+    void ForgetShownCaption();
+    // The sync list's preview of a caption's overlay text, drawn as the overlay draws it.
+    void PaintCaptionPreview(QImage& bmp, const QString& text);
+    // One tick of the caption follower now.
+    void FollowCaption() { fFollower.Tick(); }
 
-    static bool MoveCompleted;
-    static int Buffering;
+    // For inspection (tests, diagnostics): the pipeline, the overlay and the follower.
+    const TMediaPlayer& Graph() const { return fGraph; }
+    TCaptionText& Caption() { return fCaption; }
+    const TCaptionFollower& Follower() const { return fFollower; }
+
+    // Jump state, kept for the life of the control (open and close leave it): the last jump has been carried out;
+    // distance in ms that waits to be applied.
+    bool MoveCompleted() const { return fMoveCompleted; }
+    int Buffering() const { return fBuffering; }
     // Jumps go out at once (current systems); false coalesces jumps that come faster than seeks finish.
     bool FImmediateJumps = true;
 
-    TMediaPlayer FilterGraph;
-    TCaptionText CaptionView;
-    TCaptionFollower Follower;
+    // A jump from `from` to `target` that landed on `landed` went the wrong way or much too far.
+    static bool JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance);
 
 public slots:
     void ActMovieOpen();
@@ -99,9 +111,13 @@ private:
     enum class TSeekKind { KeyFrame, KeyFrameAfter, Exact };
     bool SeekTo(qint64 Pos, TSeekKind kind);
 
+    TMediaPlayer fGraph;
+    TCaptionText fCaption;
+    TCaptionFollower fFollower;
+    bool fMoveCompleted = true;
+    int fBuffering = 0;
     IMediaHost* fHost;
     IMediaLog* fLog;
-    IDocumentLock* fLock;
     ICaptionSource* fSource;
     TMediaPanel* fPanel;
     bool fPlaying = false;

@@ -10,7 +10,6 @@
 #include "document/SAMIFile.h"
 #include "document/TextFile.h"
 #include "workspace/Commands.h"
-#include "workspace/MultiRWLock.h"
 #include "workspace/fMainLogic.h"
 #include "workspace/fMainUI.h"
 
@@ -32,7 +31,6 @@ public:
     TCommandRegistry& Commands() { return *fCommands; }
     TFormMainUI& UI() { return ui; }
     TSciEdit* CaptionEdit() const { return ui.CaptionEdit; }
-    TMultiRWLock& DocumentLock() { return fMultiRWLock; }
     // The playback part (media panel, player, overlay).
     TFormMainMedia* Media() const { return fMedia.get(); }
 
@@ -142,7 +140,6 @@ private:
     TCommandRegistry* fCommands = nullptr;
     TSAMIFile SAMI;
     TMyModified MyModified;
-    TMultiRWLock fMultiRWLock;
     QString fMovieFileName;
     QString fSmiFileName;
     TTextEncoding fEncoding = TTextEncoding::encUtf8;

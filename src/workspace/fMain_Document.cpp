@@ -67,7 +67,6 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
     LogAbove1(QStringLiteral("BEGIN WRITE LOCK (SAMI)"));
     if (Options == 0) Options = EnvLoadOptions();
     {
-        TWriteLock lock(fMultiRWLock);
         if (Editor) {
             SAMI.SetSAMI(*Editor, Options);
         } else if (!DataString.isEmpty()) {
@@ -283,7 +282,6 @@ bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
     try {
         const bool onList = ui.PageControl1->currentIndex() == kListPage;
         if (onList) {
-            TWriteLock lock(fMultiRWLock);
             SAMI.BODY.LoadFromGrid(*ui.BodyModel);
         } else {
             SetSAMI(ui.CaptionEdit, QString(), 0);
@@ -342,10 +340,7 @@ void TFormMain::ActSaveAsExecute() { SmiSave(QString(), fEncoding); }
 void TFormMain::ActSmiInitExecute() {
     if (AskSaveFirst()) {
         ui.CaptionEdit->LoadFromString(QString());
-        {
-            TWriteLock lock(fMultiRWLock);
-            SAMI.Init();
-        }
+        SAMI.Init();
         ui.cmbLangKind->clear();
         ui.cmbLangKind->setCurrentIndex(-1);
         ui.BodyModel->BeginBulk();
@@ -380,7 +375,6 @@ void TFormMain::ActAutoSaveExecute() {
         // UTF-8 with its mark, so text outside code page 949 survives; written atomically.
         if (ui.PageControl1->currentIndex() == kListPage) {
             if (MyModified.ModifiedList()) {
-                TWriteLock lock(fMultiRWLock);
                 SAMI.BODY.LoadFromGrid(*ui.BodyModel);
             }
             SAMI.Write(RecoveryFileName(), TTextEncoding::encUtf8);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "MediaTestDoubles.h"
+#include "app/IniStore.h"
 #include "document/uTimeCode.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
@@ -33,12 +34,10 @@ QRect InkBounds(const QImage& img, const std::function<bool(QRgb)>& pred) {
 class PlayerControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPlayerControl::MoveCompleted = true;
-        TPlayerControl::Buffering = 0;
         SetMessageUI(&Messages);
         Panel.resize(640, 600);
         Panel.show();
-        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Lock, &Captions, &Panel);
+        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Captions, &Panel);
         Control->Init();
         Control->Show();
     }
@@ -49,7 +48,7 @@ protected:
     void Open(const QString& file) {
         Control->MovieOpen(file);
         ASSERT_TRUE(Control->IsActive());
-        ASSERT_TRUE(WaitUntil([&] { return Panel.VideoWindow->ShownPts() >= 0 || !Control->FilterGraph.HasVideo(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Panel.VideoWindow->ShownPts() >= 0 || !Control->Graph().HasVideo(); }));
     }
     // Seeks to the exact time while paused and waits for its picture.
     void ShowAt(qint64 ms) {
@@ -63,7 +62,6 @@ protected:
 
     TTestHost Host;
     TTestLog Log;
-    TTestLock Lock;
     TTestCaptions Captions;
     TTestMessageUI Messages;
     TMediaPanel Panel;
@@ -72,23 +70,20 @@ protected:
 
 }  // namespace
 
-TEST_F(PlayerControlTest, OpensUnderTheWriteLockAndPausesAtTheStart) {
+TEST_F(PlayerControlTest, OpensAndPausesAtTheStart) {
     Host.Companion = QStringLiteral("/films/t.smi");
     Open(kVideo);
     EXPECT_EQ(Host.Opened, QStringList{QStringLiteral("/films/t.smi")});
-    EXPECT_EQ(Lock.WritesTaken, 1);
-    EXPECT_EQ(Lock.Writers, 0);
-    EXPECT_EQ(Lock.Readers, 0);
     EXPECT_EQ(Panel.LblPlayStatus->text(), QStringLiteral("일시정지"));
     EXPECT_EQ(Panel.LblDuration->text(), QStringLiteral("/ 0:00:20"));
     EXPECT_EQ(Panel.DSTrackBar1->maximum(), 20);
     EXPECT_EQ(Control->MovieFileName, QFileInfo(kVideo).absoluteFilePath());
     EXPECT_EQ(Control->GetMediaState(), 2);
     EXPECT_EQ(Control->GetDuration() / 100, 200);
-    EXPECT_EQ(Control->CaptionView.MovieWidth, 320);
-    EXPECT_EQ(Control->CaptionView.MovieHeight, 240);
-    EXPECT_TRUE(Control->Follower.IsActive());
-    EXPECT_EQ(Control->Follower.FSmiOutSync, -1);
+    EXPECT_EQ(Control->Caption().MovieWidth, 320);
+    EXPECT_EQ(Control->Caption().MovieHeight, 240);
+    EXPECT_TRUE(Control->Follower().IsActive());
+    EXPECT_EQ(Control->Follower().FSmiOutSync, -1);
     EXPECT_EQ(Host.FilterRebuilds, 1);
     EXPECT_TRUE(Log.Has(QStringLiteral("BEGIN WRITE LOCK (Media) \"t.webm\"")));
     EXPECT_TRUE(Log.Has(QStringLiteral("END WRITE LOCK (Media)")));
@@ -133,7 +128,6 @@ TEST_F(PlayerControlTest, FailedOpenShowsTheCodeAndLeavesNoMedia) {
         << Messages.Texts[0].toStdString();
     EXPECT_EQ(Panel.LblPlayStatus->text(), QStringLiteral("없음"));
     EXPECT_TRUE(Log.Has(QStringLiteral("RenderFile: (0x80070002)")));
-    EXPECT_EQ(Lock.Writers, 0);
     EXPECT_EQ(Control->GetMovieCurrSync(-1), -1);
     EXPECT_EQ(Control->GetDuration(), 0);
     EXPECT_EQ(Control->GetMediaState(), 0);
@@ -143,11 +137,10 @@ TEST_F(PlayerControlTest, DrawsTheCaptionOverThePicture) {
     Captions.Syncs = {{1000, QStringLiteral("<c:$000000FF>RED CAPTION</c>")}, {3000, QString()}};
     Open(kVideo);
     ShowAt(1500);
-    Control->Follower.Tick();
-    EXPECT_EQ(Control->Follower.FSmiOutSync, 1000);
+    Control->FollowCaption();
+    EXPECT_EQ(Control->Follower().FSmiOutSync, 1000);
     EXPECT_EQ(Panel.LblCaptionPos->text(), QStringLiteral("0001 {0001, 0:00:01}"));
     ASSERT_TRUE(WaitUntil([&] { return Panel.VideoWindow->HasCaption(); }));
-    EXPECT_EQ(Lock.Readers, 0);
     QImage pic = Picture();
     QRect red = InkBounds(pic, IsRed);
     ASSERT_FALSE(red.isEmpty());
@@ -162,8 +155,8 @@ TEST_F(PlayerControlTest, DrawsTheCaptionOverThePicture) {
     EXPECT_GT(dark.right(), red.width() + 8 - 1);
 
     // At the top edge, and wrapped onto more lines when it is long.
-    Control->CaptionView.Align = TCaptionAlign::alTop;
-    Control->CaptionView.SetText(QStringLiteral("<c:$000000FF>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii</c>"));
+    Control->Caption().Align = TCaptionAlign::alTop;
+    Control->Caption().SetText(QStringLiteral("<c:$000000FF>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii</c>"));
     pic = Picture();
     red = InkBounds(pic, IsRed);
     ASSERT_FALSE(red.isEmpty());
@@ -172,7 +165,7 @@ TEST_F(PlayerControlTest, DrawsTheCaptionOverThePicture) {
 
     // The clearing sync takes it away.
     ShowAt(3500);
-    Control->Follower.Tick();
+    Control->FollowCaption();
     ASSERT_TRUE(WaitUntil([&] { return !Panel.VideoWindow->HasCaption(); }));
     EXPECT_TRUE(InkBounds(Picture(), IsRed).isEmpty());
 }
@@ -203,7 +196,6 @@ TEST_F(PlayerControlTest, CaptionsFollowThePlayback) {
     bool cleared = false;
     for (const auto& [pts, k] : frames) cleared = cleared || (k.isEmpty() && pts >= 1000 && pts < 1500);
     EXPECT_TRUE(cleared);
-    EXPECT_EQ(Lock.Readers, 0);
 }
 
 TEST_F(PlayerControlTest, PauseStopAndTheEnd) {
@@ -248,6 +240,42 @@ TEST_F(PlayerControlTest, SeeksStayInsideTheMedia) {
     Control->PositionTick();
     EXPECT_EQ(Panel.edSyncPosition->text(), QStringLiteral("3456"));
     EXPECT_EQ(Panel.LblCurrTime->text(), QStringLiteral("0:00:03"));
+}
+
+TEST(MediaSettings, DefaultsAreTheSettingsTablesAndStoredValuesWin) {
+    // Nothing stored: every value is the table's default, whatever the struct would have guessed.
+    const TMediaSettings table = TMediaSettings::Read(TIniStore());
+    const TMediaSettings made;
+    const std::pair<int, int> ints[] = {
+        {made.LogLevel, table.LogLevel},
+        {made.SyncTimer, table.SyncTimer},
+        {made.SyncMargin, table.SyncMargin},
+        {made.MoveInterval, table.MoveInterval},
+        {made.AspectRatio, table.AspectRatio},
+        {made.CaptionViewPosTop, table.CaptionViewPosTop},
+        {made.CaptionViewPos, table.CaptionViewPos},
+        {made.UseAlterWindow, table.UseAlterWindow},
+        {made.AlterWindowHeight, table.AlterWindowHeight},
+        {made.Volume, table.Volume},
+        {made.DivXG400Load, table.DivXG400Load},
+        {made.FfdshowVideoLoad, table.FfdshowVideoLoad},
+        {made.FfdshowAudioLoad, table.FfdshowAudioLoad},
+        {made.VelSwitchLoad, table.VelSwitchLoad},
+        {made.ForceLoading, table.ForceLoading},
+    };
+    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(ints[i].first, ints[i].second) << i;
+    EXPECT_EQ(made.OutlineColor, table.OutlineColor);
+    EXPECT_EQ(made.MovieFolder, table.MovieFolder);
+    EXPECT_EQ(made.SyncTimer, 50);  // one known default, so that both sides cannot be wrong together
+    EXPECT_TRUE(made.VelSwitchLoad);
+
+    TIniStore ini;
+    ini.LoadFromText(QStringLiteral("[Calvetta]\r\nMOVE_INTERVAL=3000\r\nOUTLINE_COLOR=red\r\nFORCE_LOADING=1\r\n"));
+    const TMediaSettings stored = TMediaSettings::Read(ini);
+    EXPECT_EQ(stored.MoveInterval, 3000);
+    EXPECT_EQ(stored.OutlineColor, QStringLiteral("red"));
+    EXPECT_TRUE(stored.ForceLoading);
+    EXPECT_EQ(stored.SyncMargin, made.SyncMargin);
 }
 
 TEST(PlayerSeekTarget, StaysInsideAKnownLength) {
@@ -330,32 +358,32 @@ TEST_F(PlayerControlTest, CoalescedJumpsWaitForTheSeek) {
     Control->FImmediateJumps = false;
     Open(kVideo);
     Control->ActPlay();
-    ASSERT_TRUE(WaitUntil([&] { return Control->FilterGraph.Running() && TPlayerControl::MoveCompleted; }));
+    ASSERT_TRUE(WaitUntil([&] { return Control->Graph().Running() && Control->MoveCompleted(); }));
     const int start = Control->GetMovieCurrSync(-1);
     Control->ActMoveFront();
     Control->ActMoveFront();
     Control->ActMoveFront();
-    EXPECT_FALSE(TPlayerControl::MoveCompleted);
-    EXPECT_EQ(TPlayerControl::Buffering, 10000);
+    EXPECT_FALSE(Control->MoveCompleted());
+    EXPECT_EQ(Control->Buffering(), 10000);
     EXPECT_TRUE(Log.Has(QStringLiteral("Buffering = 10000")));
     ASSERT_TRUE(WaitUntil([&] {
         // Key-frame seeks land on the second before the target.
-        return TPlayerControl::Buffering == 0 && Control->GetMovieCurrSync(-1) >= start + 14000;
+        return Control->Buffering() == 0 && Control->GetMovieCurrSync(-1) >= start + 14000;
     })) << Control->GetMovieCurrSync(-1)
-        << " start " << start << " buffering " << TPlayerControl::Buffering << " state " << Control->GetMediaState();
+        << " start " << start << " buffering " << Control->Buffering() << " state " << Control->GetMediaState();
 
     // Backward jumps that wait are not applied by the pause notification; the next jump adds them.
-    ASSERT_TRUE(WaitUntil([&] { return TPlayerControl::MoveCompleted && Control->FilterGraph.Running(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Control->MoveCompleted() && Control->Graph().Running(); }));
     Control->ActMoveBack();
     Control->ActMoveBack();
-    EXPECT_EQ(TPlayerControl::Buffering, -5000);
-    ASSERT_TRUE(WaitUntil([&] { return TPlayerControl::MoveCompleted; }));
+    EXPECT_EQ(Control->Buffering(), -5000);
+    ASSERT_TRUE(WaitUntil([&] { return Control->MoveCompleted(); }));
     Spin(300);
-    EXPECT_EQ(TPlayerControl::Buffering, -5000);
+    EXPECT_EQ(Control->Buffering(), -5000);
     Control->ActPause();
     const int before = Control->GetMovieCurrSync(-1);
     Control->ActMoveFront();  // p + 5000 - 5000
-    EXPECT_EQ(TPlayerControl::Buffering, 0);
+    EXPECT_EQ(Control->Buffering(), 0);
     Spin(300);
     EXPECT_NEAR(Control->GetMovieCurrSync(-1), before, 1000);
 }
@@ -408,12 +436,12 @@ TEST_F(PlayerControlTest, VolumeSliderLabelAndMute) {
 
     Open(kVideo);
     Control->ActSoundMute();
-    EXPECT_EQ(Control->FilterGraph.VolumeAttenuation(), -10000);
+    EXPECT_EQ(Control->Graph().VolumeAttenuation(), -10000);
     Panel.SoundLevel->setValue(7000);
     EXPECT_EQ(Panel.LblVolume->text(), QStringLiteral("70%"));
-    EXPECT_EQ(Control->FilterGraph.VolumeAttenuation(), -10000);  // still silent
+    EXPECT_EQ(Control->Graph().VolumeAttenuation(), -10000);  // still silent
     Control->ActSoundMute();
-    EXPECT_EQ(Control->FilterGraph.VolumeAttenuation(), VolumeToAttenuation(7000));
+    EXPECT_EQ(Control->Graph().VolumeAttenuation(), VolumeToAttenuation(7000));
     Panel.btnVolumeReset->click();
     EXPECT_EQ(Panel.SoundLevel->value(), 8000);
 }
@@ -421,24 +449,24 @@ TEST_F(PlayerControlTest, VolumeSliderLabelAndMute) {
 TEST_F(PlayerControlTest, SoundOnlyMediaUsesTheCaptionStrip) {
     Captions.Syncs = {{0, QStringLiteral("<c:$000000FF>소리만</c>")}};
     Open(kAudio);
-    EXPECT_FALSE(Control->CaptionView.UseVideoWindow());
+    EXPECT_FALSE(Control->Caption().UseVideoWindow());
     EXPECT_TRUE(Panel.AlterCaptionWindow->isVisible());
     EXPECT_EQ(Panel.AlterCaptionWindow->height(), 90);
-    Control->Follower.Tick();
+    Control->FollowCaption();
     ASSERT_TRUE(WaitUntil([&] { return !Panel.AlterCaptionWindow->CaptionImage().isNull(); }));
     const QImage strip = Panel.AlterCaptionWindow->grab().toImage();
     EXPECT_FALSE(InkBounds(strip, IsRed).isEmpty());
     Control->SetVideoWidthScale(3, 2);
-    EXPECT_EQ(Host.ColumnWidth, Control->CaptionView.MovieWidth * 3 / 2 + 2);
+    EXPECT_EQ(Host.ColumnWidth, Control->Caption().MovieWidth * 3 / 2 + 2);
     QTest::mouseClick(Panel.AlterCaptionWindow, Qt::LeftButton);
     EXPECT_TRUE(Control->Playing());
 
     // Video again: back over the picture.
     Open(kVideo);
     Control->SetAlterWindowMode(false, true);
-    EXPECT_TRUE(Control->CaptionView.UseVideoWindow());
+    EXPECT_TRUE(Control->Caption().UseVideoWindow());
     EXPECT_FALSE(Panel.AlterCaptionWindow->isVisible());
-    EXPECT_EQ(Control->CaptionView.MovieWidth, 320);
+    EXPECT_EQ(Control->Caption().MovieWidth, 320);
 }
 
 TEST_F(PlayerControlTest, LetterBoxKeepsTheAspectStretchedFillsTheArea) {
@@ -489,29 +517,29 @@ TEST_F(PlayerControlTest, CaptionBandAndStripFollowTheirSettings) {
         Host.Settings.UseAlterWindow = c.UseAlter;
         Host.Settings.AlterWindowHeight = 70;
         TMediaPanel panel;
-        TPlayerControl control(&Host, &Log, &Lock, &Captions, &panel);
+        TPlayerControl control(&Host, &Log, &Captions, &panel);
         control.Init();
         control.Show();
-        EXPECT_EQ(control.CaptionView.Align, c.Align);
-        EXPECT_EQ(control.CaptionView.Layout, c.Layout);
+        EXPECT_EQ(control.Caption().Align, c.Align);
+        EXPECT_EQ(control.Caption().Layout, c.Layout);
         EXPECT_EQ(panel.AlterWindowAtTop(), c.Top);
-        EXPECT_EQ(control.CaptionView.UseVideoWindow(), c.UseAlter != 1);
+        EXPECT_EQ(control.Caption().UseVideoWindow(), c.UseAlter != 1);
         if (c.UseAlter == 1) EXPECT_EQ(panel.AlterCaptionWindow->height(), 70);
     }
 }
 
 TEST_F(PlayerControlTest, CloseResetsTheDisplays) {
     Open(kVideo);
-    Control->CaptionView.SetText(QStringLiteral("x"));
+    Control->Caption().SetText(QStringLiteral("x"));
     Control->ActMovieClose();
     EXPECT_FALSE(Control->IsActive());
     EXPECT_EQ(Panel.LblPlayStatus->text(), QStringLiteral("없음"));
     EXPECT_EQ(Panel.LblDuration->text(), QStringLiteral("/ 0:00:00"));
     EXPECT_EQ(Panel.LblCaptionPos->text(), QStringLiteral("0000 {0000, 0:00:00}"));
     EXPECT_EQ(Panel.DSTrackBar1->maximum(), 0);
-    EXPECT_TRUE(Control->CaptionView.Text().isEmpty());
+    EXPECT_TRUE(Control->Caption().Text().isEmpty());
     EXPECT_TRUE(Control->MovieFileName.isEmpty());
-    EXPECT_FALSE(Control->Follower.IsActive());
+    EXPECT_FALSE(Control->Follower().IsActive());
     EXPECT_GE(Host.FilterClears, 1);
     EXPECT_EQ(Panel.VideoWindow->ShownPts(), -1);
 }
