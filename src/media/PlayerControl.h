@@ -53,7 +53,7 @@ public:
     // One tick of the caption follower now.
     void FollowCaption() { fFollower.Tick(); }
 
-    // For inspection (tests, diagnostics): the pipeline, the overlay and the follower.
+    // For tests and diagnostics: the pipeline and the follower to look at, the overlay to look at or adjust.
     const TMediaPlayer& Graph() const { return fGraph; }
     TCaptionText& Caption() { return fCaption; }
     const TCaptionFollower& Follower() const { return fFollower; }
@@ -64,9 +64,6 @@ public:
     int Buffering() const { return fBuffering; }
     // Jumps go out at once (current systems); false coalesces jumps that come faster than seeks finish.
     bool FImmediateJumps = true;
-
-    // A jump from `from` to `target` that landed on `landed` went the wrong way or much too far.
-    static bool JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance);
 
 public slots:
     void ActMovieOpen();
@@ -109,6 +106,8 @@ private:
     void ApplyRate(double rate);
     void OnSliderAction(int action);
     enum class TSeekKind { KeyFrame, KeyFrameAfter, Exact };
+    // A jump from `from` to `target` that landed on `landed` went the wrong way or much too far.
+    static bool JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance);
     bool SeekTo(qint64 Pos, TSeekKind kind);
 
     TMediaPlayer fGraph;
