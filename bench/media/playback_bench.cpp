@@ -23,6 +23,12 @@ double CpuSeconds() {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
+double ThreadCpuSeconds() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
 double Percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
@@ -33,7 +39,6 @@ double Percentile(std::vector<double> v, double q) {
 struct TRig {
     TTestHost Host;
     TTestLog Log;
-    TTestLock Lock;
     TTestCaptions Captions;
     TMediaPanel Panel;
     std::unique_ptr<TPlayerControl> Control;
@@ -41,7 +46,7 @@ struct TRig {
         Log.Level = 0;
         Panel.resize(1280 / 2 + 40, 720 / 2 + 160);
         Panel.show();
-        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Lock, &Captions, &Panel);
+        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Captions, &Panel);
         Control->Init();
         Control->Show();
     }
@@ -120,10 +125,13 @@ int Cpu(const QString& file) {
     QElapsedTimer tickClock;
     const int ticks = 2000;
     qint64 tickNs = 0;
+    double tickCpu = 0;  // this thread's own time: other processes on a shared machine do not count
     for (int i = 0; i < ticks; ++i) {
+        const double cpuStart = ThreadCpuSeconds();
         tickClock.start();
-        rig.Control->Follower.Tick();
+        rig.Control->FollowCaption();
         tickNs += tickClock.nsecsElapsed();
+        tickCpu += ThreadCpuSeconds() - cpuStart;
         if (i % 50 == 0) QCoreApplication::processEvents();
     }
     rig.Control->ActPause();
@@ -133,6 +141,7 @@ int Cpu(const QString& file) {
                 100.0 * cpu / seconds, seconds);
     std::printf("  follower tick %.1f us; at one tick per %d ms that is %.3f%% of a core\n", perTickUs,
                 rig.Host.Settings.SyncTimer, perTickUs / 1000.0 / rig.Host.Settings.SyncTimer * 100.0);
+    std::printf("  follower tick, GUI thread CPU only: %.1f us\n", tickCpu * 1e6 / ticks);
     return 0;
 }
 

@@ -62,7 +62,7 @@ public:
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_F2 || key == Qt::Key_F3) {
                 ArrivedNs = Clock.nsecsElapsed();
-                Position = Player->FilterGraph.Position();
+                Position = Player->Graph().Position();
             }
         }
         return QObject::eventFilter(o, e);

@@ -109,24 +109,16 @@ void TThreadTimer::Stop() {
 
 // ---- TCaptionFollower ----
 
-TCaptionFollower::TCaptionFollower(ICaptionSource* source, IDocumentLock* lock, TCaptionText* caption, QObject* parent)
-    : QObject(parent), fSource(source), fLock(lock), fCaption(caption), fTimer(this) {
+TCaptionFollower::TCaptionFollower(ICaptionSource* source, TCaptionText* caption, QObject* parent)
+    : QObject(parent), fSource(source), fCaption(caption), fTimer(this) {
     fTimer.OnTimer = [this] { Tick(); };
 }
 
 void TCaptionFollower::Tick() {
+    AssertOnGuiThread();
     if (!fSource || !fSource->Filled() || !MediaActive || !MediaActive()) return;
     const int level = LogLevel ? LogLevel() : 0;
     const qint64 tickStart = level > 4 ? MonotonicMs() : 0;
-    struct TReadLock {
-        IDocumentLock* Lock;
-        explicit TReadLock(IDocumentLock* l) : Lock(l) {
-            if (Lock) Lock->BeginRead();
-        }
-        ~TReadLock() {
-            if (Lock) Lock->EndRead();
-        }
-    } readLock(fLock);
     const int pos = CurrentSync ? CurrentSync(0) : 0;
     const int lang = LanguageIndex ? LanguageIndex() : -1;
     QString sText;

@@ -9,7 +9,6 @@
 
 class TCaptionText;
 class ICaptionSource;
-class IDocumentLock;
 
 // A timer whose pacing runs on a high-priority thread of its own and whose ticks run on the GUI thread.
 // The next wait is the interval less the time the last tick took.
@@ -35,7 +34,7 @@ private:
 class TCaptionFollower : public QObject {
     Q_OBJECT
 public:
-    TCaptionFollower(ICaptionSource* source, IDocumentLock* lock, TCaptionText* caption, QObject* parent = nullptr);
+    TCaptionFollower(ICaptionSource* source, TCaptionText* caption, QObject* parent = nullptr);
 
     // Position in ms of the playback (Default when it cannot be read); language index; active media.
     std::function<int(int Default)> CurrentSync;
@@ -63,7 +62,6 @@ signals:
 
 private:
     ICaptionSource* fSource;
-    IDocumentLock* fLock;
     QPointer<TCaptionText> fCaption;
     TThreadTimer fTimer;
 };

@@ -43,6 +43,7 @@ struct TCaptionThread::TShared {
     bool Terminated = false;
     bool DrawDone = false;
     int Interval = 0;
+    TCaptionPictureRef Picture;  // of the booking waited for
     std::thread Thread;
 };
 
@@ -71,9 +72,10 @@ bool TCaptionThread::CancelWait() {
     return true;
 }
 
-void TCaptionThread::Book(int intervalMs) {
+void TCaptionThread::Book(int intervalMs, TCaptionPictureRef picture) {
     std::lock_guard<std::mutex> lock(fShared->Lock);
     fShared->Interval = intervalMs;
+    fShared->Picture = std::move(picture);
     fShared->Suspend = true;
     fShared->Cond.notify_all();
 }
@@ -87,6 +89,8 @@ void TCaptionThread::Execute() {
         if (s->Terminated) break;
         s->Suspend = false;
         s->Waiting = true;
+        // A booking made while this one waits or draws replaces Picture; this one keeps its own.
+        TCaptionPictureRef picture = s->Picture;
         const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->Interval);
         const bool cancelled = s->Cond.wait_until(lock, due, [&] { return s->WaitDraw || s->Terminated; });
         s->Waiting = false;
@@ -101,13 +105,13 @@ void TCaptionThread::Execute() {
         ICaptionText* caption = fCaption;
         const bool queued = fContext && QMetaObject::invokeMethod(
                                             fContext.data(),
-                                            [s, caption] {
+                                            [s, caption, picture] {
                                                 bool terminated;
                                                 {
                                                     std::lock_guard<std::mutex> l(s->Lock);
                                                     terminated = s->Terminated;
                                                 }
-                                                if (!terminated) caption->DrawBitmap();
+                                                if (!terminated && picture) caption->DrawBooked(picture);
                                                 std::lock_guard<std::mutex> l(s->Lock);
                                                 s->DrawDone = true;
                                                 s->Cond.notify_all();
@@ -154,11 +158,11 @@ void TCaptionText::SetAlterWindow(TCaptionWindow* window) {
     if (window) MovieWidth = window->width();
 }
 
-void TCaptionText::SetReservation(int After) {
+void TCaptionText::SetReservation(int After, const TCaptionPictureRef& picture) {
     FAfter = After;
     if (!FThread) return;
     if (FThread->CancelWait()) DebugMsg(QStringLiteral("Signaled Stop Waiting (%1)").arg(FAfter), 2);
-    FThread->Book(After);
+    FThread->Book(After, picture);
 }
 
 int TCaptionText::BookingDelay() const {
@@ -205,16 +209,15 @@ void TCaptionText::SetFont(const QFont& font, const QColor& color) {
 
 void TCaptionText::Prepare(bool book) {
     if (!IsValid()) return;
+    auto pic = std::make_shared<TCaptionPicture>();
+    pic->Text = FText;
+    pic->DueMedia = FDueMedia;
     const bool overVideo = FUseVideoWindow && FVideoWindow;
-    if (FText.isEmpty() || (!overVideo && !FAlterWindow)) {
-        FOrigin = QPoint(kNothing, 0);
-    } else {
+    if (!FText.isEmpty() && (overVideo || FAlterWindow)) {
         const int w = overVideo ? MovieWidth : FAlterWindow->width();
         const int h = overVideo ? MovieHeight / 2 : FAlterWindow->height();
-        if (w <= 0 || h <= 0 || MovieWidth <= 0) {
-            // Without the picture's size nothing can be scaled; the caller sets it before playing.
-            FOrigin = QPoint(kNothing, 0);
-        } else {
+        // Without the picture's size nothing can be scaled; the caller sets it before playing.
+        if (w > 0 && h > 0 && MovieWidth > 0) {
             QImage bmp(w, h, QImage::Format_ARGB32_Premultiplied);
             // Over the picture the background is real transparency; the strip shows its colour.
             bmp.fill(overVideo ? QColor(Qt::transparent) : BackgroundColor);
@@ -232,20 +235,21 @@ void TCaptionText::Prepare(bool book) {
                     Align == TCaptionAlign::alTop ? QPoint(Margin.Left, Margin.Top) : QPoint(0, MovieHeight - b);
                 if (Layout == TCaptionLayout::tlCenter && b - a > 0) origin.ry() += (b - a) / 2;
                 if (Layout == TCaptionLayout::tlBottom) origin.ry() += b - a;
-                FBitmap = bmp.copy(0, 0, w, a);  // a taller text keeps the part the picture holds
-                FOrigin = origin;
+                pic->Bitmap = bmp.copy(0, 0, w, a);  // a taller text keeps the part the picture holds
+                pic->Origin = origin;
             } else {
-                FBitmap = bmp;
-                FOrigin = QPoint(0, 0);
+                pic->Bitmap = bmp;
+                pic->Origin = QPoint(0, 0);
             }
         }
     }
+    FPrepared = pic;
     if (!book) return;
     int delay = BookingDelay();
     // Over a playing picture a caption with its media time waits for its own frame in the video window,
     // so it is handed over a frame early: the wake-up and the queue to the GUI thread cannot make it late.
     if (FDueMedia >= 0 && overVideo && FVideoWindow->Playing()) delay = qMax(0, delay - kFrameLeadMs);
-    SetReservation(delay);
+    SetReservation(delay, pic);
 }
 
 QString TCaptionText::FirstVisible() const {
@@ -264,22 +268,25 @@ QString TCaptionText::FirstVisible() const {
     return out;
 }
 
-void TCaptionText::DrawBitmap() {
+void TCaptionText::DrawBitmap() { DrawBooked(FPrepared); }
+
+void TCaptionText::DrawBooked(const TCaptionPictureRef& picture) {
+    const TCaptionPicture& p = *picture;
     if (OnBeginDraw) OnBeginDraw();
     if (FUseVideoWindow && FVideoWindow) {
-        if (NothingToShow()) {
-            FVideoWindow->ClearCaption(FDueMedia);
+        if (p.NothingToShow()) {
+            FVideoWindow->ClearCaption(p.DueMedia);
         } else {
             double top = 0, bottom = 1.0;
             if (MovieHeight != 0) {
-                top = double(FOrigin.y()) / MovieHeight;
-                bottom = double(FOrigin.y() + FBitmap.height()) / MovieHeight;
+                top = double(p.Origin.y()) / MovieHeight;
+                bottom = double(p.Origin.y() + p.Bitmap.height()) / MovieHeight;
             }
-            FVideoWindow->SetCaption(FBitmap, top, bottom, FText, FDueMedia);
-            DebugMsg(QStringLiteral("VideoWindow Draw : %1").arg(FOrigin.x()), 3);
+            FVideoWindow->SetCaption(p.Bitmap, top, bottom, p.Text, p.DueMedia);
+            DebugMsg(QStringLiteral("VideoWindow Draw : %1").arg(p.Origin.x()), 3);
         }
     } else if (FAlterWindow) {
-        FAlterWindow->SetCaptionImage(NothingToShow() ? QImage() : FBitmap);
+        FAlterWindow->SetCaptionImage(p.NothingToShow() ? QImage() : p.Bitmap);
         DebugMsg(QStringLiteral("AlterWindow Draw (%1)").arg(FirstVisible()), 3);
     } else {
         DebugMsg(QStringLiteral("DrawBitmap Failed - Both Window is invalid (%1)").arg(FirstVisible()), 1);

@@ -24,11 +24,23 @@ struct TCaptionMargin {
     int Left = 2, Top = 1, Right = 2, Bottom = 1;  // pixels
 };
 
+// One prepared caption: its picture, where it goes, and the media time it belongs to. A booking carries its
+// own, so a caption prepared later never appears at an earlier booking's time.
+struct TCaptionPicture {
+    static constexpr int kNothing = int(0x80000000);
+    QImage Bitmap;
+    QPoint Origin{kNothing, 0};  // x = kNothing: nothing to show (empty text)
+    QString Text;
+    qint64 DueMedia = -1;
+    bool NothingToShow() const { return Origin.x() == kNothing; }
+};
+using TCaptionPictureRef = std::shared_ptr<const TCaptionPicture>;
+
 // What the booking thread asks of the overlay.
 class ICaptionText {
 public:
     virtual ~ICaptionText() = default;
-    virtual void DrawBitmap() = 0;  // runs on the GUI thread
+    virtual void DrawBooked(const TCaptionPictureRef& picture) = 0;  // runs on the GUI thread
     virtual void DebugMsg(const QString& msg, int level) = 0;
 };
 
@@ -40,7 +52,7 @@ public:
     ~TCaptionThread();  // ends the thread and joins it
     // Cancels a running wait; true when there was one.
     bool CancelWait();
-    void Book(int intervalMs);
+    void Book(int intervalMs, TCaptionPictureRef picture);
     void Terminate();
 
 private:
@@ -96,25 +108,29 @@ public:
     std::function<void(const QString& msg, int level)> OnDebugMsg;
 
     // The prepared picture and where it goes; NothingToShow after an empty text.
-    QImage Bitmap() const { return FBitmap; }
-    QPoint Origin() const { return FOrigin; }
+    QImage Bitmap() const { return FPrepared->Bitmap; }
+    QPoint Origin() const { return FPrepared->Origin; }
     int BookedDelay() const { return FAfter; }  // ms of the last booking
-    bool NothingToShow() const { return FOrigin.x() == kNothing; }
+    bool NothingToShow() const { return FPrepared->NothingToShow(); }
 
-    void DrawBitmap() override;
+    // Draws the picture prepared last, at once.
+    void DrawBitmap();
+    void DrawBooked(const TCaptionPictureRef& picture) override;
     void DebugMsg(const QString& msg, int level) override;
 
-    // Cuts one source line into display lines by the unit width (pixels of one narrow character).
-    static QStringList SplitDisplayLines(const QString& line, int unitWidth, int areaWidth);
+    // Cuts one source line into display lines no wider than areaWidth, as Width measures a piece of it (tags
+    // included, which draw nothing): at blanks, after tags, and between characters when a piece has no blank.
+    static QStringList SplitDisplayLines(const QString& line, const std::function<int(const QString&)>& Width,
+                                         int areaWidth);
     // Draws Text into Area (top updated to the bottom of the text); used by preparing and the preview.
     void DrawCaptionText(QPainter& canvas, QRect& area, const QString& text, const QFont& font);
 
 private:
-    static constexpr int kNothing = int(0x80000000);
+    static constexpr int kNothing = TCaptionPicture::kNothing;
     static constexpr int kFrameLeadMs = 40;
     void Prepare(bool book);
     void DoUpdate();
-    void SetReservation(int After);
+    void SetReservation(int After, const TCaptionPictureRef& picture);
     int BookingDelay() const;
     QString FirstVisible() const;
 
@@ -124,8 +140,7 @@ private:
     bool FUseVideoWindow = true;
     QPointer<TVideoWindow> FVideoWindow;
     QPointer<TCaptionWindow> FAlterWindow;
-    QImage FBitmap;
-    QPoint FOrigin{kNothing, 0};
+    TCaptionPictureRef FPrepared = std::make_shared<TCaptionPicture>();
     quint32 FEndTime = 0;
     int FAfter = 0;
     qint64 FDueMedia = -1;

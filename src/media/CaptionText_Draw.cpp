@@ -1,25 +1,13 @@
-// Drawing the caption markup: colour texts, cutting lines by the unit width, outlined runs with style tags.
+// Drawing the caption markup: colour texts, cutting lines by their measured width, outlined runs with style tags.
 #include <QPainter>
 #include <QRegularExpression>
 
 #include "media/CaptionText.h"
 
+#include "document/ColorTable.h"
+#include "document/uTimeCode.h"
+
 namespace {
-
-struct TNamedColor {
-    const char* Name;
-    quint32 Value;  // 0x00BBGGRR
-};
-
-// The colour identifiers a colour text may use, with their values.
-constexpr TNamedColor kColorIdents[] = {
-    {"clBlack", 0x000000},      {"clMaroon", 0x000080},  {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000},       {"clPurple", 0x800080},  {"clTeal", 0x808000},  {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0},     {"clRed", 0x0000FF},     {"clLime", 0x00FF00},  {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},       {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},  {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
-    {"clLtGray", 0xC0C0C0},     {"clDkGray", 0x808080},
-};
 
 QColor FromBgr(quint32 v) { return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); }
 
@@ -77,80 +65,64 @@ int RunEnd(const QString& text, int pos) {
 }  // namespace
 
 bool CaptionColorFromText(const QString& text, QColor& color) {
+    // The document core's colour identifiers and integer texts, so the overlay reads colours as the document does.
     const QString t = text.trimmed();
-    for (const TNamedColor& n : kColorIdents) {
-        if (t.compare(QLatin1String(n.Name), Qt::CaseInsensitive) == 0) {
-            color = FromBgr(n.Value);
-            return true;
-        }
-    }
-    bool ok = false;
-    qint64 v = 0;
-    if (t.startsWith(u'$'))
-        v = t.mid(1).toLongLong(&ok, 16);
-    else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        v = t.mid(2).toLongLong(&ok, 16);
-    else
-        v = t.toLongLong(&ok, 10);
-    if (!ok || v < INT32_MIN || v > UINT32_MAX) return false;
-    color = FromBgr(quint32(v));
+    int32_t value = 0;
+    if (!IdentToColor(t, value) && !TryStrToInt(t, value)) return false;
+    color = FromBgr(quint32(ColorToRGB(value)));
     return true;
 }
 
-QStringList TCaptionText::SplitDisplayLines(const QString& line, int unitWidth, int areaWidth) {
-    QStringList out;
-    const int u = qMax(1, unitWidth);
-    if (qint64(line.size()) * u < areaWidth) return {line};
-    const int n = areaWidth / u;
-    // Which characters sit inside a tag: blanks there are no cut points.
+QStringList TCaptionText::SplitDisplayLines(const QString& line, const std::function<int(const QString&)>& width,
+                                            int areaWidth) {
+    if (width(line) <= areaWidth) return {line};
+    // Which characters sit inside a tag: no cut there, and blanks there are no cut points.
     QVector<bool> inTag(line.size(), false);
     for (int i = 0, open = -1; i < line.size(); ++i) {
         if (line[i] == u'<') open = i;
         if (open >= 0) inTag[i] = true;
         if (line[i] == u'>') open = -1;
     }
+    // A cut before position i keeps a character whole: never inside a tag or between the halves of a pair.
+    auto cuttable = [&](int i) { return !inTag[i] && !line[i].isLowSurrogate(); };
+    QStringList out;
     int start = 0;
     while (start < line.size()) {
         const QString rest = line.mid(start);
-        if (qint64(rest.size()) * u < areaWidth) {
+        if (width(rest) <= areaWidth) {
             out << rest;
             break;
         }
-        // The visible character after n + 1 counted ones.
-        int counted = 0, candidate = -1;
-        for (int i = start; i < line.size(); ++i) {
-            if (inTag[i]) continue;
-            if (counted == n + 1) {
-                candidate = i;
-                break;
+        // The longest head that fits, cut at a blank (dropped) or after a tag; failing both, between
+        // characters, which is how lines without blanks wrap. Widths grow with the head, so the first head that
+        // does not fit ends the search.
+        int blankCut = -1, charCut = -1;
+        bool visible = !inTag[start];  // a head of tags alone would draw an empty line
+        for (int i = start + 1; i < line.size(); ++i) {
+            if (cuttable(i) && visible) {
+                if (width(line.mid(start, i - start)) > areaWidth) break;
+                charCut = i;
+                if (IsBlank(line[i]) || line[i - 1] == u'>') blankCut = i;
             }
-            ++counted;
+            visible = visible || !inTag[i];
         }
-        int cut = -1, next = -1;
-        if (candidate >= 0) {
-            if (IsBlank(line[candidate])) {
-                cut = candidate;
-                next = candidate + 1;
-            } else {
-                for (int i = candidate - 1; i > start; --i) {
-                    if (IsBlank(line[i]) && !inTag[i]) {
-                        cut = i;
-                        next = i + 1;
-                        break;
-                    }
-                    if (line[i] == u'>') {
-                        cut = next = i + 1;
-                        break;
-                    }
-                }
-            }
-        }
-        if (cut < 0) {
-            out << rest;
-            break;
+        int cut, next;
+        if (blankCut > start) {
+            cut = blankCut;
+            next = IsBlank(line[blankCut]) ? blankCut + 1 : blankCut;
+        } else if (charCut > start) {
+            cut = next = charCut;
+        } else {
+            // Not even one character fits: it goes on a line of its own rather than nowhere.
+            int i = start;
+            while (i < line.size() && inTag[i]) ++i;
+            ++i;
+            while (i < line.size() && !cuttable(i)) ++i;
+            cut = next = i;
         }
         out << line.mid(start, cut - start);
         start = next;
+        while (start < line.size() && IsBlank(line[start]) && !inTag[start]) ++start;
     }
     return out;
 }
@@ -164,7 +136,6 @@ void TCaptionText::DrawCaptionText(QPainter& canvas, QRect& area, const QString&
     canvas.setBackgroundMode(Qt::TransparentMode);
     TRunState st{font, FFontColor, FFontColor};
     const QFontMetrics baseMetrics(font);
-    const int u = qMax(1, baseMetrics.horizontalAdvance(QStringLiteral("안녕 Zagmwz ")) / 12);
     const int w = area.width();
     const int lh = baseMetrics.boundingRect(QStringLiteral("ÅÉgjpqy|한글")).height() + 2;
     auto badColor = [this](const QString& c) {
@@ -175,23 +146,47 @@ void TCaptionText::DrawCaptionText(QPainter& canvas, QRect& area, const QString&
     const QStringList sourceLines = text.split(lineBreak);
     int y = area.top();
     for (int s = 0; s < sourceLines.size(); ++s) {
-        const QStringList display = SplitDisplayLines(sourceLines[s], u, w);
-        for (int d = 0; d < display.size(); ++d) {
-            const QString& line = display[d];
-            // Measure with the styles the line's tags set, starting from the current state.
-            TRunState m = st;
+        // Width in pixels of a piece of this source line with the styles its tags set, starting from the state
+        // at the line's start (a cut never falls inside a tag, so each piece's tags are whole). The outline
+        // reaches two pixels beyond the ink on each side.
+        const TRunState lineStart = st;
+        auto measure = [&lineStart](const QString& piece) {
+            TRunState m = lineStart;
             int measured = 4;
-            for (int pos = 0; pos < line.size();) {
-                if (line[pos] == u'<') {
-                    const int len = ApplyTag(line, pos, m, nullptr);
+            for (int pos = 0; pos < piece.size();) {
+                if (piece[pos] == u'<') {
+                    const int len = ApplyTag(piece, pos, m, nullptr);
                     if (len > 0) {
                         pos += len;
                         continue;
                     }
                 }
-                const int end = RunEnd(line, pos);
-                measured += QFontMetrics(m.Font).horizontalAdvance(line.mid(pos, end - pos));
+                const int end = RunEnd(piece, pos);
+                measured += QFontMetrics(m.Font).horizontalAdvance(piece.mid(pos, end - pos));
                 pos = end;
+            }
+            return measured;
+        };
+        const QStringList display = SplitDisplayLines(sourceLines[s], measure, w);
+        for (int d = 0; d < display.size(); ++d) {
+            const QString& line = display[d];
+            int measured = 0;
+            {
+                // The line's own width, from the state its earlier pieces left.
+                TRunState m = st;
+                measured = 4;
+                for (int pos = 0; pos < line.size();) {
+                    if (line[pos] == u'<') {
+                        const int len = ApplyTag(line, pos, m, nullptr);
+                        if (len > 0) {
+                            pos += len;
+                            continue;
+                        }
+                    }
+                    const int end = RunEnd(line, pos);
+                    measured += QFontMetrics(m.Font).horizontalAdvance(line.mid(pos, end - pos));
+                    pos = end;
+                }
             }
             int x = 0;
             if (Alignment == TCaptionAlignment::taRightJustify)

@@ -1,27 +1,36 @@
 // What the player and the caption overlay need from the rest of the program, as small interfaces.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 
-// Playback settings the player reads when it needs them; the values below are the program's defaults.
+class TIniStore;
+
+// Playback settings the player reads when it needs them. The settings table (app/Settings.h) owns the keys and
+// the defaults; a default-made value holds the table's defaults.
 struct TMediaSettings {
-    int LogLevel = 1;                                  // LOG_LEVEL
-    int SyncTimer = 50;                                // SYNC_TIMER, ms between follower ticks
-    int SyncMargin = 120;                              // SYNC_MARGIN, look-ahead of the follower in ms
-    int MoveInterval = 5000;                           // MOVE_INTERVAL, ms of one F4/F5 jump
-    int AspectRatio = 0;                               // ASPECT_RATIO: 1 stretched, anything else letter box
-    bool CaptionViewPosTop = false;                    // CAPTION_VIEW_POS read as a flag
-    int CaptionViewPos = 0;                            // CAPTION_VIEW_POS read as a number
-    int UseAlterWindow = 0;                            // USE_ALTER_WINDOW: 1 = the fixed caption window
-    int AlterWindowHeight = 90;                        // ALTER_WINDOW_HEIGHT, pixels
-    QString OutlineColor = QStringLiteral("#0F0F0F");  // OUTLINE_COLOR, colour text
-    int Volume = 100;                                  // VOLUME, 0..100
-    bool DivXG400Load = false;                         // DivXG400LOAD
-    bool FfdshowVideoLoad = false;                     // FFDSHOW_V_LOAD
-    bool FfdshowAudioLoad = false;                     // FFDSHOW_A_LOAD
-    bool VelSwitchLoad = true;                         // VELSWITCH_LOAD
-    bool ForceLoading = false;                         // FORCE_LOADING
-    QString MovieFolder;                               // MOVIE_FOLDER
+    TMediaSettings();
+    // The stored values, the table's defaults where the store has none.
+    static TMediaSettings Read(const TIniStore& ini);
+
+    int LogLevel;            // LOG_LEVEL
+    int SyncTimer;           // SYNC_TIMER, ms between follower ticks
+    int SyncMargin;          // SYNC_MARGIN, look-ahead of the follower in ms
+    int MoveInterval;        // MOVE_INTERVAL, ms of one F4/F5 jump
+    int AspectRatio;         // ASPECT_RATIO: 1 stretched, anything else letter box
+    bool CaptionViewPosTop;  // CAPTION_VIEW_POS read as a flag
+    int CaptionViewPos;      // CAPTION_VIEW_POS read as a number
+    int UseAlterWindow;      // USE_ALTER_WINDOW: 1 = the fixed caption window
+    int AlterWindowHeight;   // ALTER_WINDOW_HEIGHT, pixels
+    QString OutlineColor;    // OUTLINE_COLOR, colour text
+    int Volume;              // VOLUME, 0..100
+    bool DivXG400Load;       // DivXG400LOAD
+    bool FfdshowVideoLoad;   // FFDSHOW_V_LOAD
+    bool FfdshowAudioLoad;   // FFDSHOW_A_LOAD
+    bool VelSwitchLoad;      // VELSWITCH_LOAD
+    bool ForceLoading;       // FORCE_LOADING
+    QString MovieFolder;     // MOVIE_FOLDER
 };
 
 // Where the player's log lines go; the caller has already checked the level.
@@ -32,17 +41,14 @@ public:
     virtual void WriteLog(const QString& line) = 0;
 };
 
-// The document lock: many readers or one writer; a writer may also read (re-entrant on its thread).
-class IDocumentLock {
-public:
-    virtual ~IDocumentLock() = default;
-    virtual void BeginRead() = 0;
-    virtual void EndRead() = 0;
-    virtual void BeginWrite() = 0;
-    virtual void EndWrite() = 0;
-};
+// The document is touched on the GUI thread only; pacing and booking threads post their work there. Debug builds
+// check the rule where the media side reaches the document.
+inline void AssertOnGuiThread() {
+    Q_ASSERT_X(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread(),
+               "document", "touched off the GUI thread");
+}
 
-// The caption of a playback time, asked under the read lock on the GUI thread.
+// The caption of a playback time, asked on the GUI thread.
 class ICaptionSource {
 public:
     virtual ~ICaptionSource() = default;

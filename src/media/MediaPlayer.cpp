@@ -53,19 +53,6 @@ TMediaPlayer::TMediaPlayer(QObject* parent) : QObject(parent) { EnsureGstInit();
 
 TMediaPlayer::~TMediaPlayer() { Close(); }
 
-GstElement* TMediaPlayer::ExtraElement(const QString& name) const {
-    for (const TExtraElement& e : ExtraElements)
-        if (e.Name == name) return e.Element;
-    return nullptr;
-}
-
-void TMediaPlayer::ReleaseExtras() {
-    for (TExtraElement& e : ExtraElements) {
-        if (e.Element) gst_object_unref(e.Element);
-        e.Element = nullptr;
-    }
-}
-
 GstElement* TMediaPlayer::MakeAudioSink() {
     // autoaudiosink quietly drops to its own fake sink when no device opens; find that out now, so
     // the fall-back is ours, clocked, and logged once.
@@ -104,14 +91,6 @@ GstElement* TMediaPlayer::MakeAudioSink() {
 TRenderResult TMediaPlayer::Render(const QString& fileName, int timeoutMs) {
     Close();
     TRenderResult result;
-    for (TExtraElement& e : ExtraElements) {
-        e.Error.clear();
-        e.Element = gst_element_factory_make(e.Factory.toUtf8().constData(), e.Name.toUtf8().constData());
-        if (e.Element)
-            gst_object_ref_sink(e.Element);
-        else
-            e.Error = QStringLiteral("no element \"%1\"").arg(e.Factory);
-    }
 
     QFileInfo info(fileName);
     if (!info.isFile() || !info.isReadable()) {
@@ -219,7 +198,6 @@ void TMediaPlayer::Close() {
         fAppSink = nullptr;
         ++fGeneration;
     }
-    ReleaseExtras();
     fFileName.clear();
     fStopped = false;
     fSeekTarget = -1;
@@ -260,11 +238,18 @@ int TMediaPlayer::BusSyncHandler(GstBus*, GstMessage* msg, void* p) {
         default: break;
     }
     const quint64 generation = self->fGeneration.load();
+    const quint64 seekSerial = self->fSeekSerial.load();
     gst_message_ref(msg);
     QMetaObject::invokeMethod(
         self,
-        [self, msg, generation] {
-            if (generation == self->fGeneration.load()) self->HandleMessage(msg);
+        [self, msg, generation, seekSerial] {
+            if (generation == self->fGeneration.load()) {
+                // The seek that was under way when this completion was posted is done: from now on the
+                // pipeline's own answer counts, also when it has none.
+                if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ASYNC_DONE && seekSerial == self->fSeekSerial.load())
+                    self->fSeekTarget = -1;
+                self->HandleMessage(msg);
+            }
             gst_message_unref(msg);
         },
         Qt::QueuedConnection);
@@ -323,6 +308,9 @@ void TMediaPlayer::HandleMessage(GstMessage* msg) {
             }
             break;
         case GST_MESSAGE_DURATION_CHANGED:
+            emit Notification(name, 0, 0);
+            emit DurationChanged();
+            break;
         case GST_MESSAGE_STREAM_START: emit Notification(name, 0, 0); break;
         default: break;
     }
@@ -432,25 +420,31 @@ qint64 TMediaPlayer::Duration() const {
     return dur / GST_MSECOND;
 }
 
-bool TMediaPlayer::Seek(qint64 ms, double rate, bool accurate) {
+bool TMediaPlayer::Seek(qint64 ms, double rate, int snapFlags) {
     if (!fPipeline) return false;
+    ++fSeekSerial;
     fSeekTarget = qMax<qint64>(0, ms);
-    const int flags =
-        GST_SEEK_FLAG_FLUSH | (accurate ? GST_SEEK_FLAG_ACCURATE : GST_SEEK_FLAG_KEY_UNIT | GST_SEEK_FLAG_SNAP_BEFORE);
-    return gst_element_seek(fPipeline, rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags), GST_SEEK_TYPE_SET,
-                            gint64(qMax<qint64>(0, ms)) * GST_MSECOND, GST_SEEK_TYPE_NONE, -1);
+    const int flags = GST_SEEK_FLAG_FLUSH | snapFlags;
+    const bool ok =
+        gst_element_seek(fPipeline, rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags), GST_SEEK_TYPE_SET,
+                         gint64(qMax<qint64>(0, ms)) * GST_MSECOND, GST_SEEK_TYPE_NONE, -1);
+    if (!ok) fSeekTarget = -1;  // nothing is under way that could stand for the position
+    return ok;
 }
 
-bool TMediaPlayer::SeekKeyFrame(qint64 ms) { return Seek(ms, fRate, false); }
+bool TMediaPlayer::SeekKeyFrame(qint64 ms, TSnap snap) {
+    return Seek(ms, fRate,
+                GST_SEEK_FLAG_KEY_UNIT | (snap == TSnap::After ? GST_SEEK_FLAG_SNAP_AFTER : GST_SEEK_FLAG_SNAP_BEFORE));
+}
 
-bool TMediaPlayer::SeekAccurate(qint64 ms) { return Seek(ms, fRate, true); }
+bool TMediaPlayer::SeekAccurate(qint64 ms) { return Seek(ms, fRate, GST_SEEK_FLAG_ACCURATE); }
 
 bool TMediaPlayer::SetRate(double rate) {
     if (!fPipeline || rate <= 0) return false;
     // A flushing seek to the current position carries the new rate (an instant rate change breaks the
     // Matroska demuxer's stream here).
     const qint64 pos = Position();
-    if (!Seek(pos < 0 ? 0 : pos, rate, true)) return false;
+    if (!Seek(pos < 0 ? 0 : pos, rate, GST_SEEK_FLAG_ACCURATE)) return false;
     fRate = rate;
     return true;
 }

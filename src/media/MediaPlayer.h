@@ -46,21 +46,13 @@ public:
     explicit TMediaPlayer(QObject* parent = nullptr);
     ~TMediaPlayer() override;
 
-    // Builds a fresh pipeline for the file and prerolls it (paused at the start). Extra elements are
-    // created by factory name first; each one that cannot be created is reported through ExtraFailed.
+    // Builds a fresh pipeline for the file and prerolls it (paused at the start).
     TRenderResult Render(const QString& fileName, int timeoutMs = 10000);
-    // Elements asked for by factory name; fill before Render. Creation errors land in ExtraErrors.
-    struct TExtraElement {
-        QString Factory;
-        QString Name;
-        GstElement* Element = nullptr;
-        QString Error;
-    };
-    QList<TExtraElement> ExtraElements;
-    GstElement* ExtraElement(const QString& name) const;
 
     void Close();
     bool IsActive() const { return fPipeline != nullptr; }
+    // The pipeline itself (null without media), for what lists or inspects its elements.
+    GstElement* Pipeline() const { return fPipeline; }
     QString FileName() const { return fFileName; }
 
     bool Run();
@@ -71,11 +63,16 @@ public:
     // Playing, or on its way back to playing after a seek.
     bool Running() const;
 
-    // ms, or -1 when unknown (right after a seek: its target).
+    // ms, or -1 when unknown. While a seek is being carried out the sinks cannot tell, and the position is
+    // its target; once it is done, only the pipeline answers.
     qint64 Position() const;
+    // ms, or -1 while unknown. Media without a length in their header may report an estimate first and a
+    // longer one later (DurationChanged).
     qint64 Duration() const;
-    // Nearest key frame at or before the target, or the exact frame; both flush.
-    bool SeekKeyFrame(qint64 ms);
+    // Which key frame a key-frame seek lands on: the one at or before the target, or at or after it.
+    enum class TSnap { Before, After };
+    // The key frame next to the target on the given side, or the exact frame; both flush.
+    bool SeekKeyFrame(qint64 ms, TSnap snap = TSnap::Before);
     bool SeekAccurate(qint64 ms);
     bool SetRate(double rate);
     double Rate() const { return fRate; }
@@ -93,9 +90,10 @@ public:
     TVideoFrame CurrentFrame() const;
 
 signals:
-    void FrameReady();   // a new picture is in CurrentFrame
-    void EndOfStream();  // all streams ended
-    void AsyncDone();    // a pause or a seek has been carried out
+    void FrameReady();       // a new picture is in CurrentFrame
+    void EndOfStream();      // all streams ended
+    void AsyncDone();        // a pause or a seek has been carried out
+    void DurationChanged();  // the length may differ now: ask Duration again
     void ErrorAbort(const QString& message);
     void Warning(const QString& message);
     // Every bus notification that matters, by its GStreamer name with two parameters.
@@ -109,8 +107,7 @@ private:
     int TakeSample(GstAppSink* sink, bool preroll);
     void HandleMessage(GstMessage* msg);
     GstElement* MakeAudioSink();
-    bool Seek(qint64 ms, double rate, bool accurate);
-    void ReleaseExtras();
+    bool Seek(qint64 ms, double rate, int snapFlags);
 
     GstElement* fPipeline = nullptr;
     GstElement* fAppSink = nullptr;
@@ -119,7 +116,10 @@ private:
     int fAttenuation = 0;
     bool fStopped = false;
     bool fFakeAudio = false;
-    qint64 fSeekTarget = -1;  // ms of the last seek, the position while the sinks cannot tell
+    qint64 fSeekTarget = -1;  // ms of the seek being carried out, the position while the sinks cannot tell
+    // Counts seeks; a completion seen on the bus carries the count of its time, so that a completion that
+    // belongs to an earlier seek does not end a later one.
+    std::atomic<quint64> fSeekSerial{0};
 
     mutable QMutex fFrameLock;
     TVideoFrame fFrame;

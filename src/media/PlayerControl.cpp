@@ -9,68 +9,57 @@
 #include "media/MediaPanel.h"
 #include "media/VideoWindow.h"
 
-bool TPlayerControl::MoveCompleted = true;
-int TPlayerControl::Buffering = 0;
-
 int VolumeToAttenuation(int volume) {
     const int v = qBound(0, volume, 10000);
     return int(std::lround(std::log(v + 1.0) * 1085.73)) - 10000;
 }
 
-TPlayerControl::TPlayerControl(IMediaHost* host, IMediaLog* log, IDocumentLock* lock, ICaptionSource* source,
-                               TMediaPanel* panel, QObject* parent)
+TPlayerControl::TPlayerControl(IMediaHost* host, IMediaLog* log, ICaptionSource* source, TMediaPanel* panel,
+                               QObject* parent)
     : QObject(parent),
-      CaptionView(nullptr),
-      Follower(source, lock, &CaptionView),
+      fCaption(nullptr),
+      fFollower(source, &fCaption),
       fHost(host),
       fLog(log),
-      fLock(lock),
       fSource(source),
       fPanel(panel) {
-    CaptionView.setParent(this);
-    Follower.setParent(this);
-    FilterGraph.setParent(this);
-    fPanel->VideoWindow->SetPlayer(&FilterGraph);
+    fCaption.setParent(this);
+    fFollower.setParent(this);
+    fGraph.setParent(this);
+    fPanel->VideoWindow->SetPlayer(&fGraph);
 
-    CaptionView.OnBeginDraw = [this] {
-        if (fLock) fLock->BeginRead();
-    };
-    CaptionView.OnEndDraw = [this] {
-        if (fLock) fLock->EndRead();
-    };
-    CaptionView.OnDebugMsg = [this](const QString& msg, int level) {
+    fCaption.OnDebugMsg = [this](const QString& msg, int level) {
         if (fLog && level <= fLog->LogLevel()) fLog->WriteLog(msg);
     };
 
-    Follower.CurrentSync = [this](int d) { return GetMovieCurrSync(d); };
-    Follower.LanguageIndex = [this] { return fHost ? fHost->LanguageIndex() : -1; };
-    Follower.MediaActive = [this] { return FilterGraph.IsActive(); };
-    Follower.Rate = [this] { return fRate; };
-    Follower.LogLevel = [this] { return fLog ? fLog->LogLevel() : 0; };
-    Follower.Log = [this](const QString& line, int level) { LogAbove(level, line); };
-    connect(&Follower, &TCaptionFollower::CaptionPosChanged, fPanel->LblCaptionPos, &QLabel::setText);
+    fFollower.CurrentSync = [this](int d) { return GetMovieCurrSync(d); };
+    fFollower.LanguageIndex = [this] { return fHost ? fHost->LanguageIndex() : -1; };
+    fFollower.MediaActive = [this] { return fGraph.IsActive(); };
+    fFollower.Rate = [this] { return fRate; };
+    fFollower.LogLevel = [this] { return fLog ? fLog->LogLevel() : 0; };
+    fFollower.Log = [this](const QString& line, int level) { LogAbove(level, line); };
+    connect(&fFollower, &TCaptionFollower::CaptionPosChanged, fPanel->LblCaptionPos, &QLabel::setText);
 
-    connect(&FilterGraph, &TMediaPlayer::EndOfStream, this, &TPlayerControl::OnComplete);
-    connect(&FilterGraph, &TMediaPlayer::AsyncDone, this, &TPlayerControl::OnPaused);
-    connect(&FilterGraph, &TMediaPlayer::Notification, this, [this](const QString& name, qint64 p1, qint64 p2) {
+    connect(&fGraph, &TMediaPlayer::EndOfStream, this, &TPlayerControl::OnComplete);
+    connect(&fGraph, &TMediaPlayer::AsyncDone, this, &TPlayerControl::OnPaused);
+    connect(&fGraph, &TMediaPlayer::Notification, this, [this](const QString& name, qint64 p1, qint64 p2) {
         LogAbove(1, QStringLiteral("%1 (P1:%2, P2:%3)").arg(name).arg(p1, 0, 16).arg(p2, 0, 16));
     });
-    connect(&FilterGraph, &TMediaPlayer::ErrorAbort, this, [this](const QString& text) {
+    connect(&fGraph, &TMediaPlayer::ErrorAbort, this, [this](const QString& text) {
         LogAtLeast(1, QStringLiteral("Error Abort"));
         LogAtLeast(1, text);
     });
-    connect(&FilterGraph, &TMediaPlayer::Log, this,
-            [this](const QString& line, int level) { LogAtLeast(level, line); });
+    connect(&fGraph, &TMediaPlayer::Log, this, [this](const QString& line, int level) { LogAtLeast(level, line); });
 
     connect(fPanel->VideoWindow, &TVideoWindow::Clicked, this, &TPlayerControl::ActPause);
     connect(fPanel->AlterCaptionWindow, &TCaptionWindow::Clicked, this, &TPlayerControl::ActPause);
     connect(fPanel->VideoWindow, &TVideoWindow::Resized, this, [this] {
-        if (!CaptionView.Text().isEmpty()) CaptionView.DrawAfter(CaptionView.Text(), 50);
+        if (!fCaption.Text().isEmpty()) fCaption.DrawAfter(fCaption.Text(), 50);
     });
     connect(fPanel->AlterCaptionWindow, &TCaptionWindow::Resized, this, [this] {
-        if (fPanel->AlterCaptionWindow->isVisible() && !CaptionView.UseVideoWindow()) {
-            CaptionView.MovieWidth = fPanel->AlterCaptionWindow->width();
-            CaptionView.Refresh();
+        if (fPanel->AlterCaptionWindow->isVisible() && !fCaption.UseVideoWindow()) {
+            fCaption.MovieWidth = fPanel->AlterCaptionWindow->width();
+            fCaption.Refresh();
         }
     });
     connect(fPanel->SoundLevel, &QSlider::valueChanged, this, &TPlayerControl::OnSoundLevelChange);
@@ -84,8 +73,14 @@ TPlayerControl::TPlayerControl(IMediaHost* host, IMediaLog* log, IDocumentLock* 
     connect(&fJumpTimer, &QTimer::timeout, this, [this] {
         const qint64 target = fJumpTarget;
         fJumpTarget = -1;
-        if (target >= 0) SetCurrPos(target);
+        if (target < 0) return;
+        // The key frame on the jump's side of the target, so that a jump never moves the wrong way; where it
+        // lands is checked when the seek is done.
+        const bool forward = target >= fJumpFrom;
+        if (SeekTo(target, forward ? TSeekKind::KeyFrameAfter : TSeekKind::KeyFrame))
+            fJumpCheck = {fJumpFrom, target, true};
     });
+    connect(&fGraph, &TMediaPlayer::DurationChanged, this, &TPlayerControl::UpdateStopPos);
     TimerVersion.setInterval(100);
     connect(&TimerVersion, &QTimer::timeout, this, &TPlayerControl::PositionTick);
 }
@@ -116,23 +111,23 @@ void TPlayerControl::Init() {
     fPanel->VideoWindow->SetKeepAspectRatio(letterBox);
     emit AspectModeChanged(letterBox);
 
-    CaptionView.SetVideoWindow(fPanel->VideoWindow);
-    CaptionView.SetAlterWindow(fPanel->AlterCaptionWindow);
-    CaptionView.BackgroundColor = Qt::black;
+    fCaption.SetVideoWindow(fPanel->VideoWindow);
+    fCaption.SetAlterWindow(fPanel->AlterCaptionWindow);
+    fCaption.BackgroundColor = Qt::black;
     QColor outline;
     const QString oc = s.OutlineColor.trimmed();
     if (oc.startsWith(u'#') && oc.size() >= 7)
         outline = QColor(oc.left(7));
     else if (!CaptionColorFromText(oc, outline))
         outline = QColor(oc);
-    CaptionView.OutLineColor = outline.isValid() ? outline : QColor(0x0F, 0x0F, 0x0F);
-    CaptionView.Align = s.CaptionViewPosTop ? TCaptionAlign::alTop : TCaptionAlign::alBottom;
-    CaptionView.Layout = TCaptionLayout::tlCenter;
+    fCaption.OutLineColor = outline.isValid() ? outline : QColor(0x0F, 0x0F, 0x0F);
+    fCaption.Align = s.CaptionViewPosTop ? TCaptionAlign::alTop : TCaptionAlign::alBottom;
+    fCaption.Layout = TCaptionLayout::tlCenter;
     fPanel->DockAlterWindow(s.CaptionViewPosTop);
     SetAlterWindowMode(s.UseAlterWindow == 1, true);
 
-    Follower.SetInterval(s.SyncTimer);
-    Follower.FSyncMargin = s.SyncMargin;
+    fFollower.SetInterval(s.SyncTimer);
+    fFollower.FSyncMargin = s.SyncMargin;
     // The position display runs whatever the update check does: it is the editor's own clock.
     TimerVersion.start();
 }
@@ -140,46 +135,54 @@ void TPlayerControl::Init() {
 void TPlayerControl::Show() {
     const TMediaSettings s = fHost->MediaSettings();
     if (s.CaptionViewPos == 1) {
-        CaptionView.Align = TCaptionAlign::alTop;
-        CaptionView.Layout = TCaptionLayout::tlBottom;
+        fCaption.Align = TCaptionAlign::alTop;
+        fCaption.Layout = TCaptionLayout::tlBottom;
     }
     fPanel->SoundLevel->setValue(qBound(0, s.Volume * 100, 10000));
     OnSoundLevelChange(fPanel->SoundLevel->value());
 }
 
 void TPlayerControl::Shutdown() {
-    Follower.Stop();
+    fFollower.Stop();
     TimerVersion.stop();
     fJumpTimer.stop();
-    if (FilterGraph.IsActive()) FilterGraph.Close();
-    CaptionView.SetUseVideoWindow(false);
-    CaptionView.SetVideoWindow(nullptr);
-    CaptionView.StopThread();
+    if (fGraph.IsActive()) fGraph.Close();
+    fCaption.SetUseVideoWindow(false);
+    fCaption.SetVideoWindow(nullptr);
+    fCaption.StopThread();
 }
 
 int TPlayerControl::GetMovieCurrSync(int Default) const {
-    if (!FilterGraph.IsActive()) return Default;
-    const qint64 p = FilterGraph.Position();
+    if (!fGraph.IsActive()) return Default;
+    const qint64 p = fGraph.Position();
     return p < 0 ? Default : int(p);
 }
 
 int TPlayerControl::GetDuration() const {
-    if (!FilterGraph.IsActive()) return 0;
-    return int(qMax<qint64>(0, FilterGraph.Duration()));
+    if (!fGraph.IsActive()) return 0;
+    return int(qMax<qint64>(0, fGraph.Duration()));
 }
 
-int TPlayerControl::GetMediaState() const { return int(FilterGraph.State()); }
+int TPlayerControl::GetMediaState() const { return int(fGraph.State()); }
 
-bool TPlayerControl::SeekTo(qint64 Pos, bool exact) {
-    if (!FilterGraph.IsActive()) return false;
-    qint64 target;
-    if (Pos >= fStopPosMs)
-        target = fStopPosMs;
-    else if (Pos <= 0)
-        target = 0;
-    else
-        target = Pos;
-    const bool ok = exact ? FilterGraph.SeekAccurate(target) : FilterGraph.SeekKeyFrame(target);
+qint64 SeekTargetWithin(qint64 pos, qint64 stopMs) {
+    if (pos <= 0) return 0;
+    // Without a known length there is nothing to hold the target against; the pipeline stops at the end.
+    if (stopMs > 0 && pos >= stopMs) return stopMs;
+    return pos;
+}
+
+bool TPlayerControl::SeekTo(qint64 Pos, TSeekKind kind) {
+    if (!fGraph.IsActive()) return false;
+    // The length as the pipeline knows it now: media without one in their header learn it while they play.
+    UpdateStopPos();
+    const qint64 target = SeekTargetWithin(Pos, fStopPosMs);
+    bool ok;
+    switch (kind) {
+        case TSeekKind::Exact: ok = fGraph.SeekAccurate(target); break;
+        case TSeekKind::KeyFrameAfter: ok = fGraph.SeekKeyFrame(target, TMediaPlayer::TSnap::After); break;
+        default: ok = fGraph.SeekKeyFrame(target); break;
+    }
     if (!ok) ShowMessageBox(QStringLiteral("Seek to %1 ms failed").arg(target), mbOK, mkInformation);
     if (!fPlaying) {
         const QSignalBlocker block(fPanel->DSTrackBar1);
@@ -188,9 +191,19 @@ bool TPlayerControl::SeekTo(qint64 Pos, bool exact) {
     return ok;
 }
 
-void TPlayerControl::SetCurrPos(qint64 Pos) { SeekTo(Pos, false); }
+void TPlayerControl::UpdateStopPos() {
+    if (!fGraph.IsActive()) return;
+    const qint64 d = fGraph.Duration();
+    const qint64 stop = d > 0 ? d : -1;
+    if (stop == fStopPosMs) return;
+    fStopPosMs = stop;
+    fPanel->DSTrackBar1->setRange(0, int(qMax<qint64>(0, stop) / 1000));
+    fPanel->LblDuration->setText(QStringLiteral("/ ") + MsToClockText(qMax<qint64>(0, stop)));
+}
 
-void TPlayerControl::SetCurrPosExact(qint64 Pos) { SeekTo(Pos, true); }
+void TPlayerControl::SetCurrPos(qint64 Pos) { SeekTo(Pos, TSeekKind::KeyFrame); }
+
+void TPlayerControl::SetCurrPosExact(qint64 Pos) { SeekTo(Pos, TSeekKind::Exact); }
 
 void TPlayerControl::OnSliderAction(int action) {
     // Clicks and keys on the slider seek at once; dragging seeks when the handle is let go.
@@ -199,20 +212,21 @@ void TPlayerControl::OnSliderAction(int action) {
 }
 
 void TPlayerControl::ActPlay() {
-    if (!FilterGraph.IsActive()) {
+    if (!fGraph.IsActive()) {
         ActMovieOpen();
         return;
     }
-    if (fPanel->DSTrackBar1->maximum() - fPanel->DSTrackBar1->value() < 2) SetCurrPos(0);
-    FilterGraph.Run();
+    // At the end, play starts again from the beginning; without a known length there is no end to be at.
+    if (fStopPosMs > 0 && fPanel->DSTrackBar1->maximum() - fPanel->DSTrackBar1->value() < 2) SetCurrPos(0);
+    fGraph.Run();
     SetLamp(true);
     SetPlayStatus(QStringLiteral("재생 중"));
 }
 
 void TPlayerControl::ActPause() {
-    if (!FilterGraph.IsActive()) return;
+    if (!fGraph.IsActive()) return;
     if (fPlaying) {
-        FilterGraph.Pause();
+        fGraph.Pause();
         SetLamp(false);
         SetPlayStatus(QStringLiteral("일시정지"));
     } else {
@@ -221,11 +235,11 @@ void TPlayerControl::ActPause() {
 }
 
 void TPlayerControl::ActStop() {
-    CaptionView.SetText(QString());
-    if (FilterGraph.IsActive()) {
-        FilterGraph.Stop();
-        FilterGraph.SeekKeyFrame(0);
-        FilterGraph.Pause();
+    fCaption.SetText(QString());
+    if (fGraph.IsActive()) {
+        fGraph.Stop();
+        fGraph.SeekKeyFrame(0);
+        fGraph.Pause();
     }
     {
         const QSignalBlocker block(fPanel->DSTrackBar1);
@@ -238,36 +252,45 @@ void TPlayerControl::ActStop() {
 }
 
 void TPlayerControl::OnComplete() {
-    if (!FilterGraph.IsActive() || FilterGraph.State() == TMediaState::msStopped) return;
+    if (!fGraph.IsActive() || fGraph.State() == TMediaState::msStopped) return;
     // The pipeline already stands at its end; stopping keeps that position and the last picture.
-    FilterGraph.Stop();
+    fGraph.Stop();
     SetLamp(false);
     SetPlayStatus(QStringLiteral("정지"));
 }
 
-void TPlayerControl::ScheduleSeek(qint64 target) {
+void TPlayerControl::ScheduleSeek(qint64 from, qint64 target) {
+    if (fJumpTarget < 0) fJumpFrom = from;  // quick presses add up from where the first one started
     fJumpTarget = target;
+    fJumpCheck.Armed = false;
     fJumpTimer.start(100);
 }
 
+bool TPlayerControl::JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance) {
+    const bool forward = target >= from;
+    if (forward ? landed < from : landed > from) return true;
+    // Key frames far apart: the one on the jump's side may lie much further than the jump's distance.
+    return qAbs(landed - target) > qMax<qint64>(1, distance);
+}
+
 void TPlayerControl::Jump(bool forward) {
-    if (!FilterGraph.IsActive()) return;
+    if (!fGraph.IsActive()) return;
     const int distance = fHost->MediaSettings().MoveInterval;
     if (forward)
         LogAbove(1, QStringLiteral("[%1] MoveCompleted = %2")
-                        .arg(MediaStateName(FilterGraph.State()),
-                             MoveCompleted ? QStringLiteral("True") : QStringLiteral("False")));
-    if (FImmediateJumps || (MoveCompleted && (!fPlaying || FilterGraph.Running()))) {
+                        .arg(MediaStateName(fGraph.State()),
+                             fMoveCompleted ? QStringLiteral("True") : QStringLiteral("False")));
+    if (FImmediateJumps || (fMoveCompleted && (!fPlaying || fGraph.Running()))) {
         // A jump still waiting for its seek is where the next one starts from, so quick presses add up.
         const qint64 p = fJumpTarget >= 0 ? fJumpTarget : GetMovieCurrSync(-1);
         if (p == -1) return;
-        const int noted = Buffering;
-        if (fPlaying) MoveCompleted = false;
-        Buffering = 0;
-        ScheduleSeek(qMax<qint64>(0, forward ? p + distance + noted : p + noted - distance));
+        const int noted = fBuffering;
+        if (fPlaying) fMoveCompleted = false;
+        fBuffering = 0;
+        ScheduleSeek(p, qMax<qint64>(0, forward ? p + distance + noted : p + noted - distance));
     } else {
-        Buffering += forward ? distance : -distance;
-        LogAbove(1, QStringLiteral("Buffering = %1").arg(Buffering));
+        fBuffering += forward ? distance : -distance;
+        LogAbove(1, QStringLiteral("Buffering = %1").arg(fBuffering));
     }
 }
 
@@ -276,41 +299,51 @@ void TPlayerControl::ActMoveBack() { Jump(false); }
 void TPlayerControl::ActMoveFront() { Jump(true); }
 
 void TPlayerControl::OnPaused() {
-    MoveCompleted = true;
-    if (Buffering > 0 && fPlaying && FilterGraph.Running()) {
+    if (fJumpCheck.Armed) {
+        fJumpCheck.Armed = false;
+        const qint64 landed = fGraph.Position();
+        if (landed >= 0 &&
+            JumpLandedAstray(fJumpCheck.From, fJumpCheck.Target, landed, fHost->MediaSettings().MoveInterval)) {
+            LogAbove(1, QStringLiteral("Jump to %1 landed on %2: exact seek").arg(fJumpCheck.Target).arg(landed));
+            SetCurrPosExact(fJumpCheck.Target);
+            return;  // the exact seek reports its own completion
+        }
+    }
+    fMoveCompleted = true;
+    if (fBuffering > 0 && fPlaying && fGraph.Running()) {
         const int p = GetMovieCurrSync(-1);
         if (p == -1) return;
-        MoveCompleted = false;
-        const int noted = Buffering;
-        Buffering = 0;
-        ScheduleSeek(qint64(p) + noted);
+        fMoveCompleted = false;
+        const int noted = fBuffering;
+        fBuffering = 0;
+        ScheduleSeek(p, qint64(p) + noted);
     }
 }
 
 void TPlayerControl::ApplyRate(double rate) {
-    if (FilterGraph.SetRate(rate)) fRate = rate;
+    if (fGraph.SetRate(rate)) fRate = rate;
     fHost->ShowRateStatus(QString::asprintf("Rate : %.02f", fRate));
 }
 
 void TPlayerControl::ActFastPlay() {
-    if (!FilterGraph.IsActive() || fRate >= 10.0) return;
+    if (!fGraph.IsActive() || fRate >= 10.0) return;
     double r = fRate + 0.05;
     if (std::fabs(r - 1.0) < 0.02) r = 1.0;
     ApplyRate(r);
 }
 
 void TPlayerControl::ActSlowPlay() {
-    if (!FilterGraph.IsActive() || fRate <= 0.1) return;
+    if (!fGraph.IsActive() || fRate <= 0.1) return;
     double r = fRate - 0.05;
     if (std::fabs(r - 1.0) < 0.02) r = 1.0;
     ApplyRate(r);
 }
 
 void TPlayerControl::ActNormalPlay() {
-    if (FilterGraph.IsActive() && fRate != 1.0) ApplyRate(1.0);
+    if (fGraph.IsActive() && fRate != 1.0) ApplyRate(1.0);
 }
 
-void TPlayerControl::SetGraphVolume(int value) { FilterGraph.SetVolumeAttenuation(VolumeToAttenuation(value)); }
+void TPlayerControl::SetGraphVolume(int value) { fGraph.SetVolumeAttenuation(VolumeToAttenuation(value)); }
 
 void TPlayerControl::OnSoundLevelChange(int value) {
     fPanel->LblVolume->setText(value == 0 ? QStringLiteral("0%") : QStringLiteral("%1%").arg(value / 100));
@@ -318,9 +351,9 @@ void TPlayerControl::OnSoundLevelChange(int value) {
 }
 
 void TPlayerControl::ApplyMute() {
-    if (!FilterGraph.IsActive()) return;
+    if (!fGraph.IsActive()) return;
     if (fPanel->btnMute->isChecked())
-        FilterGraph.SetVolumeAttenuation(-10000);
+        fGraph.SetVolumeAttenuation(-10000);
     else
         SetGraphVolume(fPanel->SoundLevel->value());
 }
@@ -348,13 +381,15 @@ void TPlayerControl::ActStretched() {
 }
 
 void TPlayerControl::SetVideoWidthScale(int num, int den) {
-    if (!FilterGraph.IsActive() || den == 0) return;
-    fHost->SetVideoColumnWidth(CaptionView.MovieWidth * num / den + 2);
+    if (!fGraph.IsActive() || den == 0) return;
+    fHost->SetVideoColumnWidth(fCaption.MovieWidth * num / den + 2);
 }
 
 void TPlayerControl::PositionTick() {
-    if (FilterGraph.IsActive()) {
-        const qint64 ms = FilterGraph.Position();
+    if (fGraph.IsActive()) {
+        // Demuxers that estimate the length learn the real one while playing, not always with a message.
+        UpdateStopPos();
+        const qint64 ms = fGraph.Position();
         if (ms >= 0 && ms != fShownMs) {
             fShownMs = ms;
             fPanel->edSyncPosition->setText(QString::number(ms));
@@ -371,3 +406,17 @@ void TPlayerControl::PositionTick() {
     }
     emit PositionTicked();
 }
+
+void TPlayerControl::SetCaptionStyle(const QFont& font, const QColor& colour, TCaptionAlignment alignment,
+                                     const TCaptionMargin& margin) {
+    fCaption.Alignment = alignment;
+    fCaption.Margin = margin;
+    fCaption.SetFont(font, colour);
+}
+
+void TPlayerControl::ForgetShownCaption() {
+    fCaption.SetText(QString());
+    fFollower.FSmiOutSync = -1;
+}
+
+void TPlayerControl::PaintCaptionPreview(QImage& bmp, const QString& text) { fCaption.PaintBmp(bmp, text); }

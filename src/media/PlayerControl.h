@@ -17,7 +17,7 @@ class TPlayerControl : public QObject {
     Q_OBJECT
 public:
     // None of the interfaces is owned; they must outlive the control. The panel's widgets are driven here.
-    TPlayerControl(IMediaHost* host, IMediaLog* log, IDocumentLock* lock, ICaptionSource* source, TMediaPanel* panel,
+    TPlayerControl(IMediaHost* host, IMediaLog* log, ICaptionSource* source, TMediaPanel* panel,
                    QObject* parent = nullptr);
     ~TPlayerControl() override;
 
@@ -38,20 +38,32 @@ public:
     // Width items of the video menu: the video column becomes MovieWidth × num / den + 2.
     void SetVideoWidthScale(int num, int den);
 
-    bool IsActive() const { return FilterGraph.IsActive(); }
+    bool IsActive() const { return fGraph.IsActive(); }
     bool Playing() const { return fPlaying; }  // the play lamp
     QString MovieFileName;
     double FRate() const { return fRate; }
 
-    // Process-wide jump state: the last jump has been carried out; distance in ms waiting to be applied.
-    static bool MoveCompleted;
-    static int Buffering;
+    // The document's caption style: font, colour, line alignment and margins.
+    void SetCaptionStyle(const QFont& font, const QColor& colour, TCaptionAlignment alignment,
+                         const TCaptionMargin& margin);
+    // The caption on screen came from a document that is gone: clear it; the next tick finds the new one.
+    void ForgetShownCaption();
+    // The sync list's preview of a caption's overlay text, drawn as the overlay draws it.
+    void PaintCaptionPreview(QImage& bmp, const QString& text);
+    // One tick of the caption follower now.
+    void FollowCaption() { fFollower.Tick(); }
+
+    // For tests and diagnostics: the pipeline and the follower to look at, the overlay to look at or adjust.
+    const TMediaPlayer& Graph() const { return fGraph; }
+    TCaptionText& Caption() { return fCaption; }
+    const TCaptionFollower& Follower() const { return fFollower; }
+
+    // Jump state, kept for the life of the control (open and close leave it): the last jump has been carried out;
+    // distance in ms that waits to be applied.
+    bool MoveCompleted() const { return fMoveCompleted; }
+    int Buffering() const { return fBuffering; }
     // Jumps go out at once (current systems); false coalesces jumps that come faster than seeks finish.
     bool FImmediateJumps = true;
-
-    TMediaPlayer FilterGraph;
-    TCaptionText CaptionView;
-    TCaptionFollower Follower;
 
 public slots:
     void ActMovieOpen();
@@ -84,7 +96,8 @@ private:
     void SetLamp(bool on);
     void SetPlayStatus(const QString& text);
     void Jump(bool forward);
-    void ScheduleSeek(qint64 target);
+    void ScheduleSeek(qint64 from, qint64 target);
+    void UpdateStopPos();
     void OnComplete();
     void OnPaused();
     void OnSoundLevelChange(int value);
@@ -92,21 +105,37 @@ private:
     void SetGraphVolume(int value);
     void ApplyRate(double rate);
     void OnSliderAction(int action);
-    bool SeekTo(qint64 Pos, bool exact);
+    enum class TSeekKind { KeyFrame, KeyFrameAfter, Exact };
+    // A jump from `from` to `target` that landed on `landed` went the wrong way or much too far.
+    static bool JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance);
+    bool SeekTo(qint64 Pos, TSeekKind kind);
 
+    TMediaPlayer fGraph;
+    TCaptionText fCaption;
+    TCaptionFollower fFollower;
+    bool fMoveCompleted = true;
+    int fBuffering = 0;
     IMediaHost* fHost;
     IMediaLog* fLog;
-    IDocumentLock* fLock;
     ICaptionSource* fSource;
     TMediaPanel* fPanel;
     bool fPlaying = false;
     double fRate = 1.0;
-    qint64 fStopPosMs = 0;
+    qint64 fStopPosMs = -1;  // the length as last known, -1 while unknown
     qint64 fShownMs = -1, fShownSec = -1;
     qint64 fJumpTarget = -1;
+    qint64 fJumpFrom = 0;
+    // The jump whose seek is under way, checked when it is done.
+    struct {
+        qint64 From = 0, Target = 0;
+        bool Armed = false;
+    } fJumpCheck;
     QTimer fJumpTimer;
     QTimer TimerVersion;
 };
+
+// The target of a seek to Pos: 0 at or before the start, the end at or beyond a known length (stopMs > 0).
+qint64 SeekTargetWithin(qint64 pos, qint64 stopMs);
 
 // Attenuation in hundredths of a decibel for a volume slider position 0..10000.
 int VolumeToAttenuation(int volume);

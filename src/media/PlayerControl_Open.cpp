@@ -11,7 +11,7 @@
 
 namespace {
 
-// Restores the cursor, logs and gives the write lock back on every way out of an open.
+// Restores the cursor and logs the end on every way out of an open.
 class TOpenGuard {
 public:
     TOpenGuard(std::function<void()> done) : fDone(std::move(done)) {}
@@ -26,8 +26,8 @@ QString CodeText(const TRenderResult& r) { return QString::asprintf("(0x%x) ", r
 }  // namespace
 
 void TPlayerControl::MovieOpen(const QString& FileName) {
-    Follower.Stop();
-    if (FilterGraph.IsActive()) ActMovieClose();
+    fFollower.Stop();
+    if (fGraph.IsActive()) ActMovieClose();
     const TMediaSettings s = fHost->MediaSettings();
     LogAbove(1, QStringLiteral("ALTER_MODE >>>>> ") + QString::number(s.UseAlterWindow));
     SetAlterWindowMode(s.UseAlterWindow == 1, false);
@@ -41,7 +41,6 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
     }
 
     LogAbove(1, QStringLiteral("BEGIN WRITE LOCK (Media) \"%1\"").arg(QFileInfo(FileName).fileName()));
-    if (fLock) fLock->BeginWrite();
     TOpenGuard guard([this, FileName] {
         QApplication::restoreOverrideCursor();
         if (fLog && fLog->LogLevel() > 1) {
@@ -49,34 +48,13 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
             if (!description.isEmpty()) fLog->WriteLog(description);
             fLog->WriteLog(QStringLiteral("END WRITE LOCK (Media)"));
         }
-        if (fLock) fLock->EndWrite();
     });
 
     LogAbove(4, QStringLiteral("Doing Clear Filter Graph..."));
-    struct TRequest {
-        bool Wanted;
-        const char* Factory;
-        const char* Name;
-        const char* Prefix;
-    };
-    // Elements by factory name; ones not installed on this system cost one log line.
-    const TRequest requests[] = {
-        {s.DivXG400Load && companion, "divxg400", "DivXG400", "Loading DivXG400: "},
-        {s.VelSwitchLoad, "velaudioswitch", "Vel Audio Switch Filter", "Loading Audio Switch Filter: "},
-        {s.FfdshowVideoLoad, "ffdshowvideo", "ffdshow video decoder", "Loading ffdshow video decoder: "},
-        {s.FfdshowAudioLoad, "ffdshowaudio", "ffdshow audio decoder", "Loading ffdshow audio decoder: "},
-    };
-    FilterGraph.ExtraElements.clear();
-    for (const TRequest& r : requests)
-        if (r.Wanted) FilterGraph.ExtraElements.append({QLatin1String(r.Factory), QLatin1String(r.Name)});
-
+    // The decoder and audio switch settings name elements that the pipeline never takes in: playbin picks the
+    // decoders itself and switches audio streams on its own, so nothing is made for them.
     LogAbove(4, QStringLiteral("Doing RenderFile..."));
-    const TRenderResult result = FilterGraph.Render(FileName);
-    for (const TMediaPlayer::TExtraElement& e : FilterGraph.ExtraElements) {
-        if (e.Element) continue;
-        for (const TRequest& r : requests)
-            if (e.Name == QLatin1String(r.Name)) LogAtLeast(1, QLatin1String(r.Prefix) + e.Error);
-    }
+    const TRenderResult result = fGraph.Render(FileName);
     LogAbove(4, QString::asprintf("RenderFile return [%x]", result.Code));
 
     const QString text = CodeText(result);
@@ -103,33 +81,32 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
         ActMovieClose();
     } else if (accepted) {
         ApplyMute();
-        if (FilterGraph.Pause()) {
-            fStopPosMs = qMax<qint64>(0, FilterGraph.Duration());
-            if (FilterGraph.Position() > 0) FilterGraph.SeekKeyFrame(0);
-            if (fRate != 1.0) FilterGraph.SetRate(fRate);
-            fPanel->DSTrackBar1->setRange(0, int(fStopPosMs / 1000));
+        if (fGraph.Pause()) {
+            fStopPosMs = 0;  // differs from any answer: the slider and the label are set below
+            UpdateStopPos();
+            if (fGraph.Position() > 0) fGraph.SeekKeyFrame(0);
+            if (fRate != 1.0) fGraph.SetRate(fRate);
             fPanel->DSTrackBar1->setValue(0);
             SetLamp(false);
             SetPlayStatus(QStringLiteral("일시정지"));
-            MovieFileName = FilterGraph.FileName();
+            MovieFileName = fGraph.FileName();
             LogAbove(4, QStringLiteral("Doing check filter chain..."));
             fHost->RebuildFilterList();
             // A video stream without a decoder gives no picture: that media is treated as sound only.
-            const QSize size = FilterGraph.VideoSize();
-            if (FilterGraph.HasVideo() && !size.isEmpty()) {
+            const QSize size = fGraph.VideoSize();
+            if (fGraph.HasVideo() && !size.isEmpty()) {
                 LogAbove(4, QStringLiteral("Video Exists, Update Caption View ..."));
-                if (CaptionView.UseVideoWindow()) {
-                    CaptionView.MovieWidth = qAbs(size.width());
-                    CaptionView.MovieHeight = qAbs(size.height());
+                if (fCaption.UseVideoWindow()) {
+                    fCaption.MovieWidth = qAbs(size.width());
+                    fCaption.MovieHeight = qAbs(size.height());
                 }
             } else {
                 SetAlterWindowMode(true, true);
             }
-            fPanel->LblDuration->setText(QStringLiteral("/ ") + MsToClockText(fStopPosMs));
             fHost->StatusBarCaptionChange();
-            Follower.FSmiOutSync = -1;
+            fFollower.FSmiOutSync = -1;
             fShownMs = fShownSec = -1;
-            Follower.Start();
+            fFollower.Start();
         } else {
             ActMovieClose();
             ShowMessageBox(QStringLiteral("재생에 실패했습니다."), mbOK, mkError);
@@ -157,10 +134,10 @@ void TPlayerControl::ActMovieOpen() {
 }
 
 void TPlayerControl::ActMovieClose() {
-    Follower.Stop();
+    fFollower.Stop();
     fJumpTimer.stop();
     fJumpTarget = -1;
-    if (FilterGraph.IsActive()) FilterGraph.Close();
+    if (fGraph.IsActive()) fGraph.Close();
     fPanel->VideoWindow->ClearFrame();
     fHost->ClearFilterList();
     SetPlayStatus(QStringLiteral("없음"));
@@ -173,33 +150,34 @@ void TPlayerControl::ActMovieClose() {
         fPanel->DSTrackBar1->setValue(0);
     }
     SetLamp(false);
-    CaptionView.SetText(QString());
+    fCaption.SetText(QString());
     MovieFileName.clear();
-    fStopPosMs = 0;
+    fStopPosMs = -1;
+    fJumpCheck.Armed = false;
     fHost->StatusBarCaptionChange();
 }
 
 void TPlayerControl::SetAlterWindowMode(bool Use, bool Force) {
     TCaptionWindow* alter = fPanel->AlterCaptionWindow;
-    if (Use && (Force || CaptionView.UseVideoWindow())) {
-        alter->SetColor(CaptionView.BackgroundColor);
+    if (Use && (Force || fCaption.UseVideoWindow())) {
+        alter->SetColor(fCaption.BackgroundColor);
         alter->setFixedHeight(fHost->MediaSettings().AlterWindowHeight);
         alter->show();
         alter->update();
-        CaptionView.MovieWidth = fPanel->pnlMovieView->width();
-        CaptionView.SetUseVideoWindow(false);
-    } else if (!Use && (Force || !CaptionView.UseVideoWindow())) {
+        fCaption.MovieWidth = fPanel->pnlMovieView->width();
+        fCaption.SetUseVideoWindow(false);
+    } else if (!Use && (Force || !fCaption.UseVideoWindow())) {
         alter->hide();
         alter->SetCaptionImage(QImage());
-        if (FilterGraph.IsActive()) {
-            const QSize size = FilterGraph.VideoSize();
-            if (FilterGraph.HasVideo() && !size.isEmpty()) {
-                CaptionView.MovieWidth = qAbs(size.width());
-                CaptionView.MovieHeight = qAbs(size.height());
+        if (fGraph.IsActive()) {
+            const QSize size = fGraph.VideoSize();
+            if (fGraph.HasVideo() && !size.isEmpty()) {
+                fCaption.MovieWidth = qAbs(size.width());
+                fCaption.MovieHeight = qAbs(size.height());
             } else {
-                CaptionView.MovieWidth = fPanel->VideoWindow->width();
+                fCaption.MovieWidth = fPanel->VideoWindow->width();
             }
         }
-        CaptionView.SetUseVideoWindow(true);
+        fCaption.SetUseVideoWindow(true);
     }
 }

@@ -12,9 +12,8 @@ class TFormMain;
 class TMediaPanel;
 class TPlayerControl;
 class TSAMIFile;
-class TMultiRWLock;
 
-class TFormMainMedia : public IMediaHost, public IMediaLog, public IDocumentLock, public ICaptionSource {
+class TFormMainMedia : public IMediaHost, public IMediaLog, public ICaptionSource {
 public:
     // Builds the panel into the window's left column (in place of the stand-in video area) and the player.
     explicit TFormMainMedia(TFormMain* form);
@@ -56,12 +55,6 @@ public:
     int LogLevel() const override;
     void WriteLog(const QString& line) override;
 
-    // --- IDocumentLock ---
-    void BeginRead() override;
-    void EndRead() override;
-    void BeginWrite() override;
-    void EndWrite() override;
-
     // --- ICaptionSource ---
     bool Filled() const override;
     bool FindSyncStripText(int CurrSync, int LangIndex, QString& sText, int& RealSync) override;
@@ -75,7 +68,6 @@ private:
 
     TFormMain* fForm;
     TSAMIFile& fDocument;
-    TMultiRWLock& fLock;
     TMediaPanel* fPanel = nullptr;  // owned by the window's widgets
     std::unique_ptr<TPlayerControl> fPlayer;
     std::atomic<int> fLookups{0};

@@ -280,8 +280,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
     }
     fClosing = true;
     TimerAutoScroll.stop();
-    // The document stays locked for writing: nothing may draw from it while the window goes.
-    fMultiRWLock.BeginWrite();
+    // The follower and the overlay stop here (their threads joined): nothing reads the document after it.
     fMedia->Shutdown();
     WriteSettingsOnClose();
     QFile::remove(RecoveryFileName());

@@ -11,7 +11,6 @@
 #include "document/SAMIFile.h"
 #include "document/TextFile.h"
 #include "workspace/Commands.h"
-#include "workspace/MultiRWLock.h"
 #include "workspace/fMainLogic.h"
 #include "workspace/fMainUI.h"
 
@@ -38,7 +37,6 @@ public:
     // While on, every housekeeping tick moves the text view to the caption being played.
     bool FollowingPlayback() const { return (fTickCounter & 1) != 0; }
     void SetFollowingPlayback(bool on) { fTickCounter = on ? (fTickCounter | 1) : (fTickCounter & ~1); }
-    TMultiRWLock& DocumentLock() { return fMultiRWLock; }
     // The playback part (media panel, player, overlay).
     TFormMainMedia* Media() const { return fMedia.get(); }
     // Sync stamping, navigation and the list's editing with its undo history.
@@ -178,7 +176,6 @@ private:
     TCommandRegistry* fCommands = nullptr;
     TSAMIFile SAMI;
     TMyModified MyModified;
-    TMultiRWLock fMultiRWLock;
     QString fMovieFileName;
     QString fSmiFileName;
     TTextEncoding fEncoding = TTextEncoding::encUtf8;        // how the open document is saved

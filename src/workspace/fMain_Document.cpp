@@ -72,7 +72,6 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
     LogAbove1(QStringLiteral("BEGIN WRITE LOCK (SAMI)"));
     if (Options == 0) Options = EnvLoadOptions();
     {
-        TWriteLock lock(fMultiRWLock);
         if (Editor) {
             // Read without the stream, which would mark the editor's save point: only a save may do that.
             SAMI.LoadSAMI(Editor->GetTextStr(), Options);
@@ -403,10 +402,7 @@ void TFormMain::ActSaveAsExecute() { SmiSave(QString(), fEncoding); }
 void TFormMain::ActSmiInitExecute() {
     if (AskSaveFirst()) {
         ui.CaptionEdit->LoadFromString(QString());
-        {
-            TWriteLock lock(fMultiRWLock);
-            SAMI.Init();
-        }
+        SAMI.Init();
         ui.cmbLangKind->clear();
         ui.cmbLangKind->setCurrentIndex(-1);
         ui.BodyModel->BeginBulk();
@@ -443,7 +439,6 @@ void TFormMain::ActAutoSaveExecute() {
         // UTF-8 with its mark, so text outside code page 949 survives; written atomically.
         if (ui.PageControl1->currentIndex() == kListPage) {
             if (MyModified.ModifiedList()) {
-                TWriteLock lock(fMultiRWLock);
                 SAMI.BODY.LoadFromGrid(*ui.BodyModel);
             }
             SAMI.Write(RecoveryFileName(), TTextEncoding::encUtf8);

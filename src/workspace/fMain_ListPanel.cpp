@@ -45,7 +45,7 @@ void TFormMainSync::PaintPreview() {
     if (img->width() <= 0 || img->height() <= 0) return;
     QImage bmp(img->size(), QImage::Format_ARGB32_Premultiplied);
     bmp.fill(Qt::black);
-    fPlayer->CaptionView.PaintBmp(bmp, fForm->Document().CaptionViewText(fPanel->Text()));
+    fPlayer->PaintCaptionPreview(bmp, fForm->Document().CaptionViewText(fPanel->Text()));
     img->setPixmap(QPixmap::fromImage(bmp));
 }
 

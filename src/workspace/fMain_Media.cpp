@@ -66,10 +66,9 @@ void SetLampLook(QLabel* lamp, bool on) {
 
 }  // namespace
 
-TFormMainMedia::TFormMainMedia(TFormMain* form)
-    : fForm(form), fDocument(form->Document()), fLock(form->DocumentLock()) {
+TFormMainMedia::TFormMainMedia(TFormMain* form) : fForm(form), fDocument(form->Document()) {
     InstallPanel();
-    fPlayer = std::make_unique<TPlayerControl>(this, this, this, this, fPanel);
+    fPlayer = std::make_unique<TPlayerControl>(this, this, this, fPanel);
 }
 
 TFormMainMedia::~TFormMainMedia() = default;
@@ -159,42 +158,23 @@ void TFormMainMedia::DocumentChanged() {
     font.setUnderline(f.Underline);
     font.setStrikeOut(f.StrikeOut);
     const QColor colour(f.Color & 0xFF, (f.Color >> 8) & 0xFF, (f.Color >> 16) & 0xFF);
-    TCaptionText& view = fPlayer->CaptionView;
-    view.Alignment = fDocument.Alignment() == 0   ? TCaptionAlignment::taLeftJustify
-                     : fDocument.Alignment() == 1 ? TCaptionAlignment::taRightJustify
-                                                  : TCaptionAlignment::taCenter;
+    const TCaptionAlignment alignment = fDocument.Alignment() == 0   ? TCaptionAlignment::taLeftJustify
+                                        : fDocument.Alignment() == 1 ? TCaptionAlignment::taRightJustify
+                                                                     : TCaptionAlignment::taCenter;
     const TMarginRect m = fDocument.GetMargin();
-    view.Margin = TCaptionMargin{m.Left, m.Top, m.Right, m.Bottom};
-    view.SetFont(font, colour);
+    fPlayer->SetCaptionStyle(font, colour, alignment, TCaptionMargin{m.Left, m.Top, m.Right, m.Bottom});
     // The caption on screen came from the old document: the next follower tick finds the one of the new.
-    view.SetText(QString());
-    fPlayer->Follower.FSmiOutSync = -1;
+    fPlayer->ForgetShownCaption();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
 // What the player asks of the window
 
 TMediaSettings TFormMainMedia::MediaSettings() const {
-    TMediaSettings s;
     const TIniStore* ini = MyEnv ? MyEnv->IniFile.get() : nullptr;
-    if (!ini) return s;
-    s.LogLevel = int(MyEnv->FLogLevel);
-    s.SyncTimer = ini->ReadInteger(cfg::SYNC_TIMER);
-    s.SyncMargin = ini->ReadInteger(cfg::SYNC_MARGIN);
-    s.MoveInterval = ini->ReadInteger(cfg::MOVE_INTERVAL);
-    s.AspectRatio = ini->ReadInteger(cfg::ASPECT_RATIO);
-    s.CaptionViewPosTop = ini->ReadBool(cfg::CAPTION_VIEW_POS);
-    s.CaptionViewPos = ini->ReadInteger(cfg::CAPTION_VIEW_POS);
-    s.UseAlterWindow = ini->ReadInteger(cfg::USE_ALTER_WINDOW);
-    s.AlterWindowHeight = ini->ReadInteger(cfg::ALTER_WINDOW_HEIGHT);
-    s.OutlineColor = ini->Read(cfg::OUTLINE_COLOR);
-    s.Volume = ini->ReadInteger(cfg::VOLUME);
-    s.DivXG400Load = ini->ReadBool(cfg::DivXG400LOAD);
-    s.FfdshowVideoLoad = ini->ReadBool(cfg::FFDSHOW_V_LOAD);
-    s.FfdshowAudioLoad = ini->ReadBool(cfg::FFDSHOW_A_LOAD);
-    s.VelSwitchLoad = ini->ReadBool(cfg::VELSWITCH_LOAD);
-    s.ForceLoading = ini->ReadBool(cfg::FORCE_LOADING);
-    s.MovieFolder = ini->Read(cfg::MOVIE_FOLDER);
+    if (!ini) return TMediaSettings();
+    TMediaSettings s = TMediaSettings::Read(*ini);
+    s.LogLevel = int(MyEnv->FLogLevel);  // the level in force, which the command line may have raised
     return s;
 }
 
@@ -235,14 +215,10 @@ void TFormMainMedia::WriteLog(const QString& line) {
     }
 }
 
-void TFormMainMedia::BeginRead() { fLock.BeginRead(); }
-void TFormMainMedia::EndRead() { fLock.EndRead(); }
-void TFormMainMedia::BeginWrite() { fLock.BeginWrite(); }
-void TFormMainMedia::EndWrite() { fLock.EndWrite(); }
-
 bool TFormMainMedia::Filled() const { return fDocument.Filled(); }
 
 bool TFormMainMedia::FindSyncStripText(int CurrSync, int LangIndex, QString& sText, int& RealSync) {
+    AssertOnGuiThread();
     ++fLookups;
     int32_t real = RealSync;
     const bool changed = fDocument.FindSyncStripText(CurrSync, LangIndex, sText, real);

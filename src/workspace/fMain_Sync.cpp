@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolBar>
@@ -120,9 +121,14 @@ bool TFormMainSync::OnListPage() const { return fForm->UI().PageControl1->curren
 
 void TFormMainSync::Stamp(bool clear) {
     // The position first, before any other work: the stamp is the moment the key arrived.
-    const int pos = fPlayer->GetMovieCurrSync(0);
+    const int pos = fPlayer->GetMovieCurrSync(-1);
     if (!fPlayer->IsActive()) {
         ShowMessageBox(QStringLiteral("영상/오디오 파일을 불러온 후 작업하세요"), mbOK, mkInformation);
+        return;
+    }
+    if (pos < 0) {
+        // A sync at 0 (or at a stale time) would look like a real stamp; writing nothing and saying so is safer.
+        fForm->statusBar()->showMessage(QStringLiteral("재생 위치를 알 수 없어 싱크를 기록하지 않았습니다."), 5000);
         return;
     }
     const int offset = SettingInt(clear ? cfg::DELAY_END : cfg::DELAY);

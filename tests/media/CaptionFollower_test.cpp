@@ -39,13 +39,12 @@ struct TFollowCase {
 TEST(CaptionFollower, BooksCaptionsFoundThroughTheLookAhead) {
     TTestCaptions captions;
     captions.Syncs = {{1000, QStringLiteral("one")}, {3000, QString()}};
-    TTestLock lock;
     TVideoWindow video;
     TCaptionText caption(nullptr, false);
     caption.SetVideoWindow(&video);
     caption.MovieWidth = 320;
     caption.MovieHeight = 240;
-    TCaptionFollower follower(&captions, &lock, &caption);
+    TCaptionFollower follower(&captions, &caption);
     int pos = 0;
     double rate = 1.0;
     follower.CurrentSync = [&](int) { return pos; };
@@ -68,9 +67,8 @@ TEST(CaptionFollower, BooksCaptionsFoundThroughTheLookAhead) {
         EXPECT_EQ(!label.isEmpty(), c.Changed) << c.Pos;
         EXPECT_NEAR(caption.BookedDelay(), c.Delay, 2) << c.Pos;  // the clock moves on while it books
         EXPECT_EQ(follower.FSmiOutSync, c.RealSync) << c.Pos;
-        EXPECT_EQ(lock.Readers, 0);
     }
-    EXPECT_EQ(lock.ReadsTaken, int(std::size(cases)));
+    EXPECT_EQ(captions.Calls, int(std::size(cases)));
     EXPECT_EQ(label, QStringLiteral("0000 {0000, 0:00:00}"));
 
     // Nothing is asked of an empty document or without media.
@@ -87,7 +85,7 @@ TEST(CaptionFollower, ShowsTheCaptionNumbersAndClock) {
     TTestCaptions captions;
     captions.Syncs = {{500, QStringLiteral("a")}, {800, QString()}, {61500, QStringLiteral("b")}};
     TCaptionText caption(nullptr, false);
-    TCaptionFollower follower(&captions, nullptr, &caption);
+    TCaptionFollower follower(&captions, &caption);
     int pos = 61400;
     follower.CurrentSync = [&](int) { return pos; };
     follower.MediaActive = [] { return true; };

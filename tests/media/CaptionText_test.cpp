@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QThread>
 
 #include "MediaTestDoubles.h"
 #include "media/CaptionText.h"
@@ -37,19 +38,40 @@ struct TSplitCase {
     QStringList Expected;
 };
 
-TEST(CaptionText, CutsLinesByUnitWidth) {
-    // Unit width 10 px in an area of 100 px: lines of fewer than 10 characters stay whole.
+// A stand-in for the font: 10 pixels a Latin character, 20 a Hangul syllable, nothing for tags.
+int TenPerLetter(const QString& piece) {
+    int w = 0;
+    bool inTag = false;
+    for (QChar c : piece) {
+        if (c == u'<') inTag = true;
+        if (!inTag) w += c.unicode() >= 0xAC00 && c.unicode() <= 0xD7A3 ? 20 : 10;
+        if (c == u'>') inTag = false;
+    }
+    return w;
+}
+
+TEST(CaptionText, CutsLinesByTheirMeasuredWidth) {
+    // An area of 100 px.
     const TSplitCase cases[] = {
         {"short", {"short"}},
         {"aaaa bbbb cccc dddd", {"aaaa bbbb", "cccc dddd"}},
         {"aaaa bbbb cccc dddd eeee ffff gggg", {"aaaa bbbb", "cccc dddd", "eeee ffff", "gggg"}},
-        {"abcdefghijk lmn", {"abcdefghijk", "lmn"}},                     // blank right at the cut point
-        {"abcdefghijklmnopqrstuvwxyz", {"abcdefghijklmnopqrstuvwxyz"}},  // nothing to cut at
-        {"<B>abcdefghij</B>klmnop", {"<B>abcdefghij</B>", "klmnop"}},    // tags are not counted; cut after ">"
-        {"<c:$000000FF>aaaa bbbb</c>", {"<c:$000000FF>aaaa bbbb</c>"}},  // few visible characters
+        {"abcdefghij klmn", {"abcdefghij", "klmn"}},                             // blank right after a full line
+        {"abcdefghijklmnopqrstuvwxyz", {"abcdefghij", "klmnopqrst", "uvwxyz"}},  // no blank: between letters
+        {"<B>abcdefghij</B>klmnop", {"<B>abcdefghij</B>", "klmnop"}},            // tags are not counted; cut after ">"
+        {"<c:$000000FF>aaaa bbbb</c>", {"<c:$000000FF>aaaa bbbb</c>"}},          // few visible characters
+        // Hangul is twice as wide: five syllables fill a line, where the character count would allow ten.
+        {"자막을 지우는 싱크를 기록합니다", {"자막을", "지우는", "싱크를", "기록합니다"}},
+        {"가나다라마바사아", {"가나다라마", "바사아"}},
+        {"F2 키는 현재 위치", {"F2 키는", "현재 위치"}},
+        {"abcdefghi\xF0\x9F\x98\x80"
+         "jk",
+         {"abcdefghi",
+          "\xF0\x9F\x98\x80"
+          "jk"}},  // a pair is never cut apart
     };
     for (const TSplitCase& c : cases)
-        EXPECT_EQ(TCaptionText::SplitDisplayLines(QString::fromUtf8(c.Line), 10, 100), c.Expected) << c.Line;
+        EXPECT_EQ(TCaptionText::SplitDisplayLines(QString::fromUtf8(c.Line), TenPerLetter, 100), c.Expected) << c.Line;
 }
 
 TEST(CaptionText, ReadsColourTexts) {
@@ -178,6 +200,69 @@ TEST(CaptionText, PreviewScalesTheFontToAnEightHundredPixelPicture) {
     caption.DrawCaptionText(p, area, QStringLiteral("Preview text"), ten);
     p.end();
     EXPECT_EQ(preview, expected);
+}
+
+// The demo's long Korean line and an English one of the same length: both wrap inside the overlay, the strip
+// and the preview, and no letter reaches the right edge.
+TEST(CaptionText, LongKoreanLinesWrapInsideTheirArea) {
+    const QString lines[] = {
+        QStringLiteral("F2 키는 현재 위치에 싱크를 기록하고 F3 키는 자막을 지우는 싱크를 기록합니다"),
+        QStringLiteral("F2 writes a sync at the playback position, F3 writes a sync that clears the caption"),
+    };
+    TVideoWindow video;
+    TCaptionWindow strip;
+    strip.resize(320, 200);
+    // The overlay's picture, the strip's and the preview's, in that order.
+    auto shots = [&](const QString& text) {
+        TCaptionText caption(nullptr, false);
+        caption.BackgroundColor = Qt::black;
+        caption.SetVideoWindow(&video);
+        caption.SetAlterWindow(&strip);
+        caption.MovieWidth = 320;
+        caption.MovieHeight = 240;
+        caption.SetText(text);
+        const QImage overlay = caption.Bitmap();
+        caption.SetUseVideoWindow(false);
+        caption.SetText(text);
+        return std::vector<QImage>{overlay, caption.Bitmap(), Preview(caption, text, 400, 200)};
+    };
+    auto ink = [](const QImage& img) { return InkBounds(img, [](QRgb c) { return qAlpha(c) > 0 && NotBlack(c); }); };
+    const std::vector<QImage> oneLine = shots(QStringLiteral("F2 키는"));
+    for (const QString& line : lines) {
+        const std::vector<QImage> wrapped = shots(line);
+        for (int i = 0; i < 3; ++i) {
+            const QRect r = ink(wrapped[i]);
+            ASSERT_FALSE(r.isEmpty()) << i;
+            EXPECT_LT(r.right(), wrapped[i].width() - 2) << line.toStdString() << " in " << i;  // outline included
+            EXPECT_GT(r.height(), ink(oneLine[i]).height() * 3 / 2) << line.toStdString() << " in " << i;
+        }
+    }
+}
+
+// A booking made while an earlier one is being drawn must not lend the earlier one its picture.
+TEST(CaptionText, EachBookingShowsItsOwnPicture) {
+    TCaptionWindow strip;
+    strip.resize(320, 90);
+    TCaptionText caption;
+    caption.SetAlterWindow(&strip);
+    caption.SetUseVideoWindow(false);
+    caption.MovieWidth = 320;
+    QList<QImage> drawn;
+    caption.OnEndDraw = [&] { drawn << strip.CaptionImage(); };
+
+    caption.DrawAfter(QStringLiteral("first"), 0);
+    const QImage first = caption.Bitmap();
+    // The booking thread wakes and hands the first drawing to this thread, which is busy for a while.
+    QThread::msleep(100);
+    caption.DrawAfter(QStringLiteral("second"), 400);
+    const QImage second = caption.Bitmap();
+    ASSERT_NE(first, second);
+    ASSERT_TRUE(WaitUntil([&] { return !drawn.isEmpty() && drawn.last() == second; }, 3000));
+    Spin(600);
+    // The second picture once, at its own time; before it only the first (unless the first booking never got
+    // its turn, when the second replaced it while it still waited).
+    EXPECT_EQ(drawn.count(second), 1);
+    for (int i = 0; i + 1 < drawn.size(); ++i) EXPECT_EQ(drawn[i], first) << i;
 }
 
 TEST(CaptionText, NewerBookingReplacesTheWaitingOne) {

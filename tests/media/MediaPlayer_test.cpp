@@ -1,6 +1,7 @@
 // The GStreamer player on generated media: render results, states, positions, seeks, end of media, frames.
 #include <gtest/gtest.h>
 
+#include <gst/gst.h>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 namespace {
 const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
 const QString kAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg");
+// 30 s, picture only, key frames at 0, 10 and 20 s.
+const QString kSparseKeys = QStringLiteral(CALVETTA_TEST_MEDIA "/k10.webm");
 }  // namespace
 
 TEST(MediaPlayer, RendersVideoPausedAtTheStart) {
@@ -149,4 +152,34 @@ TEST(MediaPlayer, VolumeIsAnAttenuation) {
     EXPECT_EQ(player.VolumeAttenuation(), 0);
     ASSERT_EQ(player.Render(kVideo).Code, RENDER_OK);
     EXPECT_EQ(player.VolumeAttenuation(), 0);  // kept across a render
+}
+
+TEST(MediaPlayer, KeyFrameSeeksSnapToTheAskedSide) {
+    TMediaPlayer player;
+    ASSERT_EQ(player.Render(kSparseKeys).Code, RENDER_OK);
+    QSignalSpy done(&player, &TMediaPlayer::AsyncDone);
+    using S = TMediaPlayer::TSnap;
+    const std::tuple<qint64, S, qint64> cases[] = {
+        {3000, S::Before, 0}, {3000, S::After, 10000}, {13000, S::After, 20000}, {19000, S::Before, 10000}};
+    for (const auto& [target, snap, lands] : cases) {
+        done.clear();
+        ASSERT_TRUE(player.SeekKeyFrame(target, snap));
+        ASSERT_TRUE(WaitUntil([&] { return done.count() > 0 && player.CurrentFrame().PtsMs == lands; }))
+            << target << " shows " << player.CurrentFrame().PtsMs;
+        EXPECT_EQ(player.Position(), lands) << target;
+    }
+}
+
+TEST(MediaPlayer, PositionOnceTheSeekIsDoneIsThePipelines) {
+    TMediaPlayer player;
+    ASSERT_EQ(player.Render(kVideo).Code, RENDER_OK);
+    QSignalSpy done(&player, &TMediaPlayer::AsyncDone);
+    ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));  // the preroll's
+    done.clear();
+    ASSERT_TRUE(player.SeekAccurate(5000));
+    ASSERT_TRUE(WaitUntil([&] { return done.count() > 0; }));
+    EXPECT_EQ(player.Position(), 5000);
+    // Taken down behind the player's back, the pipeline cannot tell: unknown, not the old target.
+    ASSERT_NE(gst_element_set_state(player.Pipeline(), GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+    EXPECT_EQ(player.Position(), -1);
 }

@@ -1,4 +1,4 @@
-// Small stand-ins for the main window, the document, its lock and the log, used by the media tests.
+// Small stand-ins for the main window, the document and the log, used by the media tests.
 #pragma once
 
 #include <QCoreApplication>
@@ -44,22 +44,6 @@ public:
             if (l.contains(part)) return true;
         return false;
     }
-};
-
-// Counts the lock's use; readers inside a writer are allowed, as the real lock allows them.
-class TTestLock : public IDocumentLock {
-public:
-    int Readers = 0, Writers = 0, ReadsTaken = 0, WritesTaken = 0;
-    void BeginRead() override {
-        ++Readers;
-        ++ReadsTaken;
-    }
-    void EndRead() override { --Readers; }
-    void BeginWrite() override {
-        ++Writers;
-        ++WritesTaken;
-    }
-    void EndWrite() override { --Writers; }
 };
 
 // One language of captions: (start ms, markup); an empty markup clears. Finds captions the way the

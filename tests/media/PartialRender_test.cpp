@@ -31,12 +31,11 @@ TEST(PartialRender, AsksUnlessForcedAndRemembersYes) {
     RemoveDecoders("audio/x-vorbis");
     TTestHost host;
     TTestLog log;
-    TTestLock lock;
     TTestCaptions captions;
     TTestMessageUI messages;
     SetMessageUI(&messages);
     TMediaPanel panel;
-    TPlayerControl control(&host, &log, &lock, &captions, &panel);
+    TPlayerControl control(&host, &log, &captions, &panel);
     control.Init();
 
     struct TCase {
@@ -67,12 +66,11 @@ TEST(PartialRender, AsksUnlessForcedAndRemembersYes) {
         EXPECT_EQ(host.ForceStored, c.ForceStored);
         if (c.LogPart) EXPECT_TRUE(log.Has(QString::fromUtf8(c.LogPart))) << c.LogPart;
         if (c.Opens) {
-            EXPECT_TRUE(control.FilterGraph.HasVideo());
+            EXPECT_TRUE(control.Graph().HasVideo());
             EXPECT_EQ(panel.LblPlayStatus->text(), QStringLiteral("일시정지"));
         } else {
             EXPECT_EQ(panel.LblPlayStatus->text(), QStringLiteral("없음"));
         }
-        EXPECT_EQ(lock.Writers, 0);
     }
     control.ActMovieClose();
     SetMessageUI(nullptr);
@@ -83,19 +81,18 @@ TEST(PartialRender, PictureWithoutDecoderPlaysAsSoundOnly) {
     TTestHost host;
     host.Settings.ForceLoading = true;
     TTestLog log;
-    TTestLock lock;
     TTestCaptions captions;
     TTestMessageUI messages;
     SetMessageUI(&messages);
     TMediaPanel panel;
     panel.resize(400, 400);
     panel.show();
-    TPlayerControl control(&host, &log, &lock, &captions, &panel);
+    TPlayerControl control(&host, &log, &captions, &panel);
     control.Init();
     control.MovieOpen(kVideo);
     EXPECT_TRUE(control.IsActive());
     EXPECT_TRUE(messages.Texts.isEmpty());
-    EXPECT_FALSE(control.CaptionView.UseVideoWindow());  // the captions go to the strip
+    EXPECT_FALSE(control.Caption().UseVideoWindow());  // the captions go to the strip
     EXPECT_TRUE(panel.AlterCaptionWindow->isVisible());
     control.ActMovieClose();
     SetMessageUI(nullptr);

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include "MediaTestDoubles.h"
+#include "app/IniStore.h"
+#include "document/uTimeCode.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
@@ -14,6 +16,10 @@ namespace {
 
 const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
 const QString kAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg");
+// 30 s, picture only, key frames at 0, 10 and 20 s.
+const QString kSparseKeys = QStringLiteral(CALVETTA_TEST_MEDIA "/k10.webm");
+// 6 s muxed for streaming: no length in the header, an estimate at first.
+const QString kLive = QStringLiteral(CALVETTA_TEST_MEDIA "/live.webm");
 
 bool IsRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80; }
 
@@ -28,12 +34,10 @@ QRect InkBounds(const QImage& img, const std::function<bool(QRgb)>& pred) {
 class PlayerControlTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        TPlayerControl::MoveCompleted = true;
-        TPlayerControl::Buffering = 0;
         SetMessageUI(&Messages);
         Panel.resize(640, 600);
         Panel.show();
-        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Lock, &Captions, &Panel);
+        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Captions, &Panel);
         Control->Init();
         Control->Show();
     }
@@ -44,7 +48,7 @@ protected:
     void Open(const QString& file) {
         Control->MovieOpen(file);
         ASSERT_TRUE(Control->IsActive());
-        ASSERT_TRUE(WaitUntil([&] { return Panel.VideoWindow->ShownPts() >= 0 || !Control->FilterGraph.HasVideo(); }));
+        ASSERT_TRUE(WaitUntil([&] { return Panel.VideoWindow->ShownPts() >= 0 || !Control->Graph().HasVideo(); }));
     }
     // Seeks to the exact time while paused and waits for its picture.
     void ShowAt(qint64 ms) {
@@ -58,7 +62,6 @@ protected:
 
     TTestHost Host;
     TTestLog Log;
-    TTestLock Lock;
     TTestCaptions Captions;
     TTestMessageUI Messages;
     TMediaPanel Panel;
@@ -67,31 +70,37 @@ protected:
 
 }  // namespace
 
-TEST_F(PlayerControlTest, OpensUnderTheWriteLockAndPausesAtTheStart) {
+TEST_F(PlayerControlTest, OpensAndPausesAtTheStart) {
     Host.Companion = QStringLiteral("/films/t.smi");
     Open(kVideo);
     EXPECT_EQ(Host.Opened, QStringList{QStringLiteral("/films/t.smi")});
-    EXPECT_EQ(Lock.WritesTaken, 1);
-    EXPECT_EQ(Lock.Writers, 0);
-    EXPECT_EQ(Lock.Readers, 0);
     EXPECT_EQ(Panel.LblPlayStatus->text(), QStringLiteral("일시정지"));
     EXPECT_EQ(Panel.LblDuration->text(), QStringLiteral("/ 0:00:20"));
     EXPECT_EQ(Panel.DSTrackBar1->maximum(), 20);
     EXPECT_EQ(Control->MovieFileName, QFileInfo(kVideo).absoluteFilePath());
     EXPECT_EQ(Control->GetMediaState(), 2);
     EXPECT_EQ(Control->GetDuration() / 100, 200);
-    EXPECT_EQ(Control->CaptionView.MovieWidth, 320);
-    EXPECT_EQ(Control->CaptionView.MovieHeight, 240);
-    EXPECT_TRUE(Control->Follower.IsActive());
-    EXPECT_EQ(Control->Follower.FSmiOutSync, -1);
+    EXPECT_EQ(Control->Caption().MovieWidth, 320);
+    EXPECT_EQ(Control->Caption().MovieHeight, 240);
+    EXPECT_TRUE(Control->Follower().IsActive());
+    EXPECT_EQ(Control->Follower().FSmiOutSync, -1);
     EXPECT_EQ(Host.FilterRebuilds, 1);
     EXPECT_TRUE(Log.Has(QStringLiteral("BEGIN WRITE LOCK (Media) \"t.webm\"")));
     EXPECT_TRUE(Log.Has(QStringLiteral("END WRITE LOCK (Media)")));
     EXPECT_TRUE(Log.Has(QStringLiteral("ALTER_MODE >>>>> 0")));
     EXPECT_TRUE(Log.Has(QStringLiteral("RenderFile return [0]")));
-    if (!Control->FilterGraph.ExtraElement(QStringLiteral("Vel Audio Switch Filter")))
-        EXPECT_TRUE(Log.Has(QStringLiteral("Loading Audio Switch Filter: ")));
     EXPECT_TRUE(Messages.Texts.isEmpty());
+}
+
+TEST_F(PlayerControlTest, DecoderAndSwitchSettingsCostNothing) {
+    // The pipeline picks its own decoders and switches audio itself: asking for the old extras makes nothing
+    // and logs nothing.
+    Host.Settings.DivXG400Load = Host.Settings.FfdshowVideoLoad = Host.Settings.FfdshowAudioLoad = true;
+    Host.Settings.VelSwitchLoad = true;
+    Host.Companion = QStringLiteral("/films/t.smi");
+    Open(kVideo);
+    for (const QString& line : Log.Lines)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Loading "))) << line.toStdString();
 }
 
 TEST_F(PlayerControlTest, CompanionSubtitleOnlyForAnUnchangedOtherDocument) {
@@ -119,7 +128,6 @@ TEST_F(PlayerControlTest, FailedOpenShowsTheCodeAndLeavesNoMedia) {
         << Messages.Texts[0].toStdString();
     EXPECT_EQ(Panel.LblPlayStatus->text(), QStringLiteral("없음"));
     EXPECT_TRUE(Log.Has(QStringLiteral("RenderFile: (0x80070002)")));
-    EXPECT_EQ(Lock.Writers, 0);
     EXPECT_EQ(Control->GetMovieCurrSync(-1), -1);
     EXPECT_EQ(Control->GetDuration(), 0);
     EXPECT_EQ(Control->GetMediaState(), 0);
@@ -129,11 +137,10 @@ TEST_F(PlayerControlTest, DrawsTheCaptionOverThePicture) {
     Captions.Syncs = {{1000, QStringLiteral("<c:$000000FF>RED CAPTION</c>")}, {3000, QString()}};
     Open(kVideo);
     ShowAt(1500);
-    Control->Follower.Tick();
-    EXPECT_EQ(Control->Follower.FSmiOutSync, 1000);
+    Control->FollowCaption();
+    EXPECT_EQ(Control->Follower().FSmiOutSync, 1000);
     EXPECT_EQ(Panel.LblCaptionPos->text(), QStringLiteral("0001 {0001, 0:00:01}"));
     ASSERT_TRUE(WaitUntil([&] { return Panel.VideoWindow->HasCaption(); }));
-    EXPECT_EQ(Lock.Readers, 0);
     QImage pic = Picture();
     QRect red = InkBounds(pic, IsRed);
     ASSERT_FALSE(red.isEmpty());
@@ -148,8 +155,8 @@ TEST_F(PlayerControlTest, DrawsTheCaptionOverThePicture) {
     EXPECT_GT(dark.right(), red.width() + 8 - 1);
 
     // At the top edge, and wrapped onto more lines when it is long.
-    Control->CaptionView.Align = TCaptionAlign::alTop;
-    Control->CaptionView.SetText(QStringLiteral("<c:$000000FF>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii</c>"));
+    Control->Caption().Align = TCaptionAlign::alTop;
+    Control->Caption().SetText(QStringLiteral("<c:$000000FF>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii</c>"));
     pic = Picture();
     red = InkBounds(pic, IsRed);
     ASSERT_FALSE(red.isEmpty());
@@ -158,7 +165,7 @@ TEST_F(PlayerControlTest, DrawsTheCaptionOverThePicture) {
 
     // The clearing sync takes it away.
     ShowAt(3500);
-    Control->Follower.Tick();
+    Control->FollowCaption();
     ASSERT_TRUE(WaitUntil([&] { return !Panel.VideoWindow->HasCaption(); }));
     EXPECT_TRUE(InkBounds(Picture(), IsRed).isEmpty());
 }
@@ -189,7 +196,6 @@ TEST_F(PlayerControlTest, CaptionsFollowThePlayback) {
     bool cleared = false;
     for (const auto& [pts, k] : frames) cleared = cleared || (k.isEmpty() && pts >= 1000 && pts < 1500);
     EXPECT_TRUE(cleared);
-    EXPECT_EQ(Lock.Readers, 0);
 }
 
 TEST_F(PlayerControlTest, PauseStopAndTheEnd) {
@@ -236,6 +242,98 @@ TEST_F(PlayerControlTest, SeeksStayInsideTheMedia) {
     EXPECT_EQ(Panel.LblCurrTime->text(), QStringLiteral("0:00:03"));
 }
 
+TEST(MediaSettings, DefaultsAreTheSettingsTablesAndStoredValuesWin) {
+    // Nothing stored: every value is the table's default, whatever the struct would have guessed.
+    const TMediaSettings table = TMediaSettings::Read(TIniStore());
+    const TMediaSettings made;
+    const std::pair<int, int> ints[] = {
+        {made.LogLevel, table.LogLevel},
+        {made.SyncTimer, table.SyncTimer},
+        {made.SyncMargin, table.SyncMargin},
+        {made.MoveInterval, table.MoveInterval},
+        {made.AspectRatio, table.AspectRatio},
+        {made.CaptionViewPosTop, table.CaptionViewPosTop},
+        {made.CaptionViewPos, table.CaptionViewPos},
+        {made.UseAlterWindow, table.UseAlterWindow},
+        {made.AlterWindowHeight, table.AlterWindowHeight},
+        {made.Volume, table.Volume},
+        {made.DivXG400Load, table.DivXG400Load},
+        {made.FfdshowVideoLoad, table.FfdshowVideoLoad},
+        {made.FfdshowAudioLoad, table.FfdshowAudioLoad},
+        {made.VelSwitchLoad, table.VelSwitchLoad},
+        {made.ForceLoading, table.ForceLoading},
+    };
+    for (size_t i = 0; i < std::size(ints); ++i) EXPECT_EQ(ints[i].first, ints[i].second) << i;
+    EXPECT_EQ(made.OutlineColor, table.OutlineColor);
+    EXPECT_EQ(made.MovieFolder, table.MovieFolder);
+    EXPECT_EQ(made.SyncTimer, 50);  // one known default, so that both sides cannot be wrong together
+    EXPECT_TRUE(made.VelSwitchLoad);
+
+    TIniStore ini;
+    ini.LoadFromText(QStringLiteral("[Calvetta]\r\nMOVE_INTERVAL=3000\r\nOUTLINE_COLOR=red\r\nFORCE_LOADING=1\r\n"));
+    const TMediaSettings stored = TMediaSettings::Read(ini);
+    EXPECT_EQ(stored.MoveInterval, 3000);
+    EXPECT_EQ(stored.OutlineColor, QStringLiteral("red"));
+    EXPECT_TRUE(stored.ForceLoading);
+    EXPECT_EQ(stored.SyncMargin, made.SyncMargin);
+}
+
+TEST(PlayerSeekTarget, StaysInsideAKnownLength) {
+    struct TCase {
+        qint64 Asked, Stop, Expected;
+    };
+    const TCase cases[] = {
+        {-500, 20000, 0},      {0, 20000, 0},      {4321, 20000, 4321}, {20000, 20000, 20000},
+        {99999, 20000, 20000}, {99999, -1, 99999}, {4321, -1, 4321},    {-1, -1, 0},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(SeekTargetWithin(c.Asked, c.Stop), c.Expected) << c.Asked << " " << c.Stop;
+}
+
+TEST_F(PlayerControlTest, MediaWithoutALengthInTheHeaderSeekAsFarAsTheyPlay) {
+    Open(kLive);
+    const int estimate = Control->GetDuration();
+    ASSERT_LT(estimate, 5800);  // the header has no length: an estimate (or nothing) at first
+    EXPECT_EQ(Panel.DSTrackBar1->maximum(), estimate / 1000);
+    ShowAt(qMax(0, estimate - 2500));  // far enough from the end that play goes on from here
+    Control->ActPlay();
+    ASSERT_TRUE(WaitUntil([&] { return Control->GetMovieCurrSync(0) > estimate + 300; }, 8000));
+    Control->ActPause();
+    // The length grew while playing: the display and the seeks follow it.
+    ASSERT_TRUE(WaitUntil([&] { return Control->GetDuration() >= 5900; }, 8000)) << Control->GetDuration();
+    EXPECT_EQ(Panel.DSTrackBar1->maximum(), Control->GetDuration() / 1000);
+    EXPECT_EQ(Panel.LblDuration->text(), QStringLiteral("/ ") + MsToClockText(Control->GetDuration()));
+    ShowAt(estimate + 400);
+    EXPECT_NEAR(Control->GetMovieCurrSync(-1), estimate + 400, 40);
+}
+
+TEST_F(PlayerControlTest, JumpsNeverLandOnTheWrongSide) {
+    // Key frames 10 s apart, jumps of 5 s: the key frame before a forward target lies behind the start.
+    Open(kSparseKeys);
+    struct TCase {
+        qint64 From;
+        bool Forward;
+        qint64 Lo, Hi;  // where it may land
+    };
+    const TCase cases[] = {
+        {3000, true, 3001, 13000},    // the next key frame (10 s) is on the right side and near enough
+        {21000, true, 21001, 26000},  // no key frame after: the exact target
+        {12000, false, 2000, 11999},  // the key frame before (0 s) is too far: the exact target
+        {13000, false, 3000, 12999},
+    };
+    for (const TCase& c : cases) {
+        ShowAt(c.From);
+        if (c.Forward)
+            Control->ActMoveFront();
+        else
+            Control->ActMoveBack();
+        EXPECT_TRUE(WaitUntil([&] {
+            const qint64 p = Control->GetMovieCurrSync(-1);
+            return p >= c.Lo && p <= c.Hi && Panel.VideoWindow->ShownPts() == p;
+        })) << c.From
+            << (c.Forward ? " F5 " : " F4 ") << "lands on " << Control->GetMovieCurrSync(-1);
+    }
+}
+
 TEST_F(PlayerControlTest, JumpsMoveByTheIntervalAndQuickPressesAddUp) {
     Open(kVideo);
     Control->SetCurrPosExact(5000);
@@ -260,32 +358,32 @@ TEST_F(PlayerControlTest, CoalescedJumpsWaitForTheSeek) {
     Control->FImmediateJumps = false;
     Open(kVideo);
     Control->ActPlay();
-    ASSERT_TRUE(WaitUntil([&] { return Control->FilterGraph.Running() && TPlayerControl::MoveCompleted; }));
+    ASSERT_TRUE(WaitUntil([&] { return Control->Graph().Running() && Control->MoveCompleted(); }));
     const int start = Control->GetMovieCurrSync(-1);
     Control->ActMoveFront();
     Control->ActMoveFront();
     Control->ActMoveFront();
-    EXPECT_FALSE(TPlayerControl::MoveCompleted);
-    EXPECT_EQ(TPlayerControl::Buffering, 10000);
+    EXPECT_FALSE(Control->MoveCompleted());
+    EXPECT_EQ(Control->Buffering(), 10000);
     EXPECT_TRUE(Log.Has(QStringLiteral("Buffering = 10000")));
     ASSERT_TRUE(WaitUntil([&] {
         // Key-frame seeks land on the second before the target.
-        return TPlayerControl::Buffering == 0 && Control->GetMovieCurrSync(-1) >= start + 14000;
+        return Control->Buffering() == 0 && Control->GetMovieCurrSync(-1) >= start + 14000;
     })) << Control->GetMovieCurrSync(-1)
-        << " start " << start << " buffering " << TPlayerControl::Buffering << " state " << Control->GetMediaState();
+        << " start " << start << " buffering " << Control->Buffering() << " state " << Control->GetMediaState();
 
     // Backward jumps that wait are not applied by the pause notification; the next jump adds them.
-    ASSERT_TRUE(WaitUntil([&] { return TPlayerControl::MoveCompleted && Control->FilterGraph.Running(); }));
+    ASSERT_TRUE(WaitUntil([&] { return Control->MoveCompleted() && Control->Graph().Running(); }));
     Control->ActMoveBack();
     Control->ActMoveBack();
-    EXPECT_EQ(TPlayerControl::Buffering, -5000);
-    ASSERT_TRUE(WaitUntil([&] { return TPlayerControl::MoveCompleted; }));
+    EXPECT_EQ(Control->Buffering(), -5000);
+    ASSERT_TRUE(WaitUntil([&] { return Control->MoveCompleted(); }));
     Spin(300);
-    EXPECT_EQ(TPlayerControl::Buffering, -5000);
+    EXPECT_EQ(Control->Buffering(), -5000);
     Control->ActPause();
     const int before = Control->GetMovieCurrSync(-1);
     Control->ActMoveFront();  // p + 5000 - 5000
-    EXPECT_EQ(TPlayerControl::Buffering, 0);
+    EXPECT_EQ(Control->Buffering(), 0);
     Spin(300);
     EXPECT_NEAR(Control->GetMovieCurrSync(-1), before, 1000);
 }
@@ -338,12 +436,12 @@ TEST_F(PlayerControlTest, VolumeSliderLabelAndMute) {
 
     Open(kVideo);
     Control->ActSoundMute();
-    EXPECT_EQ(Control->FilterGraph.VolumeAttenuation(), -10000);
+    EXPECT_EQ(Control->Graph().VolumeAttenuation(), -10000);
     Panel.SoundLevel->setValue(7000);
     EXPECT_EQ(Panel.LblVolume->text(), QStringLiteral("70%"));
-    EXPECT_EQ(Control->FilterGraph.VolumeAttenuation(), -10000);  // still silent
+    EXPECT_EQ(Control->Graph().VolumeAttenuation(), -10000);  // still silent
     Control->ActSoundMute();
-    EXPECT_EQ(Control->FilterGraph.VolumeAttenuation(), VolumeToAttenuation(7000));
+    EXPECT_EQ(Control->Graph().VolumeAttenuation(), VolumeToAttenuation(7000));
     Panel.btnVolumeReset->click();
     EXPECT_EQ(Panel.SoundLevel->value(), 8000);
 }
@@ -351,24 +449,24 @@ TEST_F(PlayerControlTest, VolumeSliderLabelAndMute) {
 TEST_F(PlayerControlTest, SoundOnlyMediaUsesTheCaptionStrip) {
     Captions.Syncs = {{0, QStringLiteral("<c:$000000FF>소리만</c>")}};
     Open(kAudio);
-    EXPECT_FALSE(Control->CaptionView.UseVideoWindow());
+    EXPECT_FALSE(Control->Caption().UseVideoWindow());
     EXPECT_TRUE(Panel.AlterCaptionWindow->isVisible());
     EXPECT_EQ(Panel.AlterCaptionWindow->height(), 90);
-    Control->Follower.Tick();
+    Control->FollowCaption();
     ASSERT_TRUE(WaitUntil([&] { return !Panel.AlterCaptionWindow->CaptionImage().isNull(); }));
     const QImage strip = Panel.AlterCaptionWindow->grab().toImage();
     EXPECT_FALSE(InkBounds(strip, IsRed).isEmpty());
     Control->SetVideoWidthScale(3, 2);
-    EXPECT_EQ(Host.ColumnWidth, Control->CaptionView.MovieWidth * 3 / 2 + 2);
+    EXPECT_EQ(Host.ColumnWidth, Control->Caption().MovieWidth * 3 / 2 + 2);
     QTest::mouseClick(Panel.AlterCaptionWindow, Qt::LeftButton);
     EXPECT_TRUE(Control->Playing());
 
     // Video again: back over the picture.
     Open(kVideo);
     Control->SetAlterWindowMode(false, true);
-    EXPECT_TRUE(Control->CaptionView.UseVideoWindow());
+    EXPECT_TRUE(Control->Caption().UseVideoWindow());
     EXPECT_FALSE(Panel.AlterCaptionWindow->isVisible());
-    EXPECT_EQ(Control->CaptionView.MovieWidth, 320);
+    EXPECT_EQ(Control->Caption().MovieWidth, 320);
 }
 
 TEST_F(PlayerControlTest, LetterBoxKeepsTheAspectStretchedFillsTheArea) {
@@ -419,29 +517,29 @@ TEST_F(PlayerControlTest, CaptionBandAndStripFollowTheirSettings) {
         Host.Settings.UseAlterWindow = c.UseAlter;
         Host.Settings.AlterWindowHeight = 70;
         TMediaPanel panel;
-        TPlayerControl control(&Host, &Log, &Lock, &Captions, &panel);
+        TPlayerControl control(&Host, &Log, &Captions, &panel);
         control.Init();
         control.Show();
-        EXPECT_EQ(control.CaptionView.Align, c.Align);
-        EXPECT_EQ(control.CaptionView.Layout, c.Layout);
+        EXPECT_EQ(control.Caption().Align, c.Align);
+        EXPECT_EQ(control.Caption().Layout, c.Layout);
         EXPECT_EQ(panel.AlterWindowAtTop(), c.Top);
-        EXPECT_EQ(control.CaptionView.UseVideoWindow(), c.UseAlter != 1);
+        EXPECT_EQ(control.Caption().UseVideoWindow(), c.UseAlter != 1);
         if (c.UseAlter == 1) EXPECT_EQ(panel.AlterCaptionWindow->height(), 70);
     }
 }
 
 TEST_F(PlayerControlTest, CloseResetsTheDisplays) {
     Open(kVideo);
-    Control->CaptionView.SetText(QStringLiteral("x"));
+    Control->Caption().SetText(QStringLiteral("x"));
     Control->ActMovieClose();
     EXPECT_FALSE(Control->IsActive());
     EXPECT_EQ(Panel.LblPlayStatus->text(), QStringLiteral("없음"));
     EXPECT_EQ(Panel.LblDuration->text(), QStringLiteral("/ 0:00:00"));
     EXPECT_EQ(Panel.LblCaptionPos->text(), QStringLiteral("0000 {0000, 0:00:00}"));
     EXPECT_EQ(Panel.DSTrackBar1->maximum(), 0);
-    EXPECT_TRUE(Control->CaptionView.Text().isEmpty());
+    EXPECT_TRUE(Control->Caption().Text().isEmpty());
     EXPECT_TRUE(Control->MovieFileName.isEmpty());
-    EXPECT_FALSE(Control->Follower.IsActive());
+    EXPECT_FALSE(Control->Follower().IsActive());
     EXPECT_GE(Host.FilterClears, 1);
     EXPECT_EQ(Panel.VideoWindow->ShownPts(), -1);
 }

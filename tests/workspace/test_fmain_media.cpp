@@ -1,5 +1,5 @@
 // The main window with its player on a real pipeline: media given at start with its companion subtitle, captions
-// over the playing picture, the document lock around the follower, the document's font on the overlay, the
+// over the playing picture, the follower on the GUI thread, the document's font on the overlay, the
 // playback commands and the close.
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -23,10 +24,11 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
-#include <atomic>
 #include <memory>
-#include <thread>
 
+#include <gst/gst.h>
+
+#include "ScriptedUI.h"
 #include "app/Env.h"
 #include "app/fMsg.h"
 #include "document/ColorTable.h"
@@ -40,7 +42,6 @@
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
-#include "ScriptedUI.h"
 
 namespace {
 
@@ -80,8 +81,6 @@ protected:
     QString movie, subtitle;
 
     void SetUp() override {
-        TPlayerControl::MoveCompleted = true;
-        TPlayerControl::Buffering = 0;
         const QString prog = dir.path() + QLatin1Char('/');
         for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini", "Calvetta.ini"})
             ASSERT_TRUE(QFile::copy(kDataDir + QLatin1String(name), prog + QLatin1String(name))) << name;
@@ -156,35 +155,24 @@ TEST_F(FormMainMediaTest, MediaGivenAtStartOpensWithItsCompanionAndCaptionsFollo
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
 }
 
-TEST_F(FormMainMediaTest, TheFollowerReadsTheDocumentOnlyUnderTheLock) {
+TEST_F(FormMainMediaTest, TheFollowerLooksUpCaptionsOnlyOnTheGuiThread) {
     TFormMain form;
     OpenGiven(form);
     form.Commands().Execute(QStringLiteral("ActPlay"));
     ASSERT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > 3; }));
 
-    // Another thread holds the document for writing; no look-up may happen until it lets go.
-    std::atomic<int> before{-1}, after{-2};
-    std::atomic<bool> done{false};
-    std::thread writer([&] {
-        form.DocumentLock().BeginWrite();
-        before = form.Media()->CaptionLookups();
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        after = form.Media()->CaptionLookups();
-        form.DocumentLock().EndWrite();
-        done = true;
-    });
-    ASSERT_TRUE(WaitUntil([&] { return done.load(); }));
-    writer.join();
-    EXPECT_EQ(before.load(), after.load());
-    const int released = form.Media()->CaptionLookups();
-    EXPECT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > released + 2; }));
+    // The GUI thread is busy (as in a long command): the pacing thread may not look anything up meanwhile.
+    const int before = form.Media()->CaptionLookups();
+    QThread::msleep(300);
+    EXPECT_EQ(form.Media()->CaptionLookups(), before);
+    EXPECT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > before + 2; }));
     form.Commands().Execute(QStringLiteral("ActPause"));
 }
 
 TEST_F(FormMainMediaTest, TheDocumentsFontAlignmentAndMarginsReachTheOverlay) {
     TFormMain form;
     OpenGiven(form);
-    const TCaptionText& view = form.Media()->Player().CaptionView;
+    const TCaptionText& view = form.Media()->Player().Caption();
     EXPECT_EQ(view.Font().family(), QStringLiteral("돋움"));
     EXPECT_EQ(view.Font().pointSize(), 24);
     EXPECT_EQ(view.FontColor(), QColor(Qt::yellow));
@@ -258,15 +246,14 @@ TEST_F(FormMainMediaTest, F6TogglesPlayAndTheLampFollows) {
     EXPECT_FALSE(form.UI().JvTransLED1->styleSheet().contains(QStringLiteral("#30e030")));
 }
 
-TEST_F(FormMainMediaTest, CloseStopsThePlayerUnderTheWriteLock) {
+TEST_F(FormMainMediaTest, CloseStopsThePlayerAndTheFollower) {
     auto form = std::make_unique<TFormMain>();
     OpenGiven(*form);
     form->Commands().Execute(QStringLiteral("ActPlay"));
     ASSERT_TRUE(WaitUntil([&] { return form->Media()->Player().GetMovieCurrSync(0) > 300; }));
     EXPECT_TRUE(form->close());
-    EXPECT_TRUE(form->DocumentLock().IsWriter());
     EXPECT_FALSE(form->Media()->Player().IsActive());
-    EXPECT_FALSE(form->Media()->Player().Follower.IsActive());
+    EXPECT_FALSE(form->Media()->Player().Follower().IsActive());
     const int lookups = form->Media()->CaptionLookups();
     QTest::qWait(200);
     EXPECT_EQ(form->Media()->CaptionLookups(), lookups);
@@ -365,6 +352,34 @@ TEST_F(FormMainMediaTest, StampingWithoutMediaOnlySaysSo) {
     }
     EXPECT_EQ(form.CaptionEdit()->GetTextStr(), text);
     EXPECT_FALSE(form.Modified().GetModified());
+}
+
+TEST_F(FormMainMediaTest, StampingWithoutAKnownPositionWritesNothingAndSaysSo) {
+    TFormMain form;
+    OpenGiven(form);
+    TPlayerControl& player = form.Media()->Player();
+    player.SetCurrPosExact(1500);
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(-1) == 1500; }));
+    QTest::qWait(200);  // the seek's completion reaches the player
+    // The pipeline loses its position after the seek is done (taken down behind the player's back).
+    ASSERT_NE(gst_element_set_state(player.Graph().Pipeline(), GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
+    ASSERT_EQ(player.GetMovieCurrSync(-1), -1);
+    TSciEdit* e = form.CaptionEdit();
+    const QString text = e->GetTextStr();
+    for (int page : {0, 1}) {
+        form.UI().PageControl1->setCurrentIndex(page);
+        for (const char* name : {"ActSync", "ActClearSync"}) {
+            form.statusBar()->clearMessage();
+            ASSERT_TRUE(form.Commands().Execute(QLatin1String(name)));
+            EXPECT_EQ(form.statusBar()->currentMessage(),
+                      QStringLiteral("재생 위치를 알 수 없어 싱크를 기록하지 않았습니다."))
+                << page << name;
+        }
+    }
+    form.UI().PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(e->GetTextStr(), text);
+    EXPECT_FALSE(form.Modified().GetModified());
+    EXPECT_TRUE(boxes.Texts.isEmpty());
 }
 
 TEST_F(FormMainMediaTest, NavigationBetweenTheViewAndThePlayback) {

@@ -1,14 +1,10 @@
-// The main window's rules without widgets, the document lock and the desktop registration.
+// The main window's rules without widgets and the desktop registration.
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "workspace/DesktopRegister.h"
-#include "workspace/MultiRWLock.h"
 #include "workspace/fMainLogic.h"
 
 TEST(MainLogic, ModifiedTracker) {
@@ -129,64 +125,6 @@ TEST(MainLogic, HousekeepingCounterSavesEveryInterval) {
     counter = 1;
     EXPECT_TRUE(HousekeepingTick(counter, true, 0).AutoScroll);
     EXPECT_EQ(counter, 1);
-}
-
-TEST(MultiRWLock, WriterMayReadAndNest) {
-    TMultiRWLock lock;
-    lock.BeginWrite();
-    EXPECT_TRUE(lock.IsWriter());
-    {
-        TReadLock r(lock);  // the overlay redraws while the document is being rebuilt
-        TWriteLock w(lock);
-    }
-    EXPECT_TRUE(lock.IsWriter());
-    lock.EndWrite();
-    EXPECT_FALSE(lock.IsWriter());
-}
-
-TEST(MultiRWLock, ReadersShareAndWritersExclude) {
-    TMultiRWLock lock;
-    std::atomic<int> inside{0};
-    std::atomic<int> maxReaders{0};
-    std::atomic<bool> writerOverlap{false};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < 200; ++i) {
-                TReadLock r(lock);
-                const int n = ++inside;
-                int m = maxReaders.load();
-                while (n > m && !maxReaders.compare_exchange_weak(m, n)) {
-                }
-                std::this_thread::yield();
-                --inside;
-            }
-        });
-    threads.emplace_back([&] {
-        for (int i = 0; i < 200; ++i) {
-            TWriteLock w(lock);
-            if (inside.load() != 0) writerOverlap = true;
-            std::this_thread::yield();
-            if (inside.load() != 0) writerOverlap = true;
-        }
-    });
-    for (auto& t : threads) t.join();
-    EXPECT_FALSE(writerOverlap.load());
-}
-
-TEST(MultiRWLock, AReaderWaitsForTheWriter) {
-    TMultiRWLock lock;
-    lock.BeginWrite();
-    std::atomic<bool> read{false};
-    std::thread reader([&] {
-        TReadLock r(lock);
-        read = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_FALSE(read.load());
-    lock.EndWrite();
-    reader.join();
-    EXPECT_TRUE(read.load());
 }
 
 TEST(DesktopRegister, ExecArgumentQuoting) {
