@@ -94,6 +94,8 @@ TFormUpdateNotify::TFormUpdateNotify(const QStringList& fields, QWidget* parent)
     InputWatch();  // watching starts now at the latest
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Closing the main window ends the program even while the notice is still up.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFixedSize(326, 90);
     setAutoFillBackground(true);
     QPalette pal = palette();

@@ -115,6 +115,7 @@ TEST(UpdateNotify, ShownInTheBottomRightCornerWithoutTakingFocus) {
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(form->isModal());
     EXPECT_TRUE(form->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_FALSE(form->testAttribute(Qt::WA_QuitOnClose));
     form->close();
     FlushDeletes();
     EXPECT_TRUE(form.isNull());
