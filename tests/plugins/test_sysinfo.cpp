@@ -153,8 +153,13 @@ TEST_F(SysInfoLib, OpenUrlPassesTheTextAsOneArgument) {
     const std::string marker = std::string(dir) + "/pwned";
     EXPECT_EQ(Ask("OPENURL http://x/?a=1;touch " + marker + " $(id)"), "");
     setenv("PATH", oldPath.c_str(), 1);
-    std::ifstream in(log);
-    std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The handler runs detached: wait for what it records.
+    std::string args;
+    for (int i = 0; i < 1000 && args.empty(); ++i) {
+        usleep(10000);
+        std::ifstream in(log);
+        args.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
     EXPECT_EQ(args, "[http://x/?a=1;touch " + marker + " $(id)]\n");
     EXPECT_NE(access(marker.c_str(), F_OK), 0);
     unlink(log.c_str());

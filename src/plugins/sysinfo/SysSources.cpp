@@ -1,7 +1,6 @@
 #include "SysSources.h"
 
 #include <dirent.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
@@ -18,8 +17,6 @@
 #include <sstream>
 
 #include "SysInfoText.h"
-
-extern char** environ;
 
 namespace velsys {
 
@@ -393,16 +390,24 @@ std::string DriveNames() {
 }
 
 // The desktop's handler for a URL or file, started with an argument list (no shell sees the text).
+// It runs detached: some handlers stay in the foreground until the browser closes.
 void OpenWithDesktop(const std::string& text) {
     if (text.empty()) return;
     char prog[] = "xdg-open";
     std::string arg = text;
     char* argv[] = {prog, arg.data(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, prog, nullptr, nullptr, argv, environ) == 0) {
-        // xdg-open hands over to the handler and returns; reap it so no zombie stays behind.
+    const pid_t child = fork();
+    if (child == 0) {
+        if (fork() == 0) {
+            setsid();
+            execvp(prog, argv);
+            _exit(127);
+        }
+        _exit(0);
+    }
+    if (child > 0) {
         int status;
-        waitpid(pid, &status, 0);
+        waitpid(child, &status, 0);
     }
 }
 
