@@ -15,6 +15,7 @@
 #include "app/IniStore.h"
 #include "app/Settings.h"
 #include "tools/SysInfoLog.h"
+#include "tools/UpdateCheck.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -77,4 +78,35 @@ TEST(SysInfoLog, MainWindowLogsTheMachineAndStartsTheCheck) {
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     // The test program has no library beside it.
     EXPECT_TRUE(log.readAll().contains("Checking System Infomation: Loading Failed - VelSysInfo DLL"));
+}
+
+// No check object, so no connection, when the setting is off or no server is named.
+TEST(SysInfoLog, MainWindowAsksNobodyWhenTheSettingsSaySo) {
+    QTemporaryDir dir;
+    const QString prog = dir.path() + QLatin1Char('/');
+    const QString data = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
+    for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini", "Calvetta.ini"})
+        ASSERT_TRUE(QFile::copy(data + QLatin1String(name), prog + QLatin1String(name))) << name;
+    struct Case {
+        int check;
+        const char* host;
+        bool asks;
+    } cases[] = {{0, "127.0.0.1", false}, {1, "", false}, {1, "  ", false}, {1, "127.0.0.1", true}};
+    for (const Case& c : cases) {
+        {
+            TIniStore ini(prog + QStringLiteral("Calvetta.ini"));
+            ini.WriteInteger(cfg::CHECK_UPDATE, c.check);
+            ini.Write(cfg::UPDATE_HOST, QString::fromUtf8(c.host));
+            ini.WriteInteger(cfg::UPDATE_PORT, 9);  // discard port: nothing listens there
+            ini.UpdateFile();
+        }
+        TMyEnv env(prog);
+        env.LoadComplete();
+        MyEnv = &env;
+        {
+            TFormMain form;
+            EXPECT_EQ(form.findChild<TUpdateCheck*>() != nullptr, c.asks) << c.check << " '" << c.host << "'";
+        }
+        MyEnv = nullptr;
+    }
 }
