@@ -43,6 +43,8 @@ constexpr const TSetting* kSettings[] = {
     &VELSWITCH_LOAD,
     &FORCE_LOADING,
     &CHECK_UPDATE,
+    &UPDATE_HOST,
+    &UPDATE_PORT,
     &ENCODING,
     &MOVIE_FOLDER,
     &SAMI_FOLDER,

@@ -63,6 +63,10 @@ inline constexpr TSetting FFDSHOW_A_LOAD{"Calvetta", "FFDSHOW_A_LOAD", stBoolean
 inline constexpr TSetting VELSWITCH_LOAD{"Calvetta", "VELSWITCH_LOAD", stBoolean, "1"};
 inline constexpr TSetting FORCE_LOADING{"Calvetta", "FORCE_LOADING", stBoolean, "0"};
 inline constexpr TSetting CHECK_UPDATE{"Calvetta", "CHECK_UPDATE", stBoolean, "1"};
+// The server asked for the newest build at start (HTTP, "GET /calvetta/version"). No server is
+// named until the project runs one: an empty host asks nobody.
+inline constexpr TSetting UPDATE_HOST{"Calvetta", "UPDATE_HOST", stText, ""};
+inline constexpr TSetting UPDATE_PORT{"Calvetta", "UPDATE_PORT", stInteger, "80"};
 // "DEFAULT", "UNICODE" or "UTF-8"; any other text counts as "UTF-8".
 inline constexpr TSetting ENCODING{"Calvetta", "ENCODING", stText, "UTF-8"};
 inline constexpr TSetting MOVIE_FOLDER{"Calvetta", "MOVIE_FOLDER", stText, ""};

@@ -23,6 +23,8 @@
 #include "document/ColorTable.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "tools/SysInfoLog.h"
+#include "tools/UpdateCheck.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
@@ -84,6 +86,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     TimerAutoScroll.setInterval(500);
     connect(&TimerAutoScroll, &QTimer::timeout, this, [this] { HousekeepingTimer(); });
     TimerAutoScroll.start();
+
+    // The machine's description in the log, and the question for a newer build (polled every 100 ms).
+    LogSystemDescription();
+    StartUpdateCheck(this);
 }
 
 TFormMain::~TFormMain() {
