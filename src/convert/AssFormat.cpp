@@ -52,7 +52,7 @@ QString AssTextToHtml(QStringView text) {
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
         if (c == u'\\' && i + 1 < n && (text[i + 1] == u'N' || text[i + 1] == u'n')) {
-            out += QLatin1String("<br>\r\n");
+            out += QStringView(u"<br>\r\n");
             ++i;
         } else if (c == u'{') {
             const qsizetype close = text.indexOf(u'}', i + 1);

@@ -38,6 +38,12 @@ inline bool IsTimeValue(int64_t ms) {
     return ms >= std::numeric_limits<int32_t>::min() && ms <= std::numeric_limits<int32_t>::max();
 }
 
+// Appends the decimal digits of Value (with "-" when negative).
+void AppendNumber(QString& out, int64_t value);
+
+// Appends MsToSrtTime(Ms) without making a string of its own.
+void AppendSrtTime(QString& out, int64_t ms);
+
 // Hours, minutes, seconds and milliseconds to milliseconds; INT64_MAX when far out of range.
 int64_t ClockToMs(int64_t h, int64_t m, int64_t s, int64_t ms);
 
@@ -48,7 +54,7 @@ QStringView TrimLeadingBlanks(QStringView line);
 // Appends one line of the import line list (the line and CR LF).
 inline void AddLine(TImportText& out, QStringView line) {
     out.Sami += line;
-    out.Sami += QLatin1String("\r\n");
+    out.Sami += QStringView(u"\r\n");
 }
 // "<SYNC Start=ms><P Class=class>" as a whole line.
 void AddSyncStart(TImportText& out, int64_t ms);
@@ -101,8 +107,9 @@ void ForEachExportCue(const TSAMIFile& doc, int32_t langKind, Fn&& fn) {
         fn(cue);
     }
 }
-// The text lines of an exported cue: the paragraph tag (and a SPANID/FONT tag right after the first
-// plain text) dropped, "<br>" turned into line breaks, blank lines dropped.
-QStringList ExportCueLines(const QString& paragraphText);
+// Appends the text lines of an exported cue joined by Separator: the paragraph tag (and a SPANID/FONT
+// tag right after the first plain text) dropped, a line ended at every "<br>" and line break, blank
+// lines left out.
+void AppendCueLines(QString& out, const QString& paragraphText, QStringView separator);
 
 }  // namespace convert

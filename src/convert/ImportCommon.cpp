@@ -28,6 +28,20 @@ bool ReadNumber(QStringView digits, int64_t& value) {
     return true;
 }
 
+void AppendNumber(QString& out, int64_t value) {
+    char16_t buf[24];
+    char16_t* end = buf + 24;
+    char16_t* p = end;
+    const bool negative = value < 0;
+    uint64_t v = negative ? 0 - uint64_t(value) : uint64_t(value);
+    do {
+        *--p = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative) *--p = u'-';
+    out.append(QStringView(p, end - p));
+}
+
 bool IsBlankLine(QStringView line) {
     for (QChar c : line)
         if (c.unicode() > 0x20) return false;
@@ -43,9 +57,9 @@ QStringView TrimLeadingBlanks(QStringView line) {
 namespace {
 
 void SyncTag(TImportText& out, int64_t ms) {
-    out.Sami += QLatin1String("<SYNC Start=");
-    out.Sami += QString::number(ms);
-    out.Sami += QLatin1String("><P Class=");
+    out.Sami += QStringView(u"<SYNC Start=");
+    AppendNumber(out.Sami, ms);
+    out.Sami += QStringView(u"><P Class=");
     out.Sami += out.ParagraphClass;
     out.Sami += QLatin1Char('>');
 }
@@ -54,12 +68,12 @@ void SyncTag(TImportText& out, int64_t ms) {
 
 void AddSyncStart(TImportText& out, int64_t ms) {
     SyncTag(out, ms);
-    out.Sami += QLatin1String("\r\n");
+    out.Sami += QStringView(u"\r\n");
 }
 
 void AddSyncClear(TImportText& out, int64_t ms) {
     SyncTag(out, ms);
-    out.Sami += QLatin1String("&nbsp;\r\n");
+    out.Sami += QStringView(u"&nbsp;\r\n");
 }
 
 int64_t ClockToMs(int64_t h, int64_t m, int64_t s, int64_t ms) {

@@ -116,8 +116,8 @@ void RtBody(const QString& text, const TImportOptions&, TImportText& out) {
         if (cue.contains(QLatin1Char('\n')) || cue.contains(QLatin1Char('\r'))) cue = lineBreaks.Replace(cue, QStringLiteral(" "));
         cue.replace(QLatin1String("<br/>"), QLatin1String("<br>\r\n"));
         QString prefix;
-        if (bold > 0) prefix += QLatin1String("<b>");
-        if (italic > 0) prefix += QLatin1String("<i>");
+        if (bold > 0) prefix += QStringView(u"<b>");
+        if (italic > 0) prefix += QStringView(u"<i>");
         AddSyncStart(out, c.Start);
         AddLine(out, prefix + cue);
         AddSyncClear(out, end);

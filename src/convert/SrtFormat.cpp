@@ -14,18 +14,40 @@ namespace {
 // Cue times of one time line; false when the line is not a cue start.
 using TTimeLine = bool (*)(QStringView line, int64_t& start, int64_t& end);
 
-bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
-    // Most lines are text; the arrow with its single spaces is part of every time line.
-    if (!line.contains(u" --> ")) return false;
-    thread_local TRegExpr re(QStringLiteral(
-        "^[ \\t]*(\\d+):(\\d{1,2}):(\\d{1,2}),(\\d{3}) --> (\\d+):(\\d{1,2}):(\\d{1,2}),(\\d{3})[ \\t]*"));
-    if (!re.Exec(line.toString())) return false;
-    int64_t v[8];
-    for (int i = 0; i < 8; ++i)
-        if (!ReadNumber(re.Match(i + 1), v[i])) v[i] = INT64_MAX / 2;
-    start = ClockToMs(v[0], v[1], v[2], v[3]);
-    end = ClockToMs(v[4], v[5], v[6], v[7]);
+// Digits from Pos: at least Min and at most Max of them (Max 0: no limit); false otherwise.
+bool Digits(QStringView s, qsizetype& pos, int min, int max, int64_t& value) {
+    const qsizetype from = pos;
+    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9' && (max == 0 || pos - from < max)) ++pos;
+    if (pos - from < min) return false;
+    if (!ReadNumber(s.sliced(from, pos - from), value)) value = INT64_MAX / 2;
     return true;
+}
+
+bool Expect(QStringView s, qsizetype& pos, QStringView what) {
+    if (s.size() - pos < what.size()) return false;
+    for (qsizetype i = 0; i < what.size(); ++i)
+        if (s[pos + i] != what[i]) return false;
+    pos += what.size();
+    return true;
+}
+
+// "h:m:s,mmm" with at least one hour digit, one or two minute and second digits, three for the
+// milliseconds.
+bool SrtClock(QStringView s, qsizetype& pos, int64_t& ms) {
+    int64_t h, m, sec, f;
+    if (!Digits(s, pos, 1, 0, h) || !Expect(s, pos, u":") || !Digits(s, pos, 1, 2, m) || !Expect(s, pos, u":") ||
+        !Digits(s, pos, 1, 2, sec) || !Expect(s, pos, u",") || !Digits(s, pos, 3, 3, f))
+        return false;
+    ms = ClockToMs(h, m, sec, f);
+    return true;
+}
+
+// Read by hand: this runs on every line between cues of large files. Accepts what the detection's
+// pattern "^[ \t]*(\d+):(\d{1,2}):(\d{1,2}),(\d{3}) --> (\d+):(\d{1,2}):(\d{1,2}),(\d{3})" does.
+bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
+    qsizetype pos = 0;
+    while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
+    return SrtClock(line, pos, start) && Expect(line, pos, u" --> ") && SrtClock(line, pos, end);
 }
 
 // The fraction after the period as milliseconds: tenths, hundredths or milliseconds by its number of
@@ -108,7 +130,7 @@ void SrtBody(const QString& text, const TImportOptions& options, TImportText& ou
     QString changed;
     auto addText = [&](QStringView line) {
         out.Sami += line;
-        out.Sami += QLatin1String("<br>\r\n");
+        out.Sami += QStringView(u"<br>\r\n");
     };
     if (special && text.contains(QChar(0x00B4))) {
         changed = text;
@@ -128,50 +150,102 @@ void SubRipBody(const QString& text, const TImportOptions&, TImportText& out) {
         } else {
             out.Sami += line;
         }
-        out.Sami += QLatin1String("<br>\r\n");
+        out.Sami += QStringView(u"<br>\r\n");
     });
 }
 
-QStringList ExportCueLines(const QString& paragraphText) {
-    QString t;
+void AppendCueLines(QString& out, const QString& paragraphText, QStringView separator) {
+    QString matched;
+    QStringView t = paragraphText;
     // Only a text that begins with a paragraph tag can match; most never reach the pattern.
-    if (paragraphText.startsWith(QLatin1Char('<'))) {
-        thread_local TRegExpr re(
-            QStringLiteral("^(<[ \\t]*P[^>]*>)([^<]*)(<SPANID[^>]*>|<FONT[^>]*>)?(.*?)$"));
-        t = re.Exec(paragraphText) ? re.Match(2) + re.Match(4) : paragraphText;
-    } else {
-        t = paragraphText;
+    if (t.startsWith(u'<')) {
+        thread_local TRegExpr re(QStringLiteral("^(<[ \\t]*P[^>]*>)([^<]*)(<SPANID[^>]*>|<FONT[^>]*>)?(.*?)$"));
+        if (re.Exec(paragraphText)) {
+            matched = re.Match(2) + re.Match(4);
+            t = matched;
+        }
     }
-    t = t.trimmed();
-    if (t.contains(QLatin1String("<br>"), Qt::CaseInsensitive)) {
-        t.replace(QLatin1String("<br>\r\n"), QLatin1String("\r\n"), Qt::CaseInsensitive);
-        t.replace(QLatin1String("<br>"), QLatin1String("\r\n"), Qt::CaseInsensitive);
+    while (!t.isEmpty() && t.front().unicode() <= 0x20) t = t.sliced(1);
+    while (!t.isEmpty() && t.back().unicode() <= 0x20) t.chop(1);
+    // Lines end at "<br>" (any case), CR LF, CR or LF. A blank line inside a cue would end the cue for
+    // every reader of the file, so blank lines are left out.
+    const qsizetype n = t.size();
+    bool first = true;
+    qsizetype from = 0;
+    auto addLine = [&](qsizetype to) {
+        const QStringView line = t.sliced(from, to - from);
+        if (IsBlankLine(line)) return;
+        if (!first) out += separator;
+        first = false;
+        out += line;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            addLine(i);
+            from = i + 1;
+        } else if (c == u'<' && i + 3 < n && (t[i + 1] == u'b' || t[i + 1] == u'B') && (t[i + 2] == u'r' || t[i + 2] == u'R') &&
+                   t[i + 3] == u'>') {
+            addLine(i);
+            i += 3;
+            from = i + 1;
+        }
     }
-    // A blank line inside a cue would end it for every reader of the file.
-    QStringList lines;
-    ForEachLine(t, [&](QStringView line) {
-        if (!IsBlankLine(line)) lines.append(line.toString());
-    });
-    return lines;
+    addLine(n);
 }
 
 }  // namespace convert
 
 using namespace convert;
 
+namespace convert {
+
+// The same text as MsToSrtTime, written straight into the file text: an export writes two per cue.
+void AppendSrtTime(QString& out, int64_t ms) {
+    if (ms <= 0) {
+        out += QStringView(u"00:00:00,000");
+        return;
+    }
+    const int64_t sec = ms / 1000, f = ms - 1000 * sec;
+    const uint32_t s = static_cast<uint32_t>(sec);
+    const uint16_t h = static_cast<uint16_t>(s / 3600), r = static_cast<uint16_t>(s % 3600);
+    char16_t buf[16];
+    int n = 0;
+    auto put = [&](unsigned v, int width) {
+        char16_t digits[8];
+        int k = 0;
+        do {
+            digits[k++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v);
+        for (int i = k; i < width; ++i) buf[n++] = u'0';
+        while (k) buf[n++] = digits[--k];
+    };
+    put(h, 2);
+    buf[n++] = u':';
+    put(r / 60, 2);
+    buf[n++] = u':';
+    put(r % 60, 2);
+    buf[n++] = u',';
+    put(unsigned(f), 3);
+    out.append(QStringView(buf, n));
+}
+
+}  // namespace convert
+
 QString SrtText(const TSAMIFile& doc, int32_t langKind) {
     QString out;
     if (!doc.Filled()) return out;
     int counter = 1;
     ForEachExportCue(doc, langKind, [&](const TExportCue& cue) {
-        out += QString::number(counter++);
-        out += QLatin1String("\r\n");
-        out += MsToSrtTime(cue.Start);
-        out += QLatin1String(" --> ");
-        out += MsToSrtTime(cue.End);
-        out += QLatin1String("\r\n");
-        out += ExportCueLines(cue.Paragraph->sText).join(QLatin1String("\r\n"));
-        out += QLatin1String("\r\n\r\n");
+        AppendNumber(out, counter++);
+        out += QStringView(u"\r\n");
+        AppendSrtTime(out, cue.Start);
+        out += QStringView(u" --> ");
+        AppendSrtTime(out, cue.End);
+        out += QStringView(u"\r\n");
+        AppendCueLines(out, cue.Paragraph->sText, u"\r\n");
+        out += QStringView(u"\r\n\r\n");
     });
     return out;
 }

@@ -99,7 +99,7 @@ QString StlText(const TSAMIFile& doc, double frameRate, int32_t langKind) {
     if (!doc.Filled()) return out;
     auto line = [&out](const QString& l) {
         out += l;
-        out += QLatin1String("\r\n");
+        out += QStringView(u"\r\n");
     };
     // The rate is written with a period whatever the locale: readers of the file expect one.
     line(IsDropFrame(frameRate) ? QStringLiteral("//TVSYSTEM = NTSC (29.970)")
@@ -121,8 +121,9 @@ QString StlText(const TSAMIFile& doc, double frameRate, int32_t langKind) {
         line(QString::fromLatin1(s));
     ForEachExportCue(doc, langKind, [&](const TExportCue& cue) {
         // One cue is one line: its line breaks become the format's "|".
-        line(MsToStlTimecode(cue.Start, frameRate) + QLatin1Char(',') + MsToStlTimecode(cue.End, frameRate) + QLatin1Char(',') +
-             ExportCueLines(cue.Paragraph->sText).join(QLatin1Char('|')));
+        out += MsToStlTimecode(cue.Start, frameRate) + QLatin1Char(',') + MsToStlTimecode(cue.End, frameRate) + QLatin1Char(',');
+        AppendCueLines(out, cue.Paragraph->sText, u"|");
+        out += QStringView(u"\r\n");
     });
     return out;
 }

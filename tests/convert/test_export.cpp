@@ -10,7 +10,9 @@
 
 #include "ConvertTestUtil.h"
 #include "document/Errors.h"
+#include "convert/ConvertUtil.h"
 #include "document/TextFile.h"
+#include "document/uTimeCode.h"
 
 namespace {
 
@@ -52,6 +54,15 @@ TEST(ExportSrt, Cues) {
         TSAMIFile doc;
         Loaded(doc, c.body);
         EXPECT_EQ(SrtText(doc, doc.GetLangKind(0)), QString::fromUtf8(c.srt));
+    }
+}
+
+TEST(ExportSrt, TimeTextIsTheDocumentCoresOne) {
+    for (int64_t ms : {int64_t(-5), int64_t(0), int64_t(7), int64_t(999), int64_t(1000), int64_t(59999), int64_t(3600000),
+                       int64_t(3723456), int64_t(360000000), int64_t(INT32_MAX) + 5000}) {
+        QString s;
+        convert::AppendSrtTime(s, ms);
+        EXPECT_EQ(s, MsToSrtTime(ms)) << ms;
     }
 }
 
