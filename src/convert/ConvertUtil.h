@@ -40,6 +40,7 @@ inline bool IsTimeValue(int64_t ms) {
 
 // Appends the decimal digits of Value (with "-" when negative).
 void AppendNumber(QString& out, int64_t value);
+void AppendNumber(TImportText& out, int64_t value);
 
 // Appends MsToSrtTime(Ms) without making a string of its own.
 void AppendSrtTime(QString& out, int64_t ms);
@@ -53,8 +54,8 @@ QStringView TrimLeadingBlanks(QStringView line);
 
 // Appends one line of the import line list (the line and CR LF).
 inline void AddLine(TImportText& out, QStringView line) {
-    out.Sami += line;
-    out.Sami += QStringView(u"\r\n");
+    out.Put(line);
+    out.Put(u"\r\n");
 }
 // "<SYNC Start=ms><P Class=class>" as a whole line.
 void AddSyncStart(TImportText& out, int64_t ms);

@@ -28,8 +28,8 @@ bool ReadNumber(QStringView digits, int64_t& value) {
     return true;
 }
 
-void AppendNumber(QString& out, int64_t value) {
-    char16_t buf[24];
+namespace {
+QStringView NumberText(int64_t value, char16_t (&buf)[24]) {
     char16_t* end = buf + 24;
     char16_t* p = end;
     const bool negative = value < 0;
@@ -39,7 +39,18 @@ void AppendNumber(QString& out, int64_t value) {
         v /= 10;
     } while (v);
     if (negative) *--p = u'-';
-    out.append(QStringView(p, end - p));
+    return QStringView(p, end - p);
+}
+}  // namespace
+
+void AppendNumber(QString& out, int64_t value) {
+    char16_t buf[24];
+    out.append(NumberText(value, buf));
+}
+
+void AppendNumber(TImportText& out, int64_t value) {
+    char16_t buf[24];
+    out.Put(NumberText(value, buf));
 }
 
 bool IsBlankLine(QStringView line) {
@@ -57,23 +68,23 @@ QStringView TrimLeadingBlanks(QStringView line) {
 namespace {
 
 void SyncTag(TImportText& out, int64_t ms) {
-    out.Sami += QStringView(u"<SYNC Start=");
-    AppendNumber(out.Sami, ms);
-    out.Sami += QStringView(u"><P Class=");
-    out.Sami += out.ParagraphClass;
-    out.Sami += QLatin1Char('>');
+    out.Put(u"<SYNC Start=");
+    AppendNumber(out, ms);
+    out.Put(u"><P Class=");
+    out.Put(out.ParagraphClass);
+    out.Put(u">");
 }
 
 }  // namespace
 
 void AddSyncStart(TImportText& out, int64_t ms) {
     SyncTag(out, ms);
-    out.Sami += QStringView(u"\r\n");
+    out.Put(u"\r\n");
 }
 
 void AddSyncClear(TImportText& out, int64_t ms) {
     SyncTag(out, ms);
-    out.Sami += QStringView(u"&nbsp;\r\n");
+    out.Put(u"&nbsp;\r\n");
 }
 
 int64_t ClockToMs(int64_t h, int64_t m, int64_t s, int64_t ms) {
@@ -91,6 +102,24 @@ void CheckFrameRate(double frameRate) {
 }  // namespace convert
 
 using namespace convert;
+
+void TImportText::Reserve(qsizetype chars) {
+    if (chars > fFree) Grow(chars);
+}
+
+void TImportText::Grow(qsizetype more) {
+    const qsizetype used = fEnd ? fEnd - reinterpret_cast<char16_t*>(Sami.data()) : 0;
+    const qsizetype size = std::max(used + more + 1024, Sami.size() * 2);
+    Sami.resize(size);
+    fEnd = reinterpret_cast<char16_t*>(Sami.data()) + used;
+    fFree = size - used;
+}
+
+void TImportText::Finish() {
+    if (fEnd) Sami.truncate(fEnd - reinterpret_cast<char16_t*>(Sami.data()));
+    fEnd = nullptr;
+    fFree = 0;
+}
 
 namespace {
 
@@ -238,7 +267,7 @@ TImportText BuildImportText(int code, const QString& text, const TImportOptions&
     qsizetype headerSize = 0;
     for (const QString& l : header) headerSize += l.size() + 2;
     // The body is usually a little longer than the file text; one allocation for most files.
-    out.Sami.reserve(headerSize + text.size() + text.size() / 2 + 64);
+    out.Reserve(headerSize + text.size() * 2 + 64);
     // The SSA/ASS import adds the script's own lines to the header, so it writes the header itself.
     if (code == ifASS)
         out.Header = header;
@@ -247,6 +276,7 @@ TImportText BuildImportText(int code, const QString& text, const TImportOptions&
     def->Body(text, options, out);
     AddLine(out, u"</BODY>");
     AddLine(out, u"</SAMI>");
+    out.Finish();
     return out;
 }
 

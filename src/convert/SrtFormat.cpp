@@ -1,5 +1,7 @@
 // SubRip: the SRT import and export, and the SubRip text import (centisecond times, "[br]" breaks),
 // which reads cues with the same line-by-line state machine.
+#include <algorithm>
+
 #include "convert/ConvertUtil.h"
 #include "convert/SubtitleFormats.h"
 #include "document/RegExpr.h"
@@ -129,8 +131,8 @@ void SrtBody(const QString& text, const TImportOptions& options, TImportText& ou
     const bool special = options.SpecialChange;
     QString changed;
     auto addText = [&](QStringView line) {
-        out.Sami += line;
-        out.Sami += QStringView(u"<br>\r\n");
+        out.Put(line);
+        out.Put(u"<br>\r\n");
     };
     if (special && text.contains(QChar(0x00B4))) {
         changed = text;
@@ -146,15 +148,19 @@ void SubRipBody(const QString& text, const TImportOptions&, TImportText& out) {
         if (line.contains(u"[br]", Qt::CaseInsensitive)) {
             QString l = line.toString();
             l.replace(QLatin1String("[br]"), QLatin1String("<br>\r\n"), Qt::CaseInsensitive);
-            out.Sami += l;
+            out.Put(l);
         } else {
-            out.Sami += line;
+            out.Put(line);
         }
-        out.Sami += QStringView(u"<br>\r\n");
+        out.Put(u"<br>\r\n");
     });
 }
 
-void AppendCueLines(QString& out, const QString& paragraphText, QStringView separator) {
+namespace {
+
+// Cue lines into any sink with Put(QStringView): the QString of the text exports, or UTF-8 bytes.
+template <class Sink>
+void PutCueLines(Sink& out, const QString& paragraphText, QStringView separator) {
     QString matched;
     QStringView t = paragraphText;
     // Only a text that begins with a paragraph tag can match; most never reach the pattern.
@@ -175,9 +181,9 @@ void AppendCueLines(QString& out, const QString& paragraphText, QStringView sepa
     auto addLine = [&](qsizetype to) {
         const QStringView line = t.sliced(from, to - from);
         if (IsBlankLine(line)) return;
-        if (!first) out += separator;
+        if (!first) out.Put(separator);
         first = false;
-        out += line;
+        out.Put(line);
     };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = t[i].unicode();
@@ -194,22 +200,12 @@ void AppendCueLines(QString& out, const QString& paragraphText, QStringView sepa
     addLine(n);
 }
 
-}  // namespace convert
-
-using namespace convert;
-
-namespace convert {
-
-// The same text as MsToSrtTime, written straight into the file text: an export writes two per cue.
-void AppendSrtTime(QString& out, int64_t ms) {
-    if (ms <= 0) {
-        out += QStringView(u"00:00:00,000");
-        return;
-    }
+// The same text as MsToSrtTime, made without a string of its own: an export writes two per cue.
+QStringView SrtTimeText(int64_t ms, char16_t (&buf)[24]) {
+    if (ms <= 0) return u"00:00:00,000";
     const int64_t sec = ms / 1000, f = ms - 1000 * sec;
     const uint32_t s = static_cast<uint32_t>(sec);
     const uint16_t h = static_cast<uint16_t>(s / 3600), r = static_cast<uint16_t>(s % 3600);
-    char16_t buf[16];
     int n = 0;
     auto put = [&](unsigned v, int width) {
         char16_t digits[8];
@@ -228,32 +224,117 @@ void AppendSrtTime(QString& out, int64_t ms) {
     put(r % 60, 2);
     buf[n++] = u',';
     put(unsigned(f), 3);
-    out.append(QStringView(buf, n));
+    return QStringView(buf, n);
+}
+
+struct TStringSink {
+    QString& s;
+    void Put(QStringView v) { s.append(v); }
+};
+
+// UTF-8 straight from the document's texts: the file's bytes without a whole UTF-16 text first.
+class TUtf8Sink {
+public:
+    explicit TUtf8Sink(qsizetype expected) {
+        fBytes.resize(qMax<qsizetype>(expected, 1024));
+        fEnd = fBytes.data();
+        fFree = fBytes.size();
+    }
+    void Put(QStringView v) {
+        if (v.size() * 3 > fFree) Grow(v.size() * 3);
+        char* p = fEnd;
+        const char16_t* s = v.utf16();
+        const qsizetype n = v.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c < 0x80) {
+                *p++ = char(c);
+            } else if (c < 0x800) {
+                *p++ = char(0xC0 | (c >> 6));
+                *p++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                const char32_t u = QChar::surrogateToUcs4(c, s[++i]);
+                *p++ = char(0xF0 | (u >> 18));
+                *p++ = char(0x80 | ((u >> 12) & 0x3F));
+                *p++ = char(0x80 | ((u >> 6) & 0x3F));
+                *p++ = char(0x80 | (u & 0x3F));
+            } else {
+                // A lone surrogate cannot be written as UTF-8; it becomes the replacement character.
+                const char16_t w = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
+                *p++ = char(0xE0 | (w >> 12));
+                *p++ = char(0x80 | ((w >> 6) & 0x3F));
+                *p++ = char(0x80 | (w & 0x3F));
+            }
+        }
+        fFree -= p - fEnd;
+        fEnd = p;
+    }
+    QByteArray Take() {
+        fBytes.truncate(fEnd - fBytes.data());
+        return std::move(fBytes);
+    }
+
+private:
+    void Grow(qsizetype more) {
+        const qsizetype used = fEnd - fBytes.data();
+        fBytes.resize(qMax(used + more + 4096, fBytes.size() * 2));
+        fEnd = fBytes.data() + used;
+        fFree = fBytes.size() - used;
+    }
+    QByteArray fBytes;
+    char* fEnd;
+    qsizetype fFree;
+};
+
+template <class Sink>
+void PutSrt(Sink& out, const TSAMIFile& doc, int32_t langKind) {
+    int counter = 1;
+    char16_t buf[24];
+    ForEachExportCue(doc, langKind, [&](const TExportCue& cue) {
+        char16_t num[24];
+        int k = 0;
+        for (unsigned v = unsigned(counter++); v; v /= 10) num[k++] = char16_t(u'0' + v % 10);
+        std::reverse(num, num + k);
+        out.Put(QStringView(num, k));
+        out.Put(u"\r\n");
+        out.Put(SrtTimeText(cue.Start, buf));
+        out.Put(u" --> ");
+        out.Put(SrtTimeText(cue.End, buf));
+        out.Put(u"\r\n");
+        PutCueLines(out, cue.Paragraph->sText, u"\r\n");
+        out.Put(u"\r\n\r\n");
+    });
+}
+
+}  // namespace
+
+void AppendCueLines(QString& out, const QString& paragraphText, QStringView separator) {
+    TStringSink sink{out};
+    PutCueLines(sink, paragraphText, separator);
+}
+
+void AppendSrtTime(QString& out, int64_t ms) {
+    char16_t buf[24];
+    out.append(SrtTimeText(ms, buf));
 }
 
 }  // namespace convert
 
+using namespace convert;
+
 QString SrtText(const TSAMIFile& doc, int32_t langKind) {
     QString out;
     if (!doc.Filled()) return out;
-    int counter = 1;
-    ForEachExportCue(doc, langKind, [&](const TExportCue& cue) {
-        AppendNumber(out, counter++);
-        out += QStringView(u"\r\n");
-        AppendSrtTime(out, cue.Start);
-        out += QStringView(u" --> ");
-        AppendSrtTime(out, cue.End);
-        out += QStringView(u"\r\n");
-        AppendCueLines(out, cue.Paragraph->sText, u"\r\n");
-        out += QStringView(u"\r\n\r\n");
-    });
+    TStringSink sink{out};
+    PutSrt(sink, doc, langKind);
     return out;
 }
 
 bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind) {
     if (!doc.Filled()) return false;
-    TTextFormat f;
-    f.Encoding = TTextEncoding::encUtf8;
-    WriteTextFile(fileName, SrtText(doc, langKind), f);
+    TUtf8Sink sink(qsizetype(doc.BODY.Count()) * 48);
+    sink.Put(u"\uFEFF");
+    PutSrt(sink, doc, langKind);
+    WriteFileAtomic(fileName, sink.Take());
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 
@@ -48,11 +49,26 @@ struct TImportResult {
 
 // The SAMI text an import loads, before loading: header, body lines, closing tags.
 struct TImportText {
-    QString Sami;        // every line ended by CR LF
+    QString Sami;        // every line ended by CR LF; complete after Finish
     QStringList Header;  // the header template lines, for a format that writes the header itself
     QString ParagraphClass;
     int Cues = 0;
     int OutOfRange = 0;
+
+    // Appends to Sami. A large import puts millions of small pieces; each is a copy into free room.
+    void Put(QStringView v) {
+        if (v.size() > fFree) Grow(v.size());
+        std::copy(v.utf16(), v.utf16() + v.size(), fEnd);
+        fEnd += v.size();
+        fFree -= v.size();
+    }
+    void Reserve(qsizetype chars);
+    void Finish();  // Sami becomes exactly what was put
+
+private:
+    void Grow(qsizetype more);
+    char16_t* fEnd = nullptr;
+    qsizetype fFree = 0;
 };
 
 // One import format: its code, a name for logs and tests, how it turns file text into SAMI text,
