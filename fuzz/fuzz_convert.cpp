@@ -28,7 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const TImportResult r = ImportText(doc, code, text, options);
         if (r.Cues < 0 || r.OutOfRange < 0) __builtin_trap();
         if (r.Imported) {
-            (void)SrtText(doc, LANG_ALL);
+            // The file's bytes are the text's, encoded as UTF-8 after the mark.
+            const QString srt = SrtText(doc, LANG_ALL);
+            if (SrtFileBytes(doc, LANG_ALL) != QByteArray("\xEF\xBB\xBF") + srt.toUtf8()) __builtin_trap();
             (void)StlText(doc, options.FrameRate, doc.GetLangKind(0));
         }
     } catch (const EConvertError&) {

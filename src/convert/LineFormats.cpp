@@ -97,6 +97,10 @@ void RtBody(const QString& text, const TImportOptions&, TImportText& out) {
     for (size_t i = 0; i < cues.size(); ++i) {
         const TRtCue& c = cues[i];
         if (!c.HasStart) continue;
+        if (!IsTimeValue(c.Start)) {
+            ++out.OutOfRange;
+            continue;
+        }
         int64_t end = c.End;
         if (!c.HasEnd) {
             end = -1;

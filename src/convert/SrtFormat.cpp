@@ -330,11 +330,16 @@ QString SrtText(const TSAMIFile& doc, int32_t langKind) {
     return out;
 }
 
-bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind) {
-    if (!doc.Filled()) return false;
+QByteArray SrtFileBytes(const TSAMIFile& doc, int32_t langKind) {
+    if (!doc.Filled()) return QByteArray();
     TUtf8Sink sink(qsizetype(doc.BODY.Count()) * 48);
     sink.Put(u"\uFEFF");
     PutSrt(sink, doc, langKind);
-    WriteFileAtomic(fileName, sink.Take());
+    return sink.Take();
+}
+
+bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind) {
+    if (!doc.Filled()) return false;
+    WriteFileAtomic(fileName, SrtFileBytes(doc, langKind));
     return true;
 }

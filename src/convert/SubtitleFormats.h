@@ -2,6 +2,7 @@
 // exporting one language of a document as SRT or STL.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
@@ -112,7 +113,9 @@ TImportResult ImportASS(TSAMIFile& doc, const QString& fileName, const QStringLi
 // One language of the document as SRT text (CR LF line ends, no byte-order mark); empty when the
 // document is not filled. LangKind is a language mask (TSAMIFile::GetLangKind).
 QString SrtText(const TSAMIFile& doc, int32_t langKind);
-// Writes SrtText as UTF-8 with its mark, atomically. False (no file) when the document is not
+// SrtText as the bytes of the file: UTF-8 with its mark (a lone surrogate becomes U+FFFD).
+QByteArray SrtFileBytes(const TSAMIFile& doc, int32_t langKind);
+// Writes SrtFileBytes atomically. False (no file) when the document is not
 // filled. Raises EFileError.
 bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind);
 

@@ -89,14 +89,14 @@ protected:
 
 TEST_F(ExportFiles, SrtIsUtf8WithMarkAndReplacesTheFile) {
     TSAMIFile doc;
-    Loaded(doc, "<SYNC Start=1000><P Class=KRCC>한글 똠<SYNC Start=2000><P Class=KRCC>&nbsp;");
+    Loaded(doc, "<SYNC Start=1000><P Class=KRCC>한글 똠 é \U0001F600<SYNC Start=2000><P Class=KRCC>&nbsp;");
     const QString path = Path("out.srt");
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(QByteArray(5000, 'x'));
     old.close();
     ASSERT_TRUE(Write2SRT(doc, path, doc.GetLangKind(0)));
-    EXPECT_EQ(Bytes(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n한글 똠\r\n\r\n").toUtf8());
+    EXPECT_EQ(Bytes(path), QByteArray("\xEF\xBB\xBF") + QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\n한글 똠 é \U0001F600\r\n\r\n").toUtf8());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.srt")});
 }
 

@@ -118,6 +118,7 @@ TEST(ImportRT, CueReading) {
         {"last cue without end or window", ifRT, 0, "<time begin=\"00:00:01.00\"/>A\n", "1000 A ; 6000 -"},
         {"begin beyond the time range is left out", ifRT, 0,
          "<time begin=\"999:00:00.00\"/>A\n<time begin=\"00:00:01.00\" end=\"00:00:02.00\"/>B\n", "1000 B ; 2000 -", 1},
+        {"begin beyond 64 bits is left out", ifRT, 0, "<time begin=\"99999999999999999999\"/>A\n", "", 1},
     });
 }
 
