@@ -258,12 +258,13 @@ public:
                 *p++ = char(0x80 | ((u >> 12) & 0x3F));
                 *p++ = char(0x80 | ((u >> 6) & 0x3F));
                 *p++ = char(0x80 | (u & 0x3F));
+            } else if (QChar::isSurrogate(c)) {
+                // A lone surrogate cannot be written as UTF-8; "?" as the document's own saves write it.
+                *p++ = '?';
             } else {
-                // A lone surrogate cannot be written as UTF-8; it becomes the replacement character.
-                const char16_t w = QChar::isSurrogate(c) ? char16_t(0xFFFD) : c;
-                *p++ = char(0xE0 | (w >> 12));
-                *p++ = char(0x80 | ((w >> 6) & 0x3F));
-                *p++ = char(0x80 | (w & 0x3F));
+                *p++ = char(0xE0 | (c >> 12));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
             }
         }
         fFree -= p - fEnd;

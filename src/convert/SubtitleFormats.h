@@ -113,7 +113,7 @@ TImportResult ImportASS(TSAMIFile& doc, const QString& fileName, const QStringLi
 // One language of the document as SRT text (CR LF line ends, no byte-order mark); empty when the
 // document is not filled. LangKind is a language mask (TSAMIFile::GetLangKind).
 QString SrtText(const TSAMIFile& doc, int32_t langKind);
-// SrtText as the bytes of the file: UTF-8 with its mark (a lone surrogate becomes U+FFFD).
+// SrtText as the bytes of the file: UTF-8 with its mark (a lone surrogate becomes "?", as in saves).
 QByteArray SrtFileBytes(const TSAMIFile& doc, int32_t langKind);
 // Writes SrtFileBytes atomically. False (no file) when the document is not
 // filled. Raises EFileError.
