@@ -66,6 +66,18 @@ TEST(ExportSrt, TimeTextIsTheDocumentCoresOne) {
     }
 }
 
+TEST(ExportSrt, FileBytesAreTheTextInUtf8) {
+    TSAMIFile doc;
+    QString body = QStringLiteral("<SYNC Start=1000><P Class=KRCC>a\u00E9\u3131\U0001F600 lone ");
+    body += QChar(0xD800);
+    body += QStringLiteral(" end<SYNC Start=2000><P Class=KRCC>&nbsp;");
+    doc.LoadSAMI(TestHeader().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + body + QStringLiteral("\r\n</BODY>\r\n</SAMI>\r\n"),
+                 loNone);
+    const QByteArray bytes = SrtFileBytes(doc, doc.GetLangKind(0));
+    EXPECT_EQ(bytes, QByteArray("\xEF\xBB\xBF") + SrtText(doc, doc.GetLangKind(0)).toUtf8());
+    EXPECT_TRUE(bytes.contains("lone ? end"));
+}
+
 TEST(ExportSrt, OneLanguageOfTwo) {
     TSAMIFile doc;
     doc.LoadSAMI(QStringLiteral("<SAMI><HEAD><STYLE><!--\r\n.KRCC {x:y}\r\n.ENCC {x:y}\r\n--></STYLE></HEAD>\r\n<BODY>\r\n"
