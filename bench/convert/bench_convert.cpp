@@ -14,14 +14,17 @@ namespace {
 
 // Cues of two lines, Korean and English, with a tag now and then, as UTF-8 with its mark.
 QString GenerateSrt(int cues) {
-    static const QString kr[] = {QStringLiteral("안녕, 날씨 좋네"), QStringLiteral("어디 가?"), QStringLiteral("<i>조심해!</i>")};
-    static const QString en[] = {QStringLiteral("Hello, nice weather"), QStringLiteral("Where to?"), QStringLiteral("Watch out!")};
+    static const QString kr[] = {QStringLiteral("안녕, 날씨 좋네"), QStringLiteral("어디 가?"),
+                                 QStringLiteral("<i>조심해!</i>")};
+    static const QString en[] = {QStringLiteral("Hello, nice weather"), QStringLiteral("Where to?"),
+                                 QStringLiteral("Watch out!")};
     QString s;
     s.reserve(qsizetype(cues) * 90);
     int64_t t = 1000;
     for (int i = 0; i < cues; ++i) {
-        s += QString::number(i + 1) + QStringLiteral("\r\n") + MsToSrtTime(t) + QStringLiteral(" --> ") + MsToSrtTime(t + 2500) +
-             QStringLiteral("\r\n") + kr[i % 3] + QStringLiteral("\r\n") + en[(i + 1) % 3] + QStringLiteral("\r\n\r\n");
+        s += QString::number(i + 1) + QStringLiteral("\r\n") + MsToSrtTime(t) + QStringLiteral(" --> ") +
+             MsToSrtTime(t + 2500) + QStringLiteral("\r\n") + kr[i % 3] + QStringLiteral("\r\n") + en[(i + 1) % 3] +
+             QStringLiteral("\r\n\r\n");
         t += 3000;
     }
     return s;

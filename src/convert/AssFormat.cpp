@@ -119,10 +119,10 @@ void AssBody(const QString& text, const TImportOptions&, TImportText& out) {
             return;
         }
         switch (section) {
-            case TAssSection::None:
-                return;
+            case TAssSection::None: return;
             case TAssSection::ScriptInfo:
-                for (const char16_t* key : {u"Title", u"Original", u"ScriptType", u"Play", u"Synch", u"Script", u"Update"})
+                for (const char16_t* key :
+                     {u"Title", u"Original", u"ScriptType", u"Play", u"Synch", u"Script", u"Update"})
                     if (line.startsWith(QStringView(key), Qt::CaseInsensitive)) {
                         AddLine(out, line);
                         return;
@@ -131,8 +131,7 @@ void AssBody(const QString& text, const TImportOptions&, TImportText& out) {
             case TAssSection::Styles:
                 if (!IsBlankLine(line)) AddLine(out, line);
                 return;
-            case TAssSection::Events:
-                break;
+            case TAssSection::Events: break;
         }
         if (line.startsWith(u"Format:", Qt::CaseInsensitive)) {
             const QList<QStringView> items = line.sliced(7).trimmed().split(u',');

@@ -161,8 +161,9 @@ QByteArray WholeCharacters(QByteArray bytes) {
 bool IsSsaMarker(QStringView line) {
     // Scripts are often indented; their readers skip leading white space.
     const QStringView t = TrimLeadingBlanks(line);
-    return t.startsWith(u"[Script Info]", Qt::CaseInsensitive) || t.startsWith(u"ScriptType: v4", Qt::CaseInsensitive) ||
-           t.startsWith(u"[Events]", Qt::CaseInsensitive) || t.startsWith(u"Dialogue: ");
+    return t.startsWith(u"[Script Info]", Qt::CaseInsensitive) ||
+           t.startsWith(u"ScriptType: v4", Qt::CaseInsensitive) || t.startsWith(u"[Events]", Qt::CaseInsensitive) ||
+           t.startsWith(u"Dialogue: ");
 }
 
 // RealText as tools write it: the <window> root or a <time begin=...> tag opening a line.
@@ -175,7 +176,9 @@ bool IsRealTextLine(QStringView line) {
 void LogOutOfRange(const TImportFormatDef& def, int count) {
     if (count <= 0 || !MyEnv || MyEnv->FLogLevel == 0) return;
     try {
-        MyEnv->WriteLog(QStringLiteral("%1 import: %2 cue(s) outside the time range left out").arg(QLatin1String(def.Name)).arg(count));
+        MyEnv->WriteLog(QStringLiteral("%1 import: %2 cue(s) outside the time range left out")
+                            .arg(QLatin1String(def.Name))
+                            .arg(count));
     } catch (const ECalvettaError&) {
         // A log that cannot be written must not undo an import that worked.
     }
@@ -189,10 +192,12 @@ int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
     thread_local TRegExpr sub(QStringLiteral("^[ \\t]*\\x7B[ \\t]*(\\d+)\\x7D\\s*\\x7B[ \\t]*(\\d+)\\x7D[ \\t]*(.*)$"));
     thread_local TRegExpr subRip(
         QStringLiteral("^[ \\t]*(\\d+):(\\d+):(\\d+)\\.(\\d+),(\\d+):(\\d+):(\\d+)\\.(\\d+)[ \\t]*"));
-    thread_local TRegExpr stl(QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})[:;](\\d{2})[ \\t]*,[ \\t]*(\\d{2}):(\\d{2}):(\\d{2})"
-                                             "[:;](\\d{2})[ \\t]*,[ \\t]?(.*)$"));
-    thread_local TRegExpr rt(QStringLiteral("^<clear/><time begin=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\" "
-                                            "end=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\"/>(.*)$"));
+    thread_local TRegExpr stl(
+        QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})[:;](\\d{2})[ \\t]*,[ \\t]*(\\d{2}):(\\d{2}):(\\d{2})"
+                       "[:;](\\d{2})[ \\t]*,[ \\t]?(.*)$"));
+    thread_local TRegExpr rt(
+        QStringLiteral("^<clear/><time begin=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\" "
+                       "end=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\"/>(.*)$"));
     int lines = 0, markers = 0, result = ifNone;
     bool events = false, dialogueAfterEvents = false;
     ForEachLine(text, [&](QStringView view) {

@@ -79,7 +79,8 @@ void RtBody(const QString& text, const TImportOptions&, TImportText& out) {
     {
         TRegExpr window(QStringLiteral("<window[ \\t\\r\\n][^>]*>"));
         int64_t d = 0;
-        if (window.Exec(text) && RtTimeMs(AttributeOf(window.Match(0), QStringLiteral("duration")), d)) windowDuration = d;
+        if (window.Exec(text) && RtTimeMs(AttributeOf(window.Match(0), QStringLiteral("duration")), d))
+            windowDuration = d;
     }
     for (bool found = timeTag.Exec(text); found && timeTag.MatchPos(0) < windowEnd; found = timeTag.ExecNext()) {
         TRtCue c;
@@ -117,7 +118,8 @@ void RtBody(const QString& text, const TImportOptions&, TImportText& out) {
         if (cue.contains(QLatin1String("<clear"), Qt::CaseInsensitive)) cue = clearTag.Replace(cue, QString());
         cue = cue.trimmed();
         // Line breaks in the file are white space; "<br/>" breaks the line.
-        if (cue.contains(QLatin1Char('\n')) || cue.contains(QLatin1Char('\r'))) cue = lineBreaks.Replace(cue, QStringLiteral(" "));
+        if (cue.contains(QLatin1Char('\n')) || cue.contains(QLatin1Char('\r')))
+            cue = lineBreaks.Replace(cue, QStringLiteral(" "));
         cue.replace(QLatin1String("<br/>"), QLatin1String("<br>\r\n"));
         QString prefix;
         if (bold > 0) prefix += QStringView(u"<b>");

@@ -190,8 +190,8 @@ void PutCueLines(Sink& out, const QString& paragraphText, QStringView separator)
         if (c == u'\r' || c == u'\n') {
             addLine(i);
             from = i + 1;
-        } else if (c == u'<' && i + 3 < n && (t[i + 1] == u'b' || t[i + 1] == u'B') && (t[i + 2] == u'r' || t[i + 2] == u'R') &&
-                   t[i + 3] == u'>') {
+        } else if (c == u'<' && i + 3 < n && (t[i + 1] == u'b' || t[i + 1] == u'B') &&
+                   (t[i + 2] == u'r' || t[i + 2] == u'R') && t[i + 3] == u'>') {
             addLine(i);
             i += 3;
             from = i + 1;

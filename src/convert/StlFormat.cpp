@@ -22,7 +22,8 @@ int64_t StlTimecodeToMs(int h, int m, int s, int f, double frameRate) {
     const double frameMs = 1000.0 / frameRate;
     if (IsDropFrame(frameRate)) {
         // Labels 00 and 01 are skipped at every minute but each tenth.
-        const int64_t frames = f + 30LL * s + 1800LL * m + kDropFramesPerHour * h - (m > 0 ? 18LL * (m / 10) + 2LL * (m % 10) : 0);
+        const int64_t frames =
+            f + 30LL * s + 1800LL * m + kDropFramesPerHour * h - (m > 0 ? 18LL * (m / 10) + 2LL * (m % 10) : 0);
         return RoundHalfEven(double(frames) * frameMs);
     }
     return 3600000LL * h + 60000LL * m + 1000LL * s + RoundHalfEven(f * frameMs);
@@ -67,15 +68,17 @@ QString MsToStlTimecode(int64_t ms, double frameRate) {
         seconds = whole % 60;
     }
     auto two = [](int64_t v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); };
-    return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds) + QLatin1Char(':') + two(frames);
+    return two(hours) + QLatin1Char(':') + two(minutes) + QLatin1Char(':') + two(seconds) + QLatin1Char(':') +
+           two(frames);
 }
 
 namespace convert {
 
 void StlBody(const QString& text, const TImportOptions& options, TImportText& out) {
     CheckFrameRate(options.FrameRate);
-    thread_local TRegExpr re(QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})[:;](\\d{2})[ \\t]*,[ \\t]*(\\d{2}):(\\d{2}):(\\d{2})"
-                                            "[:;](\\d{2})[ \\t]*,[ \\t]?(.*)$"));
+    thread_local TRegExpr re(
+        QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})[:;](\\d{2})[ \\t]*,[ \\t]*(\\d{2}):(\\d{2}):(\\d{2})"
+                       "[:;](\\d{2})[ \\t]*,[ \\t]?(.*)$"));
     ForEachLine(text, [&](QStringView line) {
         if (line.size() < 11 || line[0] < u'0' || line[0] > u'9' || !re.Exec(line.toString())) return;
         int v[8];
@@ -102,8 +105,9 @@ QString StlText(const TSAMIFile& doc, double frameRate, int32_t langKind) {
         out += QStringView(u"\r\n");
     };
     // The rate is written with a period whatever the locale: readers of the file expect one.
-    line(IsDropFrame(frameRate) ? QStringLiteral("//TVSYSTEM = NTSC (29.970)")
-                                : QStringLiteral("//FRAMERATE (%1)").arg(QString::number(frameRate, 'g', QLocale::FloatingPointShortest)));
+    line(IsDropFrame(frameRate)
+             ? QStringLiteral("//TVSYSTEM = NTSC (29.970)")
+             : QStringLiteral("//FRAMERATE (%1)").arg(QString::number(frameRate, 'g', QLocale::FloatingPointShortest)));
     const TSAMIFont& font = doc.Font();
     line(QStringLiteral("$FONTNAME = ") + font.Name);
     line(QStringLiteral("$FONTSIZE = ") + QString::number(font.Size));
@@ -116,12 +120,13 @@ QString StlText(const TSAMIFile& doc, double frameRate, int32_t langKind) {
     line(QStringLiteral("$VERTALIGN = Bottom"));
     line(QStringLiteral("$XOFFSET = ") + QString::number(doc.GetMargin().Left));
     line(QStringLiteral("$YOFFSET = ") + QString::number(doc.GetMargin().Top));
-    for (const char* s : {"$CONTRAST1 = 15", "$CONTRAST2 = 0", "$CONTRAST3 = 15", "$CONTRAST4 = 0", "$TAPEOFFSET = FALSE", "",
-                          "//Subtitles"})
+    for (const char* s : {"$CONTRAST1 = 15", "$CONTRAST2 = 0", "$CONTRAST3 = 15", "$CONTRAST4 = 0",
+                          "$TAPEOFFSET = FALSE", "", "//Subtitles"})
         line(QString::fromLatin1(s));
     ForEachExportCue(doc, langKind, [&](const TExportCue& cue) {
         // One cue is one line: its line breaks become the format's "|".
-        out += MsToStlTimecode(cue.Start, frameRate) + QLatin1Char(',') + MsToStlTimecode(cue.End, frameRate) + QLatin1Char(',');
+        out += MsToStlTimecode(cue.Start, frameRate) + QLatin1Char(',') + MsToStlTimecode(cue.End, frameRate) +
+               QLatin1Char(',');
         AppendCueLines(out, cue.Paragraph->sText, u"|");
         out += QStringView(u"\r\n");
     });

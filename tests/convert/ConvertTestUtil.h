@@ -32,7 +32,8 @@ inline QStringList TestHeader() {
             QStringLiteral("<HEAD>"),
             QStringLiteral("<TITLE>test</TITLE>"),
             QStringLiteral("<STYLE TYPE=\"text/css\"><!--"),
-            QStringLiteral("P {margin-left:8pt; margin-top:2pt; text-align:left; font-size:24pt; font-family:Gulim; font-weight:bold;}"),
+            QStringLiteral("P {margin-left:8pt; margin-top:2pt; text-align:left; font-size:24pt; font-family:Gulim; "
+                           "font-weight:bold;}"),
             QStringLiteral(".KRCC {Name:Korean; lang:ko-KR; SAMIType:CC;}"),
             QStringLiteral("--></STYLE>"),
             QStringLiteral("</HEAD>"),

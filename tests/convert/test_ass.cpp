@@ -30,12 +30,15 @@ TEST(AssText, OverrideCodesAndEscapes) {
         {"hard\\hspace", "hard\\hspace"},
         {"tail\\", "tail\\"},
     };
-    for (const auto& c : cases) EXPECT_EQ(convert::AssTextToHtml(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+    for (const auto& c : cases)
+        EXPECT_EQ(convert::AssTextToHtml(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }
 
-QString Script(const char* events, const char* format = "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text") {
-    return QStringLiteral("[Script Info]\nTitle: T\nWrapStyle: 0\nCollisions: Normal\nPlayResX: 640\nScriptType: v4.00+\n\n"
-                          "[V4+ Styles]\nFormat: Name, Fontname\nStyle: Default,Arial\n\n[Events]\n") +
+QString Script(const char* events,
+               const char* format = "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text") {
+    return QStringLiteral(
+               "[Script Info]\nTitle: T\nWrapStyle: 0\nCollisions: Normal\nPlayResX: 640\nScriptType: v4.00+\n\n"
+               "[V4+ Styles]\nFormat: Name, Fontname\nStyle: Default,Arial\n\n[Events]\n") +
            QString::fromUtf8(format) + QLatin1Char('\n') + QString::fromUtf8(events);
 }
 
@@ -47,16 +50,19 @@ TEST(ImportASS, Events) {
     } cases[] = {
         {"line break and end time", Script("Dialogue: 0,0:00:01.00,0:00:03.50,Default,,0,0,0,,Hello\\NWorld\n"),
          "1000 Hello<br>/World ; 3500 -"},
-        {"commas in the text", Script("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a, b, c\n"), "1000 a, b, c ; 2000 -"},
-        {"sorted by time as numbers", Script("Dialogue: 0,10:00:00.00,10:00:01.00,D,,0,0,0,,late\n"
-                                             "Dialogue: 0,9:59:59.00,10:00:00.00,D,,0,0,0,,early\n"),
+        {"commas in the text", Script("Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,a, b, c\n"),
+         "1000 a, b, c ; 2000 -"},
+        {"sorted by time as numbers",
+         Script("Dialogue: 0,10:00:00.00,10:00:01.00,D,,0,0,0,,late\n"
+                "Dialogue: 0,9:59:59.00,10:00:00.00,D,,0,0,0,,early\n"),
          "35999000 early ; 36000000 late ; 36001000 -"},
-        {"equal starts by end, then file order", Script("Dialogue: 0,0:00:01.00,0:00:05.00,D,,0,0,0,,B\n"
-                                                        "Dialogue: 0,0:00:01.00,0:00:03.00,D,,0,0,0,,A\n"
-                                                        "Dialogue: 0,0:00:01.00,0:00:05.00,D,,0,0,0,,C\n"),
+        {"equal starts by end, then file order",
+         Script("Dialogue: 0,0:00:01.00,0:00:05.00,D,,0,0,0,,B\n"
+                "Dialogue: 0,0:00:01.00,0:00:03.00,D,,0,0,0,,A\n"
+                "Dialogue: 0,0:00:01.00,0:00:05.00,D,,0,0,0,,C\n"),
          "1000 A ; 1000 B ; 1000 C ; 5000 -"},
-        {"declared layout with text first", Script("Dialogue: Hi there,0:00:02.00,0:00:04.00\n", "Format: Text, Start, End"),
-         "2000 Hi there ; 4000 -"},
+        {"declared layout with text first",
+         Script("Dialogue: Hi there,0:00:02.00,0:00:04.00\n", "Format: Text, Start, End"), "2000 Hi there ; 4000 -"},
         {"one hour", Script("Dialogue: 0,1:00:00.00,1:00:01.00,D,,0,0,0,,A\n"), "3600000 A ; 3601000 -"},
         {"too few fields", Script("Dialogue: 0,0:00:01.00,0:00:02.00,Default\n"), ""},
         {"colon before the centiseconds", Script("Dialogue: 0,0:00:04:56,0:00:08:90,D,,0,0,0,,A\n"), "4560 A ; 8900 -"},
@@ -77,8 +83,9 @@ TEST(ImportASS, ScriptLinesGoIntoTheHeaderComment) {
                            QStringLiteral("[Fonts]\nfontname: x.ttf\nM0!5I=\n[Graphics]\nfilename: y.png\n");
     const TImportText t = BuildImportText(ifASS, script, TestOptions());
     const QString head = t.Sami.left(t.Sami.indexOf(QStringLiteral("<BODY>")));
-    EXPECT_TRUE(head.contains(QStringLiteral("<!-- SSA/ASS File Info\r\n[Script Info]\r\nTitle: T\r\nPlayResX: 640\r\nScriptType: v4.00+\r\n"
-                                             "[V4+ Styles]\r\nFormat: Name, Fontname\r\nStyle: Default,Arial\r\n-->\r\n</HEAD>\r\n")))
+    EXPECT_TRUE(head.contains(
+        QStringLiteral("<!-- SSA/ASS File Info\r\n[Script Info]\r\nTitle: T\r\nPlayResX: 640\r\nScriptType: v4.00+\r\n"
+                       "[V4+ Styles]\r\nFormat: Name, Fontname\r\nStyle: Default,Arial\r\n-->\r\n</HEAD>\r\n")))
         << head.toStdString();
     EXPECT_FALSE(head.contains(QStringLiteral("WrapStyle")));
     EXPECT_FALSE(head.contains(QStringLiteral("Collisions")));

@@ -29,15 +29,21 @@ TEST(Detect, FirstDecidingLineWins) {
         {"RT one line per cue", "<clear/><time begin=\"00:00:01.00\" end=\"00:00:02.00\"/>Hi\n", true, ifRT},
         {"RT window", "<window duration=\"00:00:30.00\">\n<time begin=\"1\"/>Hi\n", true, ifRT},
         {"RT time tag first", "<time begin=\"00:00:01.00\" end=\"00:00:02.00\"/><clear/>Hi\n", true, ifRT},
-        {"six SSA marker lines", "[Script Info]\nScriptType: v4.00+\n[Events]\nDialogue: a\nDialogue: b\nDialogue: c\n", false, ifASS},
-        {"five marker lines of a longer file", "[Script Info]\nScriptType: v4.00+\n[Events]\nDialogue: a\nDialogue: b\n", false, ifNone},
-        {"a whole short script", "[Script Info]\n[Events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,a\n", true, ifASS},
+        {"six SSA marker lines", "[Script Info]\nScriptType: v4.00+\n[Events]\nDialogue: a\nDialogue: b\nDialogue: c\n",
+         false, ifASS},
+        {"five marker lines of a longer file",
+         "[Script Info]\nScriptType: v4.00+\n[Events]\nDialogue: a\nDialogue: b\n", false, ifNone},
+        {"a whole short script",
+         "[Script Info]\n[Events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,a\n", true, ifASS},
         {"indented marker lines",
-         " [Script Info]\n ScriptType: v4.00+\n x: y\n [Events]\n Dialogue: a\n Dialogue: b\n Dialogue: c\n", false, ifASS},
-        {"lower-case dialogue is no marker", "[Script Info]\n[Events]\ndialogue: a\ndialogue: b\ndialogue: c\ndialogue: d\n", true, ifNone},
+         " [Script Info]\n ScriptType: v4.00+\n x: y\n [Events]\n Dialogue: a\n Dialogue: b\n Dialogue: c\n", false,
+         ifASS},
+        {"lower-case dialogue is no marker",
+         "[Script Info]\n[Events]\ndialogue: a\ndialogue: b\ndialogue: c\ndialogue: d\n", true, ifNone},
         {"plain text", "Hello\nWorld\n", true, ifNone},
     };
-    for (const auto& c : cases) EXPECT_EQ(DetectSubtitleFormatText(QString::fromUtf8(c.text), c.wholeFile), c.code) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(DetectSubtitleFormatText(QString::fromUtf8(c.text), c.wholeFile), c.code) << c.name;
 }
 
 class DetectFile : public ::testing::Test {

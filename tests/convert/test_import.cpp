@@ -32,12 +32,16 @@ void RunCases(const std::vector<TImportCase>& cases) {
 
 TEST(ImportSrt, CueReading) {
     RunCases({
-        {"two cues", ifSrt, 0, "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\nWorld\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nBye\r\n",
+        {"two cues", ifSrt, 0,
+         "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\nWorld\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nBye\r\n",
          "1000 Hello<br>/World ; 2500 - ; 3000 Bye ; 4000 -"},
-        {"coordinates after the end time", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000 X1:10 X2:20\nHi\n", "1000 Hi ; 2000 -"},
-        {"cues not parted by a blank line", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+        {"coordinates after the end time", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000 X1:10 X2:20\nHi\n",
+         "1000 Hi ; 2000 -"},
+        {"cues not parted by a blank line", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
          "1000 A<br>/2<br>/00:00:03,000 --> 00:00:04,000<br>/B ; 2000 -"},
-        {"blank first text line clears at the start", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\n\nstray\n\n2\n00:00:05,000 --> 00:00:06,000\nB\n",
+        {"blank first text line clears at the start", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\n\nstray\n\n2\n00:00:05,000 --> 00:00:06,000\nB\n",
          "1000 - ; 5000 B ; 6000 -"},
         {"file ends on the time line", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000", "1000 - ; 2000 -"},
         {"one-digit fields and hours past 99", ifSrt, 0, "1\n0:0:5,000 --> 100:00:00,000\nA\n", "5000 A ; 360000000 -"},
@@ -45,7 +49,8 @@ TEST(ImportSrt, CueReading) {
         {"two spaces before the arrow is no cue", ifSrt, 0, "1\n00:00:01,000  --> 00:00:02,000\nA\n", ""},
         {"hours beyond the time range are left out", ifSrt, 0,
          "1\n999:00:00,000 --> 999:00:01,000\nA\nB\n\n2\n00:00:01,000 --> 00:00:02,000\nC\n", "1000 C ; 2000 -", 1},
-        {"hours beyond 64 bits are left out", ifSrt, 0, "1\n99999999999999999999:00:00,000 --> 00:00:01,000\nA\n", "", 1},
+        {"hours beyond 64 bits are left out", ifSrt, 0, "1\n99999999999999999999:00:00,000 --> 00:00:01,000\nA\n", "",
+         1},
     });
 }
 
@@ -56,18 +61,21 @@ TEST(ImportSrt, AcuteAccentBecomesApostropheOnlyWhenAsked) {
         TImportOptions o = TestOptions();
         o.SpecialChange = special;
         ImportText(doc, ifSrt, text, o);
-        EXPECT_EQ(SyncDump(doc), special ? QStringLiteral("1000 It's ; 2000 -") : QStringLiteral("1000 It\u00B4s ; 2000 -"));
+        EXPECT_EQ(SyncDump(doc),
+                  special ? QStringLiteral("1000 It's ; 2000 -") : QStringLiteral("1000 It\u00B4s ; 2000 -"));
     }
 }
 
 TEST(ImportSubRip, CueReading) {
     RunCases({
         {"centiseconds", ifSubRip, 0, "00:00:01.50,00:00:03.00\nHello\n", "1500 Hello ; 3000 -"},
-        {"[br] in any case", ifSubRip, 0, "00:00:01.00,00:00:02.00\nOne[BR]Two[br]Three\n", "1000 One<br>/Two<br>/Three ; 2000 -"},
+        {"[br] in any case", ifSubRip, 0, "00:00:01.00,00:00:02.00\nOne[BR]Two[br]Three\n",
+         "1000 One<br>/Two<br>/Three ; 2000 -"},
         // The fraction is a decimal fraction of a second, whatever its number of digits.
         {"one-digit fraction", ifSubRip, 0, "00:00:01.5,00:00:02.25\nA\n", "1500 A ; 2250 -"},
         {"three-digit fraction", ifSubRip, 0, "00:00:01.500,00:00:02.001\nA\n", "1500 A ; 2001 -"},
-        {"header lines are skipped", ifSubRip, 0, "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n[SUBTITLE]\n01:00:00.00,01:00:01.00\nA\n",
+        {"header lines are skipped", ifSubRip, 0,
+         "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n[SUBTITLE]\n01:00:00.00,01:00:01.00\nA\n",
          "3600000 A ; 3601000 -"},
         {"minutes beyond 32 bits are left out", ifSubRip, 0,
          "0:99999999999:0.00,0:99999999999:1.00\nA\n\n00:00:01.00,00:00:02.00\nB\n", "1000 B ; 2000 -", 1},
@@ -108,13 +116,15 @@ TEST(ImportRT, CueReading) {
          "<clear/><time begin=\"00:00:05.00\" end=\"00:00:06.00\"/>C\n",
          "1000 <b>A ; 2000 - ; 3000 <b>B</b> ; 4000 - ; 5000 C ; 6000 -"},
         {"back-to-back cues leave no clear between them", ifRT, 0,
-         "<clear/><time begin=\"00:00:01.00\" end=\"00:00:03.00\"/>A\n<clear/><time begin=\"00:00:03.00\" end=\"00:00:04.00\"/>B\n",
+         "<clear/><time begin=\"00:00:01.00\" end=\"00:00:03.00\"/>A\n<clear/><time begin=\"00:00:03.00\" "
+         "end=\"00:00:04.00\"/>B\n",
          "1000 A ; 3000 B ; 4000 -"},
         {"window file: each cue lasts until the next, the last until the window ends", ifRT, 0,
          "<window duration=\"00:00:30.00\" wordwrap=\"true\">\n<time begin=\"00:00:01.00\"/>\n<clear/>First\n"
          "<time begin=\"5.5\"/>\n<clear/>Second\nline\n</window>\n",
          "1000 First ; 5500 Second line ; 30000 -"},
-        {"time tag before the clear tag", ifRT, 0, "<time begin=\"00:00:01.00\" end=\"00:00:02.00\"/><clear/>A\n", "1000 A ; 2000 -"},
+        {"time tag before the clear tag", ifRT, 0, "<time begin=\"00:00:01.00\" end=\"00:00:02.00\"/><clear/>A\n",
+         "1000 A ; 2000 -"},
         {"last cue without end or window", ifRT, 0, "<time begin=\"00:00:01.00\"/>A\n", "1000 A ; 6000 -"},
         {"begin beyond the time range is left out", ifRT, 0,
          "<time begin=\"999:00:00.00\"/>A\n<time begin=\"00:00:01.00\" end=\"00:00:02.00\"/>B\n", "1000 B ; 2000 -", 1},
@@ -125,8 +135,8 @@ TEST(ImportRT, CueReading) {
 TEST(ImportSTL, CueReading) {
     RunCases({
         {"25 fps", ifSTL, 25.0, "00:00:01:12,00:00:03:00,Hello|World\n", "1480 Hello<br>World ; 3000 -"},
-        {"settings and comments are skipped", ifSTL, 25.0, "//Font\n$FontName = Arial\n\n00:00:01:00 , 00:00:02:00 , A\n",
-         "1000 A ; 2000 -"},
+        {"settings and comments are skipped", ifSTL, 25.0,
+         "//Font\n$FontName = Arial\n\n00:00:01:00 , 00:00:02:00 , A\n", "1000 A ; 2000 -"},
         {"drop frame at 29.97", ifSTL, 29.97, "00:01:00;02,00:10:00;00,A\n", "60060 A ; 600000 -"},
         {"cues that meet leave no clear", ifSTL, 25.0, "00:00:01:00,00:00:02:00,A\n00:00:02:00,00:00:03:00,B\n",
          "1000 A ; 2000 B ; 3000 -"},
