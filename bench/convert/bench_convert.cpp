@@ -111,12 +111,13 @@ void BM_SrtExport(benchmark::State& state) {
     for (auto _ : state) Write2SRT(doc, out, doc.GetLangKind(0));
 }
 
-void BM_SrtExportText(benchmark::State& state) {
+// The file's bytes without the file system.
+void BM_SrtExportBytes(benchmark::State& state) {
     TSAMIFile doc;
     ImportFile(doc, ifSrt, File().path, Options());
     for (auto _ : state) {
-        const QString s = SrtText(doc, doc.GetLangKind(0));
-        benchmark::DoNotOptimize(s.constData());
+        const QByteArray b = SrtFileBytes(doc, doc.GetLangKind(0));
+        benchmark::DoNotOptimize(b.constData());
     }
 }
 
@@ -127,4 +128,4 @@ BENCHMARK(BM_SrtImport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtBuildText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtLoadBuiltText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtExport)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SrtExportText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtExportBytes)->Unit(benchmark::kMillisecond);
