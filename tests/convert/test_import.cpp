@@ -4,9 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include <QDir>
+#include <QTemporaryDir>
+
 #include "ConvertTestUtil.h"
+#include "app/Env.h"
 #include "convert/ConvertUtil.h"
 #include "document/Errors.h"
+#include "document/TextFile.h"
 
 namespace {
 
@@ -162,6 +167,32 @@ TEST(ImportCommon, ParagraphClassComesFromTheFirstClassRule) {
     EXPECT_EQ(t.ParagraphClass, QStringLiteral("KR"));
     EXPECT_TRUE(t.Sami.contains(QStringLiteral("<Title>movie.srt</Title>")));
     EXPECT_TRUE(t.Sami.contains(QStringLiteral("<SYNC Start=1000><P Class=KR>\r\nA<br>\r\n")));
+}
+
+TEST(ImportCommon, CuesLeftOutAreCountedInTheLog) {
+    QTemporaryDir root;
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME"), oldHome = qgetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+    qputenv("HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    const QString prog = root.filePath(QStringLiteral("prog")) + QLatin1Char('/');
+    QDir().mkpath(prog);
+    {
+        TMyEnv env(prog);
+        env.FLogLevel = 1;
+        MyEnv = &env;
+        TSAMIFile doc;
+        const TImportResult r =
+            ImportText(doc, ifSub, QStringLiteral("{99999999999}{99999999999}A\n{0}{25}B\n"), TestOptions());
+        MyEnv = nullptr;
+        EXPECT_EQ(r.OutOfRange, 1);
+        QString log;
+        for (const QString& f : QDir(env.LogFolder()).entryList(QDir::Files)) log += ReadTextFile(env.LogFolder() + f);
+        EXPECT_TRUE(log.contains(QStringLiteral("MicroDVD import: 1 cue(s) outside the time range left out")))
+            << log.toStdString();
+    }
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+    qputenv("HOME", oldHome);
+    if (oldXdg.isNull()) qunsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
