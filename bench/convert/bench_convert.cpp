@@ -1,0 +1,131 @@
+// SRT import and export of a generated 50,000-cue file, against the floor of reading and decoding it.
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/Env.h"
+#include "convert/SubtitleFormats.h"
+#include "document/SAMIFile.h"
+#include "document/TextFile.h"
+#include "document/uTimeCode.h"
+
+namespace {
+
+// Cues of two lines, Korean and English, with a tag now and then, as UTF-8 with its mark.
+QString GenerateSrt(int cues) {
+    static const QString kr[] = {QStringLiteral("안녕, 날씨 좋네"), QStringLiteral("어디 가?"),
+                                 QStringLiteral("<i>조심해!</i>")};
+    static const QString en[] = {QStringLiteral("Hello, nice weather"), QStringLiteral("Where to?"),
+                                 QStringLiteral("Watch out!")};
+    QString s;
+    s.reserve(qsizetype(cues) * 90);
+    int64_t t = 1000;
+    for (int i = 0; i < cues; ++i) {
+        s += QString::number(i + 1) + QStringLiteral("\r\n") + MsToSrtTime(t) + QStringLiteral(" --> ") +
+             MsToSrtTime(t + 2500) + QStringLiteral("\r\n") + kr[i % 3] + QStringLiteral("\r\n") + en[(i + 1) % 3] +
+             QStringLiteral("\r\n\r\n");
+        t += 3000;
+    }
+    return s;
+}
+
+struct SrtFile {
+    QTemporaryDir dir;
+    QString path;
+    qint64 bytes = 0;
+    SrtFile() {
+        path = dir.filePath(QStringLiteral("bench.srt"));
+        const QByteArray data = EncodeText(GenerateSrt(50000), TTextEncoding::encUtf8);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(data);
+        bytes = data.size();
+    }
+};
+
+SrtFile& File() {
+    static SrtFile f;
+    return f;
+}
+
+TImportOptions Options() {
+    TImportOptions o;
+    o.Header = DefaultHeader(QStringLiteral("bench"));
+    return o;
+}
+
+// Reading the file and decoding it: what any import must do at least.
+void BM_SrtFloor(benchmark::State& state) {
+    SrtFile& f = File();
+    for (auto _ : state) {
+        const QString s = ReadTextFile(f.path);
+        benchmark::DoNotOptimize(s.constData());
+    }
+    state.counters["MB"] = double(f.bytes) / 1e6;
+}
+
+// The whole import: read, decode, SAMI text, load with {loBR}. Freeing the document is not timed.
+void BM_SrtImport(benchmark::State& state) {
+    SrtFile& f = File();
+    const TImportOptions o = Options();
+    for (auto _ : state) {
+        auto* doc = new TSAMIFile;
+        const TImportResult r = ImportFile(*doc, ifSrt, f.path, o);
+        benchmark::DoNotOptimize(r.Cues);
+        state.PauseTiming();
+        delete doc;
+        state.ResumeTiming();
+    }
+}
+
+// The SAMI text alone (no file, no load).
+void BM_SrtBuildText(benchmark::State& state) {
+    const QString text = ReadTextFile(File().path);
+    const TImportOptions o = Options();
+    for (auto _ : state) {
+        const TImportText t = BuildImportText(ifSrt, text, o);
+        benchmark::DoNotOptimize(t.Sami.constData());
+    }
+}
+
+// Loading the SAMI text an import builds, alone: the loader's share of an import.
+void BM_SrtLoadBuiltText(benchmark::State& state) {
+    const TImportText t = BuildImportText(ifSrt, ReadTextFile(File().path), Options());
+    for (auto _ : state) {
+        auto* doc = new TSAMIFile;
+        doc->LoadSAMI(t.Sami, loBR);
+        benchmark::DoNotOptimize(doc->BODY.Count());
+        state.PauseTiming();
+        delete doc;
+        state.ResumeTiming();
+    }
+}
+
+// The whole export: SRT text, UTF-8, written atomically.
+void BM_SrtExport(benchmark::State& state) {
+    SrtFile& f = File();
+    TSAMIFile doc;
+    ImportFile(doc, ifSrt, f.path, Options());
+    const QString out = f.dir.filePath(QStringLiteral("out.srt"));
+    for (auto _ : state) Write2SRT(doc, out, doc.GetLangKind(0));
+}
+
+// The file's bytes without the file system.
+void BM_SrtExportBytes(benchmark::State& state) {
+    TSAMIFile doc;
+    ImportFile(doc, ifSrt, File().path, Options());
+    for (auto _ : state) {
+        const QByteArray b = SrtFileBytes(doc, doc.GetLangKind(0));
+        benchmark::DoNotOptimize(b.constData());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_SrtFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtBuildText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtLoadBuiltText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtExport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtExportBytes)->Unit(benchmark::kMillisecond);

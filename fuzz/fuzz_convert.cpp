@@ -1,0 +1,46 @@
+// Fuzzes format detection, every import (through the document loader) and both exports.
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+
+#include "convert/SubtitleFormats.h"
+#include "document/Errors.h"
+#include "document/SAMIFile.h"
+#include "document/TextFile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 1) return 0;
+    // The first byte picks the format and a frame rate; the rest is the file.
+    const uint8_t pick = data[0];
+    const QString text =
+        DecodeText(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
+    const int detected = DetectSubtitleFormatText(text, (pick & 0x80) != 0);
+    if (detected < ifNone || detected > ifASS) __builtin_trap();
+    static const double rates[] = {23.976, 24.0, 25.0, 29.97, 30.0, 0.5, 1000.0, 0.0};
+    TImportOptions options;
+    options.FrameRate = rates[(pick >> 3) & 7];
+    options.SpecialChange = (pick & 0x40) != 0;
+    options.Header = {QStringLiteral("<SAMI>"),
+                      QStringLiteral("<HEAD>"),
+                      QStringLiteral("<STYLE TYPE=\"text/css\"><!--"),
+                      QStringLiteral("P {font-size:20pt;}"),
+                      QStringLiteral(".KRCC {Name:Korean;}"),
+                      QStringLiteral("--></STYLE>"),
+                      QStringLiteral("</HEAD>"),
+                      QStringLiteral("<BODY>")};
+    const int code = ifSrt + (pick & 7) % 6;
+    TSAMIFile doc;
+    try {
+        const TImportResult r = ImportText(doc, code, text, options);
+        if (r.Cues < 0 || r.OutOfRange < 0) __builtin_trap();
+        if (r.Imported) {
+            // The file's bytes are the text's, encoded as UTF-8 after the mark.
+            const QString srt = SrtText(doc, LANG_ALL);
+            if (SrtFileBytes(doc, LANG_ALL) != QByteArray("\xEF\xBB\xBF") + srt.toUtf8()) __builtin_trap();
+            (void)StlText(doc, options.FrameRate, doc.GetLangKind(0));
+        }
+    } catch (const EConvertError&) {
+        // A frame rate of 0 is refused; a sync tag inside cue text may hold a value beyond 32 bits.
+    }
+    return 0;
+}

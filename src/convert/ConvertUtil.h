@@ -1,0 +1,116 @@
+// Small pieces the imports and exports share: line walking, number reading, sync lines, cue text.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <cstdint>
+#include <limits>
+
+#include "convert/SubtitleFormats.h"
+#include "document/SAMIFile.h"
+
+namespace convert {
+
+// Calls Fn with every line of Text without its break; CR LF, CR and LF each end a line, and a break
+// at the very end gives no extra empty line (as the subtitle text reader splits lines).
+template <class Fn>
+void ForEachLine(QStringView text, Fn&& fn) {
+    const char16_t* d = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = d[i];
+        if (c != u'\n' && c != u'\r') continue;
+        fn(text.sliced(start, i - start));
+        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) fn(text.sliced(start));
+}
+
+// Decimal digits to a number; false when the text is empty, holds a non-digit or exceeds 10^15
+// (every time field beyond that is out of range anyway, and the products below stay exact).
+bool ReadNumber(QStringView digits, int64_t& value);
+
+// True when Ms is a time value (fits signed 32 bits).
+inline bool IsTimeValue(int64_t ms) {
+    return ms >= std::numeric_limits<int32_t>::min() && ms <= std::numeric_limits<int32_t>::max();
+}
+
+// Appends the decimal digits of Value (with "-" when negative).
+void AppendNumber(QString& out, int64_t value);
+void AppendNumber(TImportText& out, int64_t value);
+
+// Appends MsToSrtTime(Ms) without making a string of its own.
+void AppendSrtTime(QString& out, int64_t ms);
+
+// Hours, minutes, seconds and milliseconds to milliseconds; INT64_MAX when far out of range.
+int64_t ClockToMs(int64_t h, int64_t m, int64_t s, int64_t ms);
+
+// Nothing but characters at or below U+0020.
+bool IsBlankLine(QStringView line);
+QStringView TrimLeadingBlanks(QStringView line);
+
+// Appends one line of the import line list (the line and CR LF).
+inline void AddLine(TImportText& out, QStringView line) {
+    out.Put(line);
+    out.Put(u"\r\n");
+}
+// "<SYNC Start=ms><P Class=class>" as a whole line.
+void AddSyncStart(TImportText& out, int64_t ms);
+// "<SYNC Start=ms><P Class=class>&nbsp;" as a whole line.
+void AddSyncClear(TImportText& out, int64_t ms);
+
+// Body builders of the formats (SAMI body lines appended to Out).
+void SrtBody(const QString& text, const TImportOptions& options, TImportText& out);
+void SubRipBody(const QString& text, const TImportOptions& options, TImportText& out);
+void SubBody(const QString& text, const TImportOptions& options, TImportText& out);
+void RtBody(const QString& text, const TImportOptions& options, TImportText& out);
+void StlBody(const QString& text, const TImportOptions& options, TImportText& out);
+void AssBody(const QString& text, const TImportOptions& options, TImportText& out);
+
+// An SSA/ASS event text with its line-break escapes and basic override blocks as HTML.
+QString AssTextToHtml(QStringView text);
+
+// Refuses (EConvertError) a frame rate that is not a positive finite number.
+void CheckFrameRate(double frameRate);
+
+// One cue of an export: a text paragraph of the language and its times.
+struct TExportCue {
+    int64_t Start = 0;
+    int64_t End = 0;
+    const TSAMINode* Paragraph = nullptr;
+};
+// Walks the sync nodes of a language and calls Fn for each cue: the first paragraph of the language
+// that is not clearing; the end is the next sync of the language, or the start plus 5,000 ms when
+// there is none or it does not lie after the start (an unsorted document).
+template <class Fn>
+void ForEachExportCue(const TSAMIFile& doc, int32_t langKind, Fn&& fn) {
+    const int count = doc.BODY.Count();
+    // The next sync of the language, found once per sync rather than by a search from every cue.
+    int next = 0;
+    auto nextOf = [&](int i) {
+        if (next <= i) next = i + 1;
+        while (next < count && !(doc.BODY[next]->IsSync() && (doc.BODY[next]->iHasLang & langKind) > 0)) ++next;
+        return next < count ? doc.BODY[next] : nullptr;
+    };
+    for (int i = 0; i < count; ++i) {
+        const TSAMINode* n = doc.BODY[i];
+        if (!n->IsSync() || (n->iHasLang & langKind) == 0) continue;
+        TSAMINode* p = nullptr;
+        if (!n->GetSubNode(langKind, p, true)) continue;
+        TExportCue cue;
+        cue.Start = n->iSync;
+        const TSAMINode* after = nextOf(i);
+        cue.End = after && after->iSync >= 0 && after->iSync > n->iSync ? int64_t(after->iSync) : cue.Start + 5000;
+        cue.Paragraph = p;
+        fn(cue);
+    }
+}
+// Appends the text lines of an exported cue joined by Separator: the paragraph tag (and a SPANID/FONT
+// tag right after the first plain text) dropped, a line ended at every "<br>" and line break, blank
+// lines left out.
+void AppendCueLines(QString& out, const QString& paragraphText, QStringView separator);
+
+}  // namespace convert

@@ -1,0 +1,345 @@
+// What every import shares: format detection, the format list, the header and paragraph class,
+// loading the built text into the document, and the shared helpers of ConvertUtil.h.
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <cmath>
+
+#include "app/Env.h"
+#include "convert/ConvertUtil.h"
+#include "convert/SubtitleFormats.h"
+#include "document/Errors.h"
+#include "document/RegExpr.h"
+#include "document/SAMIFile.h"
+#include "document/SAMITags.h"
+#include "document/TextFile.h"
+
+namespace convert {
+
+bool ReadNumber(QStringView digits, int64_t& value) {
+    if (digits.isEmpty()) return false;
+    int64_t v = 0;
+    for (QChar c : digits) {
+        if (c < u'0' || c > u'9') return false;
+        v = v * 10 + (c.unicode() - u'0');
+        if (v > 1000000000000000LL) return false;
+    }
+    value = v;
+    return true;
+}
+
+namespace {
+QStringView NumberText(int64_t value, char16_t (&buf)[24]) {
+    char16_t* end = buf + 24;
+    char16_t* p = end;
+    const bool negative = value < 0;
+    uint64_t v = negative ? 0 - uint64_t(value) : uint64_t(value);
+    do {
+        *--p = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negative) *--p = u'-';
+    return QStringView(p, end - p);
+}
+}  // namespace
+
+void AppendNumber(QString& out, int64_t value) {
+    char16_t buf[24];
+    out.append(NumberText(value, buf));
+}
+
+void AppendNumber(TImportText& out, int64_t value) {
+    char16_t buf[24];
+    out.Put(NumberText(value, buf));
+}
+
+bool IsBlankLine(QStringView line) {
+    for (QChar c : line)
+        if (c.unicode() > 0x20) return false;
+    return true;
+}
+
+QStringView TrimLeadingBlanks(QStringView line) {
+    qsizetype i = 0;
+    while (i < line.size() && line[i].unicode() <= 0x20) ++i;
+    return line.sliced(i);
+}
+
+namespace {
+
+void SyncTag(TImportText& out, int64_t ms) {
+    out.Put(u"<SYNC Start=");
+    AppendNumber(out, ms);
+    out.Put(u"><P Class=");
+    out.Put(out.ParagraphClass);
+    out.Put(u">");
+}
+
+}  // namespace
+
+void AddSyncStart(TImportText& out, int64_t ms) {
+    SyncTag(out, ms);
+    out.Put(u"\r\n");
+}
+
+void AddSyncClear(TImportText& out, int64_t ms) {
+    SyncTag(out, ms);
+    out.Put(u"&nbsp;\r\n");
+}
+
+int64_t ClockToMs(int64_t h, int64_t m, int64_t s, int64_t ms) {
+    // Fields are at most 10^15 (ReadNumber); anything this large is out of range, and the sum below
+    // cannot overflow once each field is below its bound.
+    if (h > 1000000000 || m > 1000000000000 || s > 1000000000000) return INT64_MAX;
+    return h * 3600000 + m * 60000 + s * 1000 + ms;
+}
+
+void CheckFrameRate(double frameRate) {
+    if (!(std::isfinite(frameRate) && frameRate > 0))
+        throw EConvertError(QStringLiteral("프레임 속도가 올바르지 않습니다: %1").arg(frameRate));
+}
+
+}  // namespace convert
+
+using namespace convert;
+
+void TImportText::Reserve(qsizetype chars) {
+    if (chars > fFree) Grow(chars);
+}
+
+void TImportText::Grow(qsizetype more) {
+    const qsizetype used = fEnd ? fEnd - reinterpret_cast<char16_t*>(Sami.data()) : 0;
+    const qsizetype size = std::max(used + more + 1024, Sami.size() * 2);
+    Sami.resize(size);
+    fEnd = reinterpret_cast<char16_t*>(Sami.data()) + used;
+    fFree = size - used;
+}
+
+void TImportText::Finish() {
+    if (fEnd) Sami.truncate(fEnd - reinterpret_cast<char16_t*>(Sami.data()));
+    fEnd = nullptr;
+    fFree = 0;
+}
+
+namespace {
+
+const std::array<TImportFormatDef, 6> kFormats{{
+    {ifSrt, "SRT", SrtBody, false},
+    {ifSub, "MicroDVD", SubBody, false},
+    {ifSubRip, "SubRip text", SubRipBody, false},
+    {ifSTL, "STL", StlBody, true},
+    {ifRT, "RT", RtBody, true},
+    {ifASS, "SSA/ASS", AssBody, true},
+}};
+
+constexpr qint64 kMaxDetectFileSize = 10485760;
+constexpr qsizetype kDetectBytes = 4096;
+constexpr int kDetectLines = 200;
+
+// Bytes cut from a longer file: a multi-byte UTF-8 character (or a UTF-16 code unit) cut in two at
+// the end is left out, so the decoded beginning does not end in a stray character.
+QByteArray WholeCharacters(QByteArray bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    const bool utf16 = n >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+    if (utf16) {
+        if (n % 2) bytes.chop(1);
+        return bytes;
+    }
+    qsizetype lead = n;
+    for (int back = 0; back < 4 && lead > 0; ++back) {
+        --lead;
+        if ((b[lead] & 0xC0) != 0x80) break;
+    }
+    if (lead < n && b[lead] >= 0xC0) {
+        const int want = b[lead] >= 0xF0 ? 4 : b[lead] >= 0xE0 ? 3 : 2;
+        if (n - lead < want) bytes.truncate(lead);
+    }
+    return bytes;
+}
+
+bool IsSsaMarker(QStringView line) {
+    // Scripts are often indented; their readers skip leading white space.
+    const QStringView t = TrimLeadingBlanks(line);
+    return t.startsWith(u"[Script Info]", Qt::CaseInsensitive) ||
+           t.startsWith(u"ScriptType: v4", Qt::CaseInsensitive) || t.startsWith(u"[Events]", Qt::CaseInsensitive) ||
+           t.startsWith(u"Dialogue: ");
+}
+
+// RealText as tools write it: the <window> root or a <time begin=...> tag opening a line.
+bool IsRealTextLine(QStringView line) {
+    static const QString pattern = QStringLiteral("^[ \\t]*<(window([ \\t>]|$)|time[ \\t]+begin[ \\t]*=)");
+    thread_local TRegExpr re(pattern);
+    return re.Exec(line.toString());
+}
+
+void LogOutOfRange(const TImportFormatDef& def, int count) {
+    if (count <= 0 || !MyEnv || MyEnv->FLogLevel == 0) return;
+    try {
+        MyEnv->WriteLog(QStringLiteral("%1 import: %2 cue(s) outside the time range left out")
+                            .arg(QLatin1String(def.Name))
+                            .arg(count));
+    } catch (const ECalvettaError&) {
+        // A log that cannot be written must not undo an import that worked.
+    }
+}
+
+}  // namespace
+
+int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
+    thread_local TRegExpr srt(QStringLiteral(
+        "^[ \\t]*(\\d+):(\\d{1,2}):(\\d{1,2}),(\\d{3}) --> (\\d+):(\\d{1,2}):(\\d{1,2}),(\\d{3})[ \\t]*"));
+    thread_local TRegExpr sub(QStringLiteral("^[ \\t]*\\x7B[ \\t]*(\\d+)\\x7D\\s*\\x7B[ \\t]*(\\d+)\\x7D[ \\t]*(.*)$"));
+    thread_local TRegExpr subRip(
+        QStringLiteral("^[ \\t]*(\\d+):(\\d+):(\\d+)\\.(\\d+),(\\d+):(\\d+):(\\d+)\\.(\\d+)[ \\t]*"));
+    thread_local TRegExpr stl(
+        QStringLiteral("^(\\d{2}):(\\d{2}):(\\d{2})[:;](\\d{2})[ \\t]*,[ \\t]*(\\d{2}):(\\d{2}):(\\d{2})"
+                       "[:;](\\d{2})[ \\t]*,[ \\t]?(.*)$"));
+    thread_local TRegExpr rt(
+        QStringLiteral("^<clear/><time begin=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\" "
+                       "end=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\"/>(.*)$"));
+    int lines = 0, markers = 0, result = ifNone;
+    bool events = false, dialogueAfterEvents = false;
+    ForEachLine(text, [&](QStringView view) {
+        if (result != ifNone || lines >= kDetectLines) return;
+        ++lines;
+        if (view.contains(u"<SAMI>", Qt::CaseInsensitive)) {
+            result = ifSAMI;
+            return;
+        }
+        const QString line = view.toString();
+        if (srt.Exec(line))
+            result = ifSrt;
+        else if (sub.Exec(line))
+            result = ifSub;
+        else if (subRip.Exec(line))
+            result = ifSubRip;
+        else if (stl.Exec(line))
+            result = ifSTL;
+        else if (rt.Exec(line) || IsRealTextLine(view))
+            result = ifRT;
+        else if (IsSsaMarker(view)) {
+            if (++markers >= 6) result = ifASS;
+            const QStringView t = TrimLeadingBlanks(view);
+            if (t.startsWith(u"[Events]", Qt::CaseInsensitive))
+                events = true;
+            else if (events && t.startsWith(u"Dialogue: "))
+                dialogueAfterEvents = true;
+        }
+    });
+    // A short script has fewer marker lines than a long one needs; when the whole file was seen, an
+    // events section with dialogue in it is enough.
+    if (result == ifNone && wholeFile && lines < kDetectLines && dialogueAfterEvents) result = ifASS;
+    return result;
+}
+
+int DetectSubtitleFormat(const QString& fileName) {
+    try {
+        QFile file(fileName);
+        if (!file.open(QIODevice::ReadOnly)) return ifNone;
+        const qint64 size = file.size();
+        if (size > kMaxDetectFileSize) return ifNone;
+        QByteArray bytes = file.read(kDetectBytes);
+        const bool whole = size <= kDetectBytes;
+        if (!whole) bytes = WholeCharacters(bytes);
+        return DetectSubtitleFormatText(DecodeText(bytes), whole);
+    } catch (...) {
+        return ifNone;
+    }
+}
+
+std::span<const TImportFormatDef> ImportFormats() { return kFormats; }
+
+const TImportFormatDef* FindImportFormat(int code) {
+    for (const TImportFormatDef& f : kFormats)
+        if (f.Code == code) return &f;
+    return nullptr;
+}
+
+QString ImportParagraphClass(const QStringList& header) {
+    TRegExpr classRule(SAMIPatterns::ClassRulePattern);
+    for (const QString& line : header)
+        if (classRule.Exec(line)) return classRule.Match(1);
+    return QStringLiteral("ENCC");
+}
+
+TImportText BuildImportText(int code, const QString& text, const TImportOptions& options) {
+    const TImportFormatDef* def = FindImportFormat(code);
+    if (!def) throw EConvertError(QStringLiteral("Not an import format: %1").arg(code));
+    TImportText out;
+    const QStringList header = options.Header.isEmpty() ? DefaultHeader(options.Title) : options.Header;
+    out.ParagraphClass = ImportParagraphClass(header);
+    qsizetype headerSize = 0;
+    for (const QString& l : header) headerSize += l.size() + 2;
+    // The body is usually a little longer than the file text; one allocation for most files.
+    out.Reserve(headerSize + text.size() * 2 + 64);
+    // The SSA/ASS import adds the script's own lines to the header, so it writes the header itself.
+    if (code == ifASS)
+        out.Header = header;
+    else
+        for (const QString& l : header) AddLine(out, l);
+    def->Body(text, options, out);
+    AddLine(out, u"</BODY>");
+    AddLine(out, u"</SAMI>");
+    out.Finish();
+    return out;
+}
+
+TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
+    TImportResult result;
+    if (text.isEmpty()) return result;
+    const TImportText built = BuildImportText(code, text, options);
+    doc.LoadSAMI(built.Sami, loBR);
+    const TImportFormatDef* def = FindImportFormat(code);
+    if (def->DelClearAfter) doc.DelClear(0);
+    result.Imported = true;
+    result.Cues = built.Cues;
+    result.OutOfRange = built.OutOfRange;
+    LogOutOfRange(*def, built.OutOfRange);
+    return result;
+}
+
+TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options) {
+    if (!QFileInfo::exists(fileName)) return {};
+    TImportOptions o = options;
+    if (o.Title.isEmpty()) o.Title = QFileInfo(fileName).fileName();
+    return ImportText(doc, code, ReadTextFile(fileName), o);
+}
+
+namespace {
+TImportOptions WithHeader(const QStringList& header) {
+    TImportOptions o;
+    o.Header = header;
+    return o;
+}
+}  // namespace
+
+TImportResult ImportSrt(TSAMIFile& doc, const QString& fileName, bool specialChange, const QStringList& header) {
+    TImportOptions o = WithHeader(header);
+    o.SpecialChange = specialChange;
+    return ImportFile(doc, ifSrt, fileName, o);
+}
+
+TImportResult ImportSub(TSAMIFile& doc, const QString& fileName, double frameRate, const QStringList& header) {
+    TImportOptions o = WithHeader(header);
+    o.FrameRate = frameRate;
+    return ImportFile(doc, ifSub, fileName, o);
+}
+
+TImportResult ImportSubRip(TSAMIFile& doc, const QString& fileName, const QStringList& header) {
+    return ImportFile(doc, ifSubRip, fileName, WithHeader(header));
+}
+
+TImportResult ImportRT(TSAMIFile& doc, const QString& fileName, const QStringList& header) {
+    return ImportFile(doc, ifRT, fileName, WithHeader(header));
+}
+
+TImportResult ImportSTL(TSAMIFile& doc, const QString& fileName, double frameRate, const QStringList& header) {
+    TImportOptions o = WithHeader(header);
+    o.FrameRate = frameRate;
+    return ImportFile(doc, ifSTL, fileName, o);
+}
+
+TImportResult ImportASS(TSAMIFile& doc, const QString& fileName, const QStringList& header) {
+    return ImportFile(doc, ifASS, fileName, WithHeader(header));
+}

@@ -1,0 +1,346 @@
+// SubRip: the SRT import and export, and the SubRip text import (centisecond times, "[br]" breaks),
+// which reads cues with the same line-by-line state machine.
+#include <algorithm>
+
+#include "convert/ConvertUtil.h"
+#include "convert/SubtitleFormats.h"
+#include "document/RegExpr.h"
+#include "document/SAMIFile.h"
+#include "document/TextFile.h"
+#include "document/uTimeCode.h"
+
+namespace convert {
+
+namespace {
+
+// Cue times of one time line; false when the line is not a cue start.
+using TTimeLine = bool (*)(QStringView line, int64_t& start, int64_t& end);
+
+// Digits from Pos: at least Min and at most Max of them (Max 0: no limit); false otherwise.
+bool Digits(QStringView s, qsizetype& pos, int min, int max, int64_t& value) {
+    const qsizetype from = pos;
+    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9' && (max == 0 || pos - from < max)) ++pos;
+    if (pos - from < min) return false;
+    if (!ReadNumber(s.sliced(from, pos - from), value)) value = INT64_MAX / 2;
+    return true;
+}
+
+bool Expect(QStringView s, qsizetype& pos, QStringView what) {
+    if (s.size() - pos < what.size()) return false;
+    for (qsizetype i = 0; i < what.size(); ++i)
+        if (s[pos + i] != what[i]) return false;
+    pos += what.size();
+    return true;
+}
+
+// "h:m:s,mmm" with at least one hour digit, one or two minute and second digits, three for the
+// milliseconds.
+bool SrtClock(QStringView s, qsizetype& pos, int64_t& ms) {
+    int64_t h, m, sec, f;
+    if (!Digits(s, pos, 1, 0, h) || !Expect(s, pos, u":") || !Digits(s, pos, 1, 2, m) || !Expect(s, pos, u":") ||
+        !Digits(s, pos, 1, 2, sec) || !Expect(s, pos, u",") || !Digits(s, pos, 3, 3, f))
+        return false;
+    ms = ClockToMs(h, m, sec, f);
+    return true;
+}
+
+// Read by hand: this runs on every line between cues of large files. Accepts what the detection's
+// pattern "^[ \t]*(\d+):(\d{1,2}):(\d{1,2}),(\d{3}) --> (\d+):(\d{1,2}):(\d{1,2}),(\d{3})" does.
+bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
+    qsizetype pos = 0;
+    while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
+    return SrtClock(line, pos, start) && Expect(line, pos, u" --> ") && SrtClock(line, pos, end);
+}
+
+// The fraction after the period as milliseconds: tenths, hundredths or milliseconds by its number of
+// digits, further digits ignored (as clock times are read everywhere in the program).
+int64_t FractionMs(QStringView digits) {
+    int64_t ms = 0;
+    for (int i = 0; i < 3; ++i) ms = ms * 10 + (i < digits.size() ? digits[i].unicode() - u'0' : 0);
+    return ms;
+}
+
+bool SubRipTimeLine(QStringView line, int64_t& start, int64_t& end) {
+    const QStringView t = TrimLeadingBlanks(line);
+    if (t.isEmpty() || t[0] < u'0' || t[0] > u'9' || !t.contains(u',')) return false;
+    thread_local TRegExpr re(
+        QStringLiteral("^[ \\t]*(\\d+):(\\d+):(\\d+)\\.(\\d+),(\\d+):(\\d+):(\\d+)\\.(\\d+)[ \\t]*"));
+    if (!re.Exec(line.toString())) return false;
+    int64_t v[8];
+    bool ok = true;
+    for (int i : {0, 1, 2, 4, 5, 6}) ok = ReadNumber(re.Match(i + 1), v[i]) && ok;
+    if (!ok) {
+        start = end = INT64_MAX;
+        return true;
+    }
+    start = ClockToMs(v[0], v[1], v[2], FractionMs(re.Match(4)));
+    end = ClockToMs(v[4], v[5], v[6], FractionMs(re.Match(8)));
+    return true;
+}
+
+// Between cues, the first text line of a cue, further text lines, or the lines of a cue left out
+// because its times do not fit.
+enum class TCueState { Between, First, Further, Skipping };
+
+template <class TextLine>
+void CueMachine(const QString& text, TImportText& out, TTimeLine timeLine, TextLine&& addText) {
+    TCueState state = TCueState::Between;
+    int64_t start = 0, end = 0;
+    ForEachLine(text, [&](QStringView line) {
+        switch (state) {
+            case TCueState::Between:
+                if (!timeLine(line, start, end)) return;
+                if (!IsTimeValue(start) || !IsTimeValue(end)) {
+                    ++out.OutOfRange;
+                    state = TCueState::Skipping;
+                    return;
+                }
+                AddSyncStart(out, start);
+                ++out.Cues;
+                state = TCueState::First;
+                return;
+            case TCueState::Skipping:
+                if (IsBlankLine(line)) state = TCueState::Between;
+                return;
+            case TCueState::First:
+                if (IsBlankLine(line)) {
+                    // A cue without text clears the screen at its start.
+                    AddLine(out, u"&nbsp;");
+                    state = TCueState::Between;
+                } else {
+                    addText(line);
+                    state = TCueState::Further;
+                }
+                return;
+            case TCueState::Further:
+                if (IsBlankLine(line)) {
+                    AddSyncClear(out, end);
+                    state = TCueState::Between;
+                } else {
+                    addText(line);
+                }
+                return;
+        }
+    });
+    if (state == TCueState::First || state == TCueState::Further) AddSyncClear(out, end);
+}
+
+}  // namespace
+
+void SrtBody(const QString& text, const TImportOptions& options, TImportText& out) {
+    const bool special = options.SpecialChange;
+    QString changed;
+    auto addText = [&](QStringView line) {
+        out.Put(line);
+        out.Put(u"<br>\r\n");
+    };
+    if (special && text.contains(QChar(0x00B4))) {
+        changed = text;
+        changed.replace(QChar(0x00B4), QLatin1Char('\''));
+        CueMachine(changed, out, SrtTimeLine, addText);
+    } else {
+        CueMachine(text, out, SrtTimeLine, addText);
+    }
+}
+
+void SubRipBody(const QString& text, const TImportOptions&, TImportText& out) {
+    CueMachine(text, out, SubRipTimeLine, [&](QStringView line) {
+        if (line.contains(u"[br]", Qt::CaseInsensitive)) {
+            QString l = line.toString();
+            l.replace(QLatin1String("[br]"), QLatin1String("<br>\r\n"), Qt::CaseInsensitive);
+            out.Put(l);
+        } else {
+            out.Put(line);
+        }
+        out.Put(u"<br>\r\n");
+    });
+}
+
+namespace {
+
+// Cue lines into any sink with Put(QStringView): the QString of the text exports, or UTF-8 bytes.
+template <class Sink>
+void PutCueLines(Sink& out, const QString& paragraphText, QStringView separator) {
+    QString matched;
+    QStringView t = paragraphText;
+    // Only a text that begins with a paragraph tag can match; most never reach the pattern.
+    if (t.startsWith(u'<')) {
+        thread_local TRegExpr re(QStringLiteral("^(<[ \\t]*P[^>]*>)([^<]*)(<SPANID[^>]*>|<FONT[^>]*>)?(.*?)$"));
+        if (re.Exec(paragraphText)) {
+            matched = re.Match(2) + re.Match(4);
+            t = matched;
+        }
+    }
+    while (!t.isEmpty() && t.front().unicode() <= 0x20) t = t.sliced(1);
+    while (!t.isEmpty() && t.back().unicode() <= 0x20) t.chop(1);
+    // Lines end at "<br>" (any case), CR LF, CR or LF. A blank line inside a cue would end the cue for
+    // every reader of the file, so blank lines are left out.
+    const qsizetype n = t.size();
+    bool first = true;
+    qsizetype from = 0;
+    auto addLine = [&](qsizetype to) {
+        const QStringView line = t.sliced(from, to - from);
+        if (IsBlankLine(line)) return;
+        if (!first) out.Put(separator);
+        first = false;
+        out.Put(line);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = t[i].unicode();
+        if (c == u'\r' || c == u'\n') {
+            addLine(i);
+            from = i + 1;
+        } else if (c == u'<' && i + 3 < n && (t[i + 1] == u'b' || t[i + 1] == u'B') &&
+                   (t[i + 2] == u'r' || t[i + 2] == u'R') && t[i + 3] == u'>') {
+            addLine(i);
+            i += 3;
+            from = i + 1;
+        }
+    }
+    addLine(n);
+}
+
+// The same text as MsToSrtTime, made without a string of its own: an export writes two per cue.
+QStringView SrtTimeText(int64_t ms, char16_t (&buf)[24]) {
+    if (ms <= 0) return u"00:00:00,000";
+    const int64_t sec = ms / 1000, f = ms - 1000 * sec;
+    const uint32_t s = static_cast<uint32_t>(sec);
+    const uint16_t h = static_cast<uint16_t>(s / 3600), r = static_cast<uint16_t>(s % 3600);
+    int n = 0;
+    auto put = [&](unsigned v, int width) {
+        char16_t digits[8];
+        int k = 0;
+        do {
+            digits[k++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v);
+        for (int i = k; i < width; ++i) buf[n++] = u'0';
+        while (k) buf[n++] = digits[--k];
+    };
+    put(h, 2);
+    buf[n++] = u':';
+    put(r / 60, 2);
+    buf[n++] = u':';
+    put(r % 60, 2);
+    buf[n++] = u',';
+    put(unsigned(f), 3);
+    return QStringView(buf, n);
+}
+
+struct TStringSink {
+    QString& s;
+    void Put(QStringView v) { s.append(v); }
+};
+
+// UTF-8 straight from the document's texts: the file's bytes without a whole UTF-16 text first.
+class TUtf8Sink {
+public:
+    explicit TUtf8Sink(qsizetype expected) {
+        fBytes.resize(qMax<qsizetype>(expected, 1024));
+        fEnd = fBytes.data();
+        fFree = fBytes.size();
+    }
+    void Put(QStringView v) {
+        if (v.size() * 3 > fFree) Grow(v.size() * 3);
+        char* p = fEnd;
+        const char16_t* s = v.utf16();
+        const qsizetype n = v.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = s[i];
+            if (c < 0x80) {
+                *p++ = char(c);
+            } else if (c < 0x800) {
+                *p++ = char(0xC0 | (c >> 6));
+                *p++ = char(0x80 | (c & 0x3F));
+            } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+                const char32_t u = QChar::surrogateToUcs4(c, s[++i]);
+                *p++ = char(0xF0 | (u >> 18));
+                *p++ = char(0x80 | ((u >> 12) & 0x3F));
+                *p++ = char(0x80 | ((u >> 6) & 0x3F));
+                *p++ = char(0x80 | (u & 0x3F));
+            } else if (QChar::isSurrogate(c)) {
+                // A lone surrogate cannot be written as UTF-8; "?" as the document's own saves write it.
+                *p++ = '?';
+            } else {
+                *p++ = char(0xE0 | (c >> 12));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
+            }
+        }
+        fFree -= p - fEnd;
+        fEnd = p;
+    }
+    QByteArray Take() {
+        fBytes.truncate(fEnd - fBytes.data());
+        return std::move(fBytes);
+    }
+
+private:
+    void Grow(qsizetype more) {
+        const qsizetype used = fEnd - fBytes.data();
+        fBytes.resize(qMax(used + more + 4096, fBytes.size() * 2));
+        fEnd = fBytes.data() + used;
+        fFree = fBytes.size() - used;
+    }
+    QByteArray fBytes;
+    char* fEnd;
+    qsizetype fFree;
+};
+
+template <class Sink>
+void PutSrt(Sink& out, const TSAMIFile& doc, int32_t langKind) {
+    int counter = 1;
+    char16_t buf[24];
+    ForEachExportCue(doc, langKind, [&](const TExportCue& cue) {
+        char16_t num[24];
+        int k = 0;
+        for (unsigned v = unsigned(counter++); v; v /= 10) num[k++] = char16_t(u'0' + v % 10);
+        std::reverse(num, num + k);
+        out.Put(QStringView(num, k));
+        out.Put(u"\r\n");
+        out.Put(SrtTimeText(cue.Start, buf));
+        out.Put(u" --> ");
+        out.Put(SrtTimeText(cue.End, buf));
+        out.Put(u"\r\n");
+        PutCueLines(out, cue.Paragraph->sText, u"\r\n");
+        out.Put(u"\r\n\r\n");
+    });
+}
+
+}  // namespace
+
+void AppendCueLines(QString& out, const QString& paragraphText, QStringView separator) {
+    TStringSink sink{out};
+    PutCueLines(sink, paragraphText, separator);
+}
+
+void AppendSrtTime(QString& out, int64_t ms) {
+    char16_t buf[24];
+    out.append(SrtTimeText(ms, buf));
+}
+
+}  // namespace convert
+
+using namespace convert;
+
+QString SrtText(const TSAMIFile& doc, int32_t langKind) {
+    QString out;
+    if (!doc.Filled()) return out;
+    TStringSink sink{out};
+    PutSrt(sink, doc, langKind);
+    return out;
+}
+
+QByteArray SrtFileBytes(const TSAMIFile& doc, int32_t langKind) {
+    if (!doc.Filled()) return QByteArray();
+    TUtf8Sink sink(qsizetype(doc.BODY.Count()) * 48);
+    sink.Put(u"\uFEFF");
+    PutSrt(sink, doc, langKind);
+    return sink.Take();
+}
+
+bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind) {
+    if (!doc.Filled()) return false;
+    WriteFileAtomic(fileName, SrtFileBytes(doc, langKind));
+    return true;
+}

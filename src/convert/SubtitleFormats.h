@@ -1,0 +1,132 @@
+// Foreign subtitle formats: recognising a file's format, importing it into a SAMI document and
+// exporting one language of a document as SRT or STL.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cstdint>
+#include <span>
+
+class TSAMIFile;
+
+// Import format codes; scripts compare these numbers, so they are fixed.
+enum TImportFormat : int {
+    ifNone = 0,
+    ifSAMI = 1,
+    ifSrt = 2,
+    ifSub = 3,     // MicroDVD, frame numbers in braces
+    ifSubRip = 4,  // SubRip text: centisecond times, "[br]" breaks
+    ifSTL = 5,
+    ifRT = 6,
+    ifASS = 7,
+};
+
+// The format code of a file (0 to 7). Never raises: unreadable, larger than 10 MiB or unrecognised
+// files give ifNone. Only the first 4,096 bytes and 200 lines are looked at.
+int DetectSubtitleFormat(const QString& fileName);
+// The same decision over text already decoded. WholeFile tells that the text is the whole file, not
+// only its beginning (a short SSA/ASS script is then recognised by its events section).
+int DetectSubtitleFormatText(const QString& text, bool wholeFile);
+
+// What the caller chooses for an import.
+struct TImportOptions {
+    // Header template lines (TMyEnv::LoadHeader for the chosen class); empty: the built-in header
+    // with Title.
+    QStringList Header;
+    QString Title;               // the imported file's name without folder
+    bool SpecialChange = false;  // SRT: U+00B4 becomes an apostrophe
+    double FrameRate = 23.976;   // MicroDVD and STL, frames per second
+};
+
+// What an import did. Cues whose times do not fit a 32-bit millisecond value are left out and
+// counted in OutOfRange (the import also logs the count).
+struct TImportResult {
+    bool Imported = false;  // false: missing or empty file, the document untouched
+    int Cues = 0;
+    int OutOfRange = 0;
+};
+
+// The SAMI text an import loads, before loading: header, body lines, closing tags.
+struct TImportText {
+    QString Sami;        // every line ended by CR LF; complete after Finish
+    QStringList Header;  // the header template lines, for a format that writes the header itself
+    QString ParagraphClass;
+    int Cues = 0;
+    int OutOfRange = 0;
+
+    // Appends to Sami. A large import puts millions of small pieces; each is a copy into free room.
+    void Put(QStringView v) {
+        if (v.size() > fFree) Grow(v.size());
+        std::copy(v.utf16(), v.utf16() + v.size(), fEnd);
+        fEnd += v.size();
+        fFree -= v.size();
+    }
+    void Reserve(qsizetype chars);
+    void Finish();  // Sami becomes exactly what was put
+
+private:
+    void Grow(qsizetype more);
+    char16_t* fEnd = nullptr;
+    qsizetype fFree = 0;
+};
+
+// One import format: its code, a name for logs and tests, how it turns file text into SAMI text,
+// and whether back-to-back cues are joined after the load (clearing syncs at the next start go).
+struct TImportFormatDef {
+    int Code;
+    const char* Name;
+    void (*Body)(const QString& text, const TImportOptions& options, TImportText& out);
+    bool DelClearAfter;
+};
+
+// Every import format, one entry per code from ifSrt to ifASS.
+std::span<const TImportFormatDef> ImportFormats();
+const TImportFormatDef* FindImportFormat(int code);  // nullptr for ifNone, ifSAMI and unknown codes
+
+// The paragraph class for generated paragraphs: the first class rule of the header, else "ENCC".
+QString ImportParagraphClass(const QStringList& header);
+
+// Builds the SAMI text for file text in the given format. Raises EConvertError for a frame rate that
+// is not a positive finite number (MicroDVD, STL).
+TImportText BuildImportText(int code, const QString& text, const TImportOptions& options);
+
+// Loads file text into the document: builds the SAMI text, loads it with {loBR} and joins
+// back-to-back cues where the format asks. Empty text: Imported false, the document untouched.
+TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
+
+// The whole import of a file: a missing file gives Imported false and leaves the document untouched;
+// the text is read by byte-order mark (ReadTextFile). File errors raise EFileError.
+TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options);
+
+// The named imports, as the commands and scripts call them.
+TImportResult ImportSrt(TSAMIFile& doc, const QString& fileName, bool specialChange, const QStringList& header);
+TImportResult ImportSub(TSAMIFile& doc, const QString& fileName, double frameRate, const QStringList& header);
+TImportResult ImportSubRip(TSAMIFile& doc, const QString& fileName, const QStringList& header);
+TImportResult ImportRT(TSAMIFile& doc, const QString& fileName, const QStringList& header);
+TImportResult ImportSTL(TSAMIFile& doc, const QString& fileName, double frameRate, const QStringList& header);
+TImportResult ImportASS(TSAMIFile& doc, const QString& fileName, const QStringList& header);
+
+// ---- Exports ----
+
+// One language of the document as SRT text (CR LF line ends, no byte-order mark); empty when the
+// document is not filled. LangKind is a language mask (TSAMIFile::GetLangKind).
+QString SrtText(const TSAMIFile& doc, int32_t langKind);
+// SrtText as the bytes of the file: UTF-8 with its mark (a lone surrogate becomes "?", as in saves).
+QByteArray SrtFileBytes(const TSAMIFile& doc, int32_t langKind);
+// Writes SrtFileBytes atomically. False (no file) when the document is not
+// filled. Raises EFileError.
+bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind);
+
+// One language of the document as STL text. Raises EConvertError for a frame rate that is not a
+// positive finite number. Empty when the document is not filled.
+QString StlText(const TSAMIFile& doc, double frameRate, int32_t langKind);
+// Writes StlText in code page 949, atomically. False (no file) when the document is not filled.
+// Raises EEncodingError (nothing written) for a character code page 949 cannot hold, EConvertError
+// for a bad frame rate, EFileError.
+bool Write2STL(const TSAMIFile& doc, const QString& fileName, double frameRate, int32_t langKind);
+
+// STL timecodes. Frame rate 29.97 uses drop-frame counting.
+int64_t StlTimecodeToMs(int h, int m, int s, int f, double frameRate);
+QString MsToStlTimecode(int64_t ms, double frameRate);  // negative times are written as 0

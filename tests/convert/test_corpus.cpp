@@ -1,0 +1,132 @@
+// Format detection, and every corpus file of the imported formats: recognised, imported, and for one
+// file per format the whole SAMI document compared with a golden file.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "ConvertTestUtil.h"
+#include "app/Env.h"
+#include "document/TextFile.h"
+
+namespace {
+
+TEST(Detect, FirstDecidingLineWins) {
+    struct {
+        const char* name;
+        const char* text;
+        bool wholeFile;
+        int code;
+    } cases[] = {
+        {"SRT", "1\n00:00:01,000 --> 00:00:02,000\nHi\n", true, ifSrt},
+        {"SRT with one-digit fields", "1\n0:00:1,000 --> 0:00:02,000\nHi\n", true, ifSrt},
+        {"SRT with a period", "1\n00:00:01.000 --> 00:00:02.000\nHi\n", true, ifNone},
+        {"SRT line before <SAMI>", "00:00:01,000 --> 00:00:02,000\n<SAMI>\n", true, ifSrt},
+        {"SAMI in any case", "<sami>\n00:00:01,000 --> 00:00:02,000\n", true, ifSAMI},
+        {"MicroDVD", "{0}{25}Hi\n", true, ifSub},
+        {"SubRip text", "[SUBTITLE]\n00:00:01.00,00:00:02.00\nHi\n", true, ifSubRip},
+        {"STL", "$FontName = Arial\n00:00:01:00 , 00:00:02:00 , Hi\n", true, ifSTL},
+        {"RT one line per cue", "<clear/><time begin=\"00:00:01.00\" end=\"00:00:02.00\"/>Hi\n", true, ifRT},
+        {"RT window", "<window duration=\"00:00:30.00\">\n<time begin=\"1\"/>Hi\n", true, ifRT},
+        {"RT time tag first", "<time begin=\"00:00:01.00\" end=\"00:00:02.00\"/><clear/>Hi\n", true, ifRT},
+        {"six SSA marker lines", "[Script Info]\nScriptType: v4.00+\n[Events]\nDialogue: a\nDialogue: b\nDialogue: c\n",
+         false, ifASS},
+        {"five marker lines of a longer file",
+         "[Script Info]\nScriptType: v4.00+\n[Events]\nDialogue: a\nDialogue: b\n", false, ifNone},
+        {"a whole short script",
+         "[Script Info]\n[Events]\nFormat: Start, End, Text\nDialogue: 0:00:01.00,0:00:02.00,a\n", true, ifASS},
+        {"indented marker lines",
+         " [Script Info]\n ScriptType: v4.00+\n x: y\n [Events]\n Dialogue: a\n Dialogue: b\n Dialogue: c\n", false,
+         ifASS},
+        {"lower-case dialogue is no marker",
+         "[Script Info]\n[Events]\ndialogue: a\ndialogue: b\ndialogue: c\ndialogue: d\n", true, ifNone},
+        {"plain text", "Hello\nWorld\n", true, ifNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DetectSubtitleFormatText(QString::fromUtf8(c.text), c.wholeFile), c.code) << c.name;
+}
+
+class DetectFile : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Write(const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(DetectFile, LimitsOfWhatIsRead) {
+    const QByteArray cue("1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n");
+    EXPECT_EQ(DetectSubtitleFormat(Write("a.srt", cue)), ifSrt);
+    EXPECT_EQ(DetectSubtitleFormat(Write("late.srt", QByteArray(4100, ' ') + "\n" + cue)), ifNone);
+    EXPECT_EQ(DetectSubtitleFormat(Write("lines.srt", QByteArray(200 * 2, '\n').replace("\n\n", "x\n") + cue)), ifNone);
+    EXPECT_EQ(DetectSubtitleFormat(Write("big.srt", cue + QByteArray(10485761, ' '))), ifNone);
+    EXPECT_EQ(DetectSubtitleFormat(dir.filePath(QStringLiteral("missing.srt"))), ifNone);
+    EXPECT_EQ(DetectSubtitleFormat(dir.path()), ifNone);
+    // A short script is only recognised when the whole file was read.
+    const QByteArray script("[Script Info]\n[Events]\nDialogue: 0:00:01.00,0:00:02.00,a\n");
+    EXPECT_EQ(DetectSubtitleFormat(Write("short.ass", script)), ifASS);
+    EXPECT_EQ(DetectSubtitleFormat(Write("long.ass", script + QByteArray(5000, '\n'))), ifNone);
+}
+
+struct TCorpusCase {
+    const char* file;
+    int code;
+    double frameRate;
+    int cues;
+    const char* golden;  // in tests/data/convert, or nullptr
+};
+
+const TCorpusCase kCorpus[] = {
+    {"srt/typical_extra_blank_line.srt", ifSrt, 0, 3, nullptr},
+    {"srt/typical_missing_sequence.srt", ifSrt, 0, 3, "srt_typical_missing_sequence.smi"},
+    {"srt/typical_utf16be.srt", ifSrt, 0, 3, nullptr},
+    {"srt/typical_with_byte_order_mark.srt", ifSrt, 0, 3, nullptr},
+    {"srt/utf16.srt", ifSrt, 0, 1, nullptr},
+    {"sub/sub_microdvd_with_styles.sub", ifSub, 23.976, 2, "sub_microdvd_with_styles.smi"},
+    {"sub/subsrt_sample.sub", ifSub, 25.0, 5, nullptr},
+    {"subviewer/sub_viewer.sub", ifSubRip, 0, 2, nullptr},
+    {"subviewer/sub_viewer_with_headers.sub", ifSubRip, 0, 2, "subviewer_with_headers.smi"},
+    {"stl/stl.stl", ifSTL, 25.0, 2, nullptr},
+    {"stl/stl_with_comments.stl", ifSTL, 25.0, 2, "stl_with_comments.smi"},
+    {"rt/simple.rt", ifRT, 0, 3, "rt_simple.smi"},
+    {"ass/ass_different_format3.ass", ifASS, 0, 1, nullptr},
+    {"ass/positioning.ass", ifASS, 0, 6, nullptr},
+    {"ass/subsrt_sample.ass", ifASS, 0, 1, nullptr},
+    {"ass/typical.ass", ifASS, 0, 3, "ass_typical.smi"},
+    {"ssa/subsrt_sample.ssa", ifASS, 0, 1, "ssa_subsrt_sample.smi"},
+};
+
+TEST(Corpus, EveryFileIsRecognisedAndImports) {
+    for (const TCorpusCase& c : kCorpus) {
+        SCOPED_TRACE(c.file);
+        const QString path = QStringLiteral(CALVETTA_CORPUS "/") + QString::fromLatin1(c.file);
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(DetectSubtitleFormat(path), c.code);
+        TSAMIFile doc;
+        TImportOptions o;
+        o.Header = DefaultHeader(QStringLiteral("golden"));
+        o.FrameRate = c.frameRate;
+        const TImportResult r = ImportFile(doc, c.code, path, o);
+        ASSERT_TRUE(r.Imported);
+        EXPECT_EQ(r.Cues, c.cues);
+        EXPECT_EQ(r.OutOfRange, 0);
+        // Every cue comes back out of the SRT export with its text.
+        const QString srt = SrtText(doc, doc.GetLangKind(0));
+        EXPECT_EQ(srt.count(QStringLiteral(" --> ")), c.cues);
+        if (!c.golden) continue;
+        const QString goldenPath = QStringLiteral(CALVETTA_TEST_DATA "/convert/") + QString::fromLatin1(c.golden);
+        const QString written = doc.WriteText();
+        if (qEnvironmentVariableIsSet("CALVETTA_WRITE_GOLDEN")) {
+            TTextFormat f;
+            f.Encoding = TTextEncoding::encUtf8;
+            WriteTextFile(goldenPath, written, f);
+        }
+        EXPECT_EQ(written, ReadTextFile(goldenPath));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,198 @@
+// Imports from text: each format's cue reading, times, line breaks, and cues out of the time range.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "ConvertTestUtil.h"
+#include "app/Env.h"
+#include "convert/ConvertUtil.h"
+#include "document/Errors.h"
+#include "document/TextFile.h"
+
+namespace {
+
+struct TImportCase {
+    const char* name;
+    int code;
+    double frameRate;
+    const char* input;
+    const char* syncs;  // SyncDump of the imported document
+    int outOfRange = 0;
+};
+
+void RunCases(const std::vector<TImportCase>& cases) {
+    for (const TImportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSAMIFile doc;
+        const TImportResult r = ImportText(doc, c.code, QString::fromUtf8(c.input), TestOptions(c.frameRate));
+        EXPECT_TRUE(r.Imported);
+        EXPECT_EQ(SyncDump(doc), QString::fromUtf8(c.syncs));
+        EXPECT_EQ(r.OutOfRange, c.outOfRange);
+    }
+}
+
+TEST(ImportSrt, CueReading) {
+    RunCases({
+        {"two cues", ifSrt, 0,
+         "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\nWorld\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nBye\r\n",
+         "1000 Hello<br>/World ; 2500 - ; 3000 Bye ; 4000 -"},
+        {"coordinates after the end time", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000 X1:10 X2:20\nHi\n",
+         "1000 Hi ; 2000 -"},
+        {"cues not parted by a blank line", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         "1000 A<br>/2<br>/00:00:03,000 --> 00:00:04,000<br>/B ; 2000 -"},
+        {"blank first text line clears at the start", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\n\nstray\n\n2\n00:00:05,000 --> 00:00:06,000\nB\n",
+         "1000 - ; 5000 B ; 6000 -"},
+        {"file ends on the time line", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000", "1000 - ; 2000 -"},
+        {"one-digit fields and hours past 99", ifSrt, 0, "1\n0:0:5,000 --> 100:00:00,000\nA\n", "5000 A ; 360000000 -"},
+        {"period before the milliseconds is no cue", ifSrt, 0, "1\n00:00:01.000 --> 00:00:02.000\nA\n", ""},
+        {"two spaces before the arrow is no cue", ifSrt, 0, "1\n00:00:01,000  --> 00:00:02,000\nA\n", ""},
+        {"hours beyond the time range are left out", ifSrt, 0,
+         "1\n999:00:00,000 --> 999:00:01,000\nA\nB\n\n2\n00:00:01,000 --> 00:00:02,000\nC\n", "1000 C ; 2000 -", 1},
+        {"hours beyond 64 bits are left out", ifSrt, 0, "1\n99999999999999999999:00:00,000 --> 00:00:01,000\nA\n", "",
+         1},
+    });
+}
+
+TEST(ImportSrt, AcuteAccentBecomesApostropheOnlyWhenAsked) {
+    const QString text = QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nIt\u00B4s\n");
+    for (bool special : {false, true}) {
+        TSAMIFile doc;
+        TImportOptions o = TestOptions();
+        o.SpecialChange = special;
+        ImportText(doc, ifSrt, text, o);
+        EXPECT_EQ(SyncDump(doc),
+                  special ? QStringLiteral("1000 It's ; 2000 -") : QStringLiteral("1000 It\u00B4s ; 2000 -"));
+    }
+}
+
+TEST(ImportSubRip, CueReading) {
+    RunCases({
+        {"centiseconds", ifSubRip, 0, "00:00:01.50,00:00:03.00\nHello\n", "1500 Hello ; 3000 -"},
+        {"[br] in any case", ifSubRip, 0, "00:00:01.00,00:00:02.00\nOne[BR]Two[br]Three\n",
+         "1000 One<br>/Two<br>/Three ; 2000 -"},
+        // The fraction is a decimal fraction of a second, whatever its number of digits.
+        {"one-digit fraction", ifSubRip, 0, "00:00:01.5,00:00:02.25\nA\n", "1500 A ; 2250 -"},
+        {"three-digit fraction", ifSubRip, 0, "00:00:01.500,00:00:02.001\nA\n", "1500 A ; 2001 -"},
+        {"header lines are skipped", ifSubRip, 0,
+         "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n[SUBTITLE]\n01:00:00.00,01:00:01.00\nA\n",
+         "3600000 A ; 3601000 -"},
+        {"minutes beyond 32 bits are left out", ifSubRip, 0,
+         "0:99999999999:0.00,0:99999999999:1.00\nA\n\n00:00:01.00,00:00:02.00\nB\n", "1000 B ; 2000 -", 1},
+    });
+}
+
+TEST(ImportSub, CueReading) {
+    RunCases({
+        {"line break and 23.976", ifSub, 23.976, "{0}{48}Hello|World\n", "0 Hello<br>/World ; 2002 -"},
+        {"25 fps", ifSub, 25.0, "{25}{50}A\n", "1000 A ; 2000 -"},
+        {"29.97 fps", ifSub, 29.97, "{1}{30}A\n", "33 A ; 1001 -"},
+        {"no text", ifSub, 25.0, "{10}{20}\n{30}{40}B\n", "400 - ; 800 - ; 1200 B ; 1600 -"},
+        {"codes stay in the text", ifSub, 25.0, "{0}{25}{y:i}A\n", "0 {y:i}A ; 1000 -"},
+        // 3,000,000 frames times 1,000 does not fit 32 bits; the time itself does.
+        {"frame beyond 2,147,483", ifSub, 25.0, "{3000000}{3000025}A\n", "120000000 A ; 120001000 -"},
+        {"time beyond 32 bits is left out", ifSub, 25.0, "{99999999999}{99999999999}A\n{0}{25}B\n", "0 B ; 1000 -", 1},
+        {"frame beyond 64 bits is left out", ifSub, 25.0, "{99999999999999999999999}{1}A\n", "", 1},
+    });
+}
+
+TEST(ImportSub, BadFrameRateIsRefused) {
+    for (double rate : {0.0, -25.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        TSAMIFile doc;
+        EXPECT_THROW(ImportText(doc, ifSub, QStringLiteral("{0}{25}A\n"), TestOptions(rate)), EConvertError) << rate;
+        EXPECT_FALSE(doc.Filled());
+    }
+}
+
+TEST(ImportRT, CueReading) {
+    RunCases({
+        {"one line per cue", ifRT, 0,
+         "<clear/><time begin=\"00:00:01.00\" end=\"00:00:02.50\"/>Hello<br/>World\n"
+         "<clear/><time begin=\"01:00:00.00\" end=\"01:00:01.00\"/>B\n",
+         "1000 Hello<br>/World ; 2500 - ; 3600000 B ; 3601000 -"},
+        {"bold left open goes on until closed", ifRT, 0,
+         "<clear/><time begin=\"00:00:01.00\" end=\"00:00:02.00\"/><b>A\n"
+         "<clear/><time begin=\"00:00:03.00\" end=\"00:00:04.00\"/>B</b>\n"
+         "<clear/><time begin=\"00:00:05.00\" end=\"00:00:06.00\"/>C\n",
+         "1000 <b>A ; 2000 - ; 3000 <b>B</b> ; 4000 - ; 5000 C ; 6000 -"},
+        {"back-to-back cues leave no clear between them", ifRT, 0,
+         "<clear/><time begin=\"00:00:01.00\" end=\"00:00:03.00\"/>A\n<clear/><time begin=\"00:00:03.00\" "
+         "end=\"00:00:04.00\"/>B\n",
+         "1000 A ; 3000 B ; 4000 -"},
+        {"window file: each cue lasts until the next, the last until the window ends", ifRT, 0,
+         "<window duration=\"00:00:30.00\" wordwrap=\"true\">\n<time begin=\"00:00:01.00\"/>\n<clear/>First\n"
+         "<time begin=\"5.5\"/>\n<clear/>Second\nline\n</window>\n",
+         "1000 First ; 5500 Second line ; 30000 -"},
+        {"time tag before the clear tag", ifRT, 0, "<time begin=\"00:00:01.00\" end=\"00:00:02.00\"/><clear/>A\n",
+         "1000 A ; 2000 -"},
+        {"last cue without end or window", ifRT, 0, "<time begin=\"00:00:01.00\"/>A\n", "1000 A ; 6000 -"},
+        {"begin beyond the time range is left out", ifRT, 0,
+         "<time begin=\"999:00:00.00\"/>A\n<time begin=\"00:00:01.00\" end=\"00:00:02.00\"/>B\n", "1000 B ; 2000 -", 1},
+        {"begin beyond 64 bits is left out", ifRT, 0, "<time begin=\"99999999999999999999\"/>A\n", "", 1},
+    });
+}
+
+TEST(ImportSTL, CueReading) {
+    RunCases({
+        {"25 fps", ifSTL, 25.0, "00:00:01:12,00:00:03:00,Hello|World\n", "1480 Hello<br>World ; 3000 -"},
+        {"settings and comments are skipped", ifSTL, 25.0,
+         "//Font\n$FontName = Arial\n\n00:00:01:00 , 00:00:02:00 , A\n", "1000 A ; 2000 -"},
+        {"drop frame at 29.97", ifSTL, 29.97, "00:01:00;02,00:10:00;00,A\n", "60060 A ; 600000 -"},
+        {"cues that meet leave no clear", ifSTL, 25.0, "00:00:01:00,00:00:02:00,A\n00:00:02:00,00:00:03:00,B\n",
+         "1000 A ; 2000 B ; 3000 -"},
+    });
+}
+
+TEST(ImportCommon, MissingOrEmptyFileLeavesTheDocumentAlone) {
+    TSAMIFile doc;
+    ImportText(doc, ifSrt, QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nKeep\n"), TestOptions());
+    const QString before = SyncDump(doc);
+    EXPECT_FALSE(ImportText(doc, ifSrt, QString(), TestOptions()).Imported);
+    EXPECT_FALSE(ImportSrt(doc, QStringLiteral("/nonexistent/x.srt"), false, TestHeader()).Imported);
+    EXPECT_EQ(SyncDump(doc), before);
+}
+
+TEST(ImportCommon, ParagraphClassComesFromTheFirstClassRule) {
+    EXPECT_EQ(ImportParagraphClass(TestHeader()), QStringLiteral("KRCC"));
+    EXPECT_EQ(ImportParagraphClass({QStringLiteral("<SAMI>"), QStringLiteral("<BODY>")}), QStringLiteral("ENCC"));
+    // Without a template the built-in header (class KR) carries the file's name as its title.
+    TImportOptions o;
+    o.Title = QStringLiteral("movie.srt");
+    const TImportText t = BuildImportText(ifSrt, QStringLiteral("1\n00:00:01,000 --> 00:00:02,000\nA\n"), o);
+    EXPECT_EQ(t.ParagraphClass, QStringLiteral("KR"));
+    EXPECT_TRUE(t.Sami.contains(QStringLiteral("<Title>movie.srt</Title>")));
+    EXPECT_TRUE(t.Sami.contains(QStringLiteral("<SYNC Start=1000><P Class=KR>\r\nA<br>\r\n")));
+}
+
+TEST(ImportCommon, CuesLeftOutAreCountedInTheLog) {
+    QTemporaryDir root;
+    const QByteArray oldXdg = qgetenv("XDG_CONFIG_HOME"), oldHome = qgetenv("HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
+    qputenv("HOME", QFile::encodeName(root.filePath(QStringLiteral("home"))));
+    const QString prog = root.filePath(QStringLiteral("prog")) + QLatin1Char('/');
+    QDir().mkpath(prog);
+    {
+        TMyEnv env(prog);
+        env.FLogLevel = 1;
+        MyEnv = &env;
+        TSAMIFile doc;
+        const TImportResult r =
+            ImportText(doc, ifSub, QStringLiteral("{99999999999}{99999999999}A\n{0}{25}B\n"), TestOptions());
+        MyEnv = nullptr;
+        EXPECT_EQ(r.OutOfRange, 1);
+        QString log;
+        for (const QString& f : QDir(env.LogFolder()).entryList(QDir::Files)) log += ReadTextFile(env.LogFolder() + f);
+        EXPECT_TRUE(log.contains(QStringLiteral("MicroDVD import: 1 cue(s) outside the time range left out")))
+            << log.toStdString();
+    }
+    qputenv("XDG_CONFIG_HOME", oldXdg);
+    qputenv("HOME", oldHome);
+    if (oldXdg.isNull()) qunsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
