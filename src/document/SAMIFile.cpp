@@ -27,8 +27,8 @@ QString TrimLeftBlanks(const QString& s) {
 // instead of one per node, no per-block malloc header, and freeing a document does not leave hundreds
 // of thousands of small chunks for malloc to merge later. When the last node is freed the slabs go
 // back to the system, except the first 32 MB: the next document (the views reload the document on
-// every page switch) then finds its memory ready instead of faulting in fresh pages. Guarded by a spin flag: documents live on one thread, so it is never contended
-// in practice, but a script or a worker may still build one elsewhere.
+// every page switch) then finds its memory ready instead of faulting in fresh pages. Guarded by a spin flag: documents
+// live on one thread, so it is never contended in practice, but a script or a worker may still build one elsewhere.
 class TNodePool {
 public:
     void* Allocate() {
@@ -434,6 +434,7 @@ TSAMIFile::~TSAMIFile() = default;
 
 void TSAMIFile::Init() {
     fFilled = false;
+    fSyncLikeTags = false;
     FFontColor = QStringLiteral("clWhite");
     LangKind.Clear();
     IDKind.Clear();

@@ -110,13 +110,21 @@ bool SyncTagValue(QStringView x, QStringView& digits) {
     if (n > kLen + 1 && n <= kLen + 11 && x[n - 1] == QLatin1Char('>') &&
         std::equal(kUsual, kUsual + kLen, reinterpret_cast<const char16_t*>(x.utf16()))) {
         bool allDigits = true;
-        for (qsizetype i = kLen; i < n - 1 && allDigits; ++i) allDigits = x[i] >= QLatin1Char('0') && x[i] <= QLatin1Char('9');
+        for (qsizetype i = kLen; i < n - 1 && allDigits; ++i)
+            allDigits = x[i] >= QLatin1Char('0') && x[i] <= QLatin1Char('9');
         if (allDigits) {
             digits = x.mid(kLen, n - 1 - kLen);
             return true;
         }
     }
     return MatchSyncTag(x, digits);
+}
+
+// "<SYNC" in any case followed by a blank or ">": what a reader takes for a sync tag.
+bool LooksLikeSyncTag(QStringView x) {
+    if (x.size() < 6 || !StartsCi(x, QLatin1String("<SYNC"))) return false;
+    const QChar c = x[5];
+    return c == QLatin1Char('>') || c.unicode() <= 0x20;
 }
 
 // An optionally signed run of digits as a 32-bit value; false when it does not fit.
@@ -240,11 +248,12 @@ struct TBodyChunk {
     int Lines = 0;  // line breaks before Begin
     std::vector<TSAMINode*> Items;
     int Syncs = 0;
-    bool Closed = false;  // met </BODY> or </SAMI>; Closing holds that tag
+    bool SyncLike = false;  // met a tag that begins like a sync tag but is none
+    bool Closed = false;    // met </BODY> or </SAMI>; Closing holds that tag
     QString Closing;
     bool Failed = false;  // a sync value beyond 32 bits; Error says which
     EConvertError Error{QString()};
-    std::exception_ptr Crash;  // anything else that went wrong
+    std::exception_ptr Crash;       // anything else that went wrong
     TSAMIReader::TMark Stop{0, 0};  // where reading ended
 };
 
@@ -384,7 +393,10 @@ void ParseBody(const TSAMIFile& doc, const QString& buffer, TBodyChunk& c, bool 
                 case u's':
                 case 0x017F: {  // caseless matching pairs the long s with S
                     QStringView digits;
-                    if (!SyncTagValue(X, digits)) break;
+                    if (!SyncTagValue(X, digits)) {
+                        c.SyncLike = c.SyncLike || LooksLikeSyncTag(X);
+                        break;
+                    }
                     flush();
                     int32_t v = 0;
                     if (!SyncDigitsValue(digits, v)) {
@@ -432,13 +444,11 @@ void ParseBody(const TSAMIFile& doc, const QString& buffer, TBodyChunk& c, bool 
                         // The line break right after a comment belongs to it.
                         const TSAMIReader::TMark mark = r.Mark();
                         QStringView next;
-                        if (!(r.ReadText(next) == TTextType::ttEndNL && next == QLatin1String("\r\n")))
-                            r.Restore(mark);
+                        if (!(r.ReadText(next) == TTextType::ttEndNL && next == QLatin1String("\r\n"))) r.Restore(mark);
                         continue;
                     }
                     break;
-                default:
-                    break;
+                default: break;
             }
             if (c.Closed || c.Failed) break;
         }
@@ -520,7 +530,8 @@ std::vector<TBodyChunk> SplitBody(const QString& buffer, TSAMIReader::TMark star
     const qsizetype parts = qMin(maxParts, len / qMax<qsizetype>(1, gPartChars));
     for (qsizetype k = 1; k < parts; ++k) {
         const qsizetype from = qMax(start.Pos + len / parts * k, chunks.back().Begin + 1);
-        const qsizetype q = FindSyncPiece(buffer, from, qMin(buffer.size(), from + qMax<qsizetype>(gPartChars / 2, 64)));
+        const qsizetype q =
+            FindSyncPiece(buffer, from, qMin(buffer.size(), from + qMax<qsizetype>(gPartChars / 2, 64)));
         if (q < 0) continue;
         chunks.back().End = q;
         TBodyChunk c;
@@ -634,6 +645,7 @@ void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
         TBodyChunk& c = chunks[used];
         BODY.Append(c.Items, c.Syncs);
         c.Items.clear();
+        fSyncLikeTags = fSyncLikeTags || c.SyncLike;
         if (c.Crash || c.Failed || c.Closed) break;
     }
     if (used == chunks.size()) used = chunks.size() - 1;
