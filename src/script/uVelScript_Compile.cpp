@@ -300,6 +300,10 @@ QString TVelCompiler::Impl::Statement(int i, const QString& text) {
         // A file that includes itself, directly or through others, would never finish loading.
         if (S.IncludeStack().contains(canonical))
             Error(QStringLiteral("INCLUDE: '") + name + QStringLiteral("' 파일을 순환하여 포함할 수 없습니다"));
+        // Each file of a chain is compiled inside the one that includes it: the same limits as calls.
+        if (S.IncludeStack().size() >= S.Options().MaxCallDepth || VelStackNearlyFull())
+            Error(QStringLiteral("INCLUDE: 파일 포함이 너무 깊습니다: '") + name + QStringLiteral("' (") +
+                  QString::number(S.Options().MaxCallDepth) + QStringLiteral("단계 초과)"));
         S.LoadFromFile(path);
         return QString();
     }

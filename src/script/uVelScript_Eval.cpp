@@ -93,15 +93,6 @@ uintptr_t StackLowEnd() {
     return low;
 }
 
-// A deep recursion ends as a script error well before the thread's stack would run out, whatever the
-// depth limit and the stack size of the host thread.
-bool StackNearlyFull() {
-    char probe = 0;
-    const uintptr_t low = StackLowEnd();
-    const auto here = reinterpret_cast<uintptr_t>(&probe);
-    return low != 0 && here > low && here - low < 256 * 1024;
-}
-
 // Joins two values as texts; an integer side is written straight into the result.
 TVelValue Concat(const TVelValue& a, const TVelValue& b) {
     auto digits = [](const TVelValue& v, char16_t* end) {
@@ -130,7 +121,9 @@ TVelValue Concat(const TVelValue& a, const TVelValue& b) {
 
 TEvalItem Typed(const TVelValue& v) { return TEvalItem{v, v.Type(), false}; }
 
-bool ValueIsTrue(const TVelValue& v) { return v.IsInt() ? v.Int() != 0 : IsTrue(v.Text()); }
+// An integer the engine made has the canonical text, true exactly when it is not 0; any other value is
+// read by the text rule (an integer written "-0" or "+0" is true like its text).
+bool ValueIsTrue(const TVelValue& v) { return v.IsLazyInt() ? v.Int() != 0 : IsTrue(v.Text()); }
 
 bool IsNumeric(TOperandType t) { return t == TOperandType::otInt || t == TOperandType::otReal; }
 bool IsLogical(TOperandType t) { return t == TOperandType::otBool || t == TOperandType::otInt; }
@@ -173,6 +166,14 @@ std::shared_ptr<TCompiledExpr> Build(const std::vector<TToken>& tokens, const TV
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
+
+// A deep recursion ends as a script error well before the thread's stack would run out.
+bool VelStackNearlyFull() {
+    char probe = 0;
+    const uintptr_t low = StackLowEnd();
+    const auto here = reinterpret_cast<uintptr_t>(&probe);
+    return low != 0 && here > low && here - low < 256 * 1024;
+}
 
 void TVelUserModule::Log(TVelLogType t, const QString& msg) const {
     if (FScript->Logs(t)) FScript->LogMessage(t, FScript->LinePrefix(FCurrLineNum) + msg);
@@ -240,7 +241,7 @@ TVelValue TVelEvaluator::Call(TVelUserModule& m, const TPostItem& it, std::vecto
     TVelModule* mod = it.Func ? it.Func : m.GetModuleRef(it.Name);
     if (!mod) m.RunError(QStringLiteral("'") + it.Name + QStringLiteral("' 함수를 찾을 수 없습니다"));
     if (auto* user = dynamic_cast<TVelUserModule*>(mod)) {
-        if (s.FCallDepth >= s.FOptions.MaxCallDepth || StackNearlyFull())
+        if (s.FCallDepth >= s.FOptions.MaxCallDepth || VelStackNearlyFull())
             m.RunError(QStringLiteral("함수 호출이 너무 깊습니다: '") + it.Name + QStringLiteral("' (") +
                        QString::number(s.FOptions.MaxCallDepth) + QStringLiteral("단계 초과)"));
         std::unique_ptr<TVelUserModule> inst = user->Duplicate();
