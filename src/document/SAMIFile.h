@@ -210,7 +210,9 @@ public:
     void WriteStripText(const QString& sFileName) const;
     void ChangeHeader(const TStrList& strList);
     void ChangeHeaderValue(const QString& header, const QString& value);
-    bool ClassAddAll(const QString& className);
+    // Gives every paragraph the first class of the header template ClassName. A document with two or
+    // more languages is refused and left as it was: false, with the text to show the user in Refusal.
+    bool ClassAddAll(const QString& className, QString* refusal = nullptr);
 
     // ---- Sync, line and caption operations (SAMIFile_Sync.cpp) ----
     bool SyncAdjust(int64_t startSync, int64_t endSync, int32_t adjust);
