@@ -39,3 +39,11 @@ class EListError : public ECalvettaError {
 public:
     using ECalvettaError::ECalvettaError;
 };
+
+// A pattern ran into the matcher's step or memory limit: the search has no answer, neither a match nor
+// a non-match, so it must not be taken for either. Message names the pattern.
+class ERegExprLimit : public ECalvettaError {
+public:
+    ERegExprLimit(QString message, QString pattern) : ECalvettaError(std::move(message)), Pattern(std::move(pattern)) {}
+    QString Pattern;
+};

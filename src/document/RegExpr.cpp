@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QMutex>
 
+#include "document/Errors.h"
+
 struct TRegExprCode {
     pcre2_code_16* Code = nullptr;
     bool Jit = false;
@@ -41,22 +43,38 @@ uint32_t Pcre2Options(uint32_t o) {
     return r;
 }
 
-// Large subjects with ".*" patterns need more JIT stack than the 32 KB default.
-struct JitStack {
-    pcre2_jit_stack_16* Stack = pcre2_jit_stack_create_16(64 * 1024, 8 * 1024 * 1024, nullptr);
+// The limits a search may use. Patterns that repeat a group ("^(.|\\n)*$", "^(\\w+|\\W)*$") need stack in
+// proportion to the subject: a few megabytes of text take up to some hundred megabytes, which JIT code
+// goes through in a fraction of a second. Each thread keeps a small stack for the usual searches; one
+// that outgrows it runs again on a large stack made for that search and freed after it, so the memory
+// goes back at once. The step limit (counted afresh at every start position) stays at PCRE2's
+// 10 million, which ordinary patterns never come near and which ends a runaway one within a few tenths
+// of a second.
+constexpr std::size_t kJitStackUsual = std::size_t(8) << 20;
+constexpr std::size_t kJitStackLarge = std::size_t(256) << 20;
+constexpr uint32_t kHeapLimitKiB = 256 * 1024;  // the interpreter's frames, when JIT is not available
+constexpr uint32_t kMatchLimit = 10'000'000;
+
+struct TMatchContext {
+    pcre2_jit_stack_16* Stack;
     pcre2_match_context_16* Context = pcre2_match_context_create_16(nullptr);
-    JitStack() {
-        if (Stack && Context) pcre2_jit_stack_assign_16(Context, nullptr, Stack);
+    explicit TMatchContext(std::size_t stackMax) : Stack(pcre2_jit_stack_create_16(64 * 1024, stackMax, nullptr)) {
+        if (!Context) return;
+        if (Stack) pcre2_jit_stack_assign_16(Context, nullptr, Stack);
+        pcre2_set_heap_limit_16(Context, kHeapLimitKiB);
+        pcre2_set_match_limit_16(Context, kMatchLimit);
     }
-    ~JitStack() {
+    ~TMatchContext() {
         pcre2_match_context_free_16(Context);
         pcre2_jit_stack_free_16(Stack);
     }
+    TMatchContext(const TMatchContext&) = delete;
+    TMatchContext& operator=(const TMatchContext&) = delete;
 };
 
 pcre2_match_context_16* ThreadMatchContext() {
-    thread_local JitStack js;
-    return js.Context;
+    thread_local TMatchContext mc(kJitStackUsual);
+    return mc.Context;
 }
 
 std::shared_ptr<const TRegExprCode> Compile(const QString& pattern, uint32_t options, QString& error) {
@@ -119,11 +137,21 @@ bool TRegExpr::Run(qsizetype offset, uint32_t flags) {
     auto* md = static_cast<pcre2_match_data_16*>(fMatchData);
     const auto* subject = reinterpret_cast<PCRE2_SPTR16>(fSubject.utf16());
     int rc = pcre2_match_16(fCode->Code, subject, fSubject.size(), offset, flags, md, ThreadMatchContext());
-    if (rc == PCRE2_ERROR_JIT_STACKLIMIT)
-        rc = pcre2_match_16(fCode->Code, subject, fSubject.size(), offset, flags | PCRE2_NO_JIT, md, nullptr);
-    // Any error (match limit, depth limit) counts as no match: the callers treat "no match" as a result.
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        const TMatchContext large(kJitStackLarge);
+        rc = pcre2_match_16(fCode->Code, subject, fSubject.size(), offset, flags, md, large.Context);
+    }
     fMatched = rc >= 0;
-    return fMatched;
+    if (rc >= 0 || rc == PCRE2_ERROR_NOMATCH) return fMatched;
+    // A limit (steps, depth, memory, JIT stack) cut the search short. The interpreter is not tried after
+    // the JIT code: it would need more memory and far more time. Callers take "no match" as an answer,
+    // which this is not.
+    PCRE2_UCHAR16 buf[256];
+    pcre2_get_error_message_16(rc, buf, 256);
+    throw ERegExprLimit(QStringLiteral("정규식 [") + fPattern +
+                            QStringLiteral("] 을(를) 검사하다가 한도에 걸려 끝내지 못했습니다 (") +
+                            QString::fromUtf16(reinterpret_cast<const char16_t*>(buf)) + QLatin1Char(')'),
+                        fPattern);
 }
 
 bool TRegExpr::Exec(const QString& subject, qsizetype offset) {

@@ -37,8 +37,10 @@ public:
     QString Expression() const { return fPattern; }
 
     // Searches Subject from the 0-based code unit Offset. The subject is kept (shared, not copied).
+    // A search that runs into the matcher's limits (a pattern that backtracks without end) raises
+    // ERegExprLimit instead of answering: it found neither a match nor the absence of one.
     bool Exec(const QString& subject, qsizetype offset = 0);
-    // The next match after the last one; an empty match never repeats at the same place.
+    // The next match after the last one; an empty match never repeats at the same place. Raises as Exec.
     bool ExecNext();
 
     // Groups are numbered from 1 in the order of their opening parentheses; 0 is the whole match.
@@ -49,7 +51,7 @@ public:
     QStringList Groups() const;           // groups 1..n as texts
 
     // Replaces matches in Subject; in Replacement "$n" and "${n}" insert group n, "$$" a "$".
-    // All matches when All is set, else only the first.
+    // All matches when All is set, else only the first. Raises as Exec.
     QString Replace(const QString& subject, const QString& replacement, bool all = true);
 
     // One-shot helpers with the default options.

@@ -7,7 +7,8 @@
 #include "document/uTimeCode.h"
 
 #include <algorithm>
-#include <atomic>
+#include <QMutex>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -27,12 +28,14 @@ QString TrimLeftBlanks(const QString& s) {
 // instead of one per node, no per-block malloc header, and freeing a document does not leave hundreds
 // of thousands of small chunks for malloc to merge later. When the last node is freed the slabs go
 // back to the system, except the first 32 MB: the next document (the views reload the document on
-// every page switch) then finds its memory ready instead of faulting in fresh pages. Guarded by a spin flag: documents live on one thread, so it is never contended
-// in practice, but a script or a worker may still build one elsewhere.
+// every page switch) then finds its memory ready instead of faulting in fresh pages. Guarded by a mutex whose
+// uncontended path is one atomic exchange each way, as cheap as a spin flag; but the loader's threads do
+// meet here (a batch each few hundred nodes), and with more threads than cores a waiter must sleep rather
+// than spin through its time slice while the holder is pre-empted.
 class TNodePool {
 public:
     void* Allocate() {
-        Lock();
+        const std::lock_guard<QBasicMutex> guard(fLock);
         void* p;
         if (fFree) {
             p = fFree;
@@ -43,12 +46,11 @@ public:
             fCur += kBlock;
         }
         ++fLive;
-        Unlock();
         return p;
     }
     // Up to n blocks under one lock; returns how many (all of them unless memory ran out).
     std::size_t AllocateMany(void** out, std::size_t n) {
-        Lock();
+        const std::lock_guard<QBasicMutex> guard(fLock);
         std::size_t k = 0;
         try {
             for (; k < n; ++k) {
@@ -63,20 +65,16 @@ public:
                 ++fLive;
             }
         } catch (...) {
-            Unlock();
             if (k == 0) throw;
-            return k;
         }
-        Unlock();
         return k;
     }
     void Release(void* p) {
-        Lock();
+        const std::lock_guard<QBasicMutex> guard(fLock);
         auto* b = static_cast<TFreeBlock*>(p);
         b->Next = fFree;
         fFree = b;
         if (--fLive == 0) ReleaseAll();
-        Unlock();
     }
 
 private:
@@ -88,12 +86,6 @@ private:
     static constexpr std::size_t kPerSlab = 1024;
     static constexpr std::size_t kKeptSlabs = (std::size_t(32) << 20) / (kBlock * kPerSlab);
 
-    void Lock() {
-        while (fBusy.test_and_set(std::memory_order_acquire))
-            while (fBusy.test(std::memory_order_relaxed)) {
-            }
-    }
-    void Unlock() { fBusy.clear(std::memory_order_release); }
     void NewSlab() {
         if (fNextSlab < fSlabs.size()) {
             fCur = fSlabs[fNextSlab++];
@@ -119,7 +111,7 @@ private:
         fCur = fEnd = nullptr;
     }
 
-    std::atomic_flag fBusy = ATOMIC_FLAG_INIT;
+    QBasicMutex fLock;
     TFreeBlock* fFree = nullptr;
     char* fCur = nullptr;
     char* fEnd = nullptr;
@@ -434,6 +426,7 @@ TSAMIFile::~TSAMIFile() = default;
 
 void TSAMIFile::Init() {
     fFilled = false;
+    fSyncLikeTags = false;
     FFontColor = QStringLiteral("clWhite");
     LangKind.Clear();
     IDKind.Clear();

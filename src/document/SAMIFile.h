@@ -94,7 +94,7 @@ public:
     int Count() const { return static_cast<int>(fItems.size()); }
     TSAMINode* Items(int index) const { return fItems[index]; }
     TSAMINode* operator[](int index) const { return fItems[index]; }
-    int Add(TSAMINode* aNode);  // takes ownership
+    int Add(TSAMINode* aNode);                                     // takes ownership
     void Append(const std::vector<TSAMINode*>& nodes, int syncs);  // takes ownership; Syncs of them are syncs
     void Insert(int index, TSAMINode* aNode);
     void Delete(int aIndex);  // ignores bad indexes
@@ -186,6 +186,9 @@ public:
     // Loads the document from SAMI text, replacing everything it held. Never rejects text; a sync value
     // beyond 32 bits raises EConvertError naming its line (the document is then left unfilled).
     void LoadSAMI(const QString& buffer, TSMILoadOptions options);
+    // The last load met tags that begin like a sync tag ("<SYNC" and a blank or ">") yet gave no sync at
+    // all: the file is written in a way the loader does not read, and its captions sit in raw text.
+    bool SyncTagsUnread() const { return fSyncLikeTags && BODY.SyncCount() == 0; }
     void SetSAMI(const TStrList& lines, TSMILoadOptions options);
     void SetSAMI(const QString& fileName, TSMILoadOptions options);  // raises EFileError
     void SetSAMI(ISAMIEditor& edit, TSMILoadOptions options);
@@ -207,7 +210,9 @@ public:
     void WriteStripText(const QString& sFileName) const;
     void ChangeHeader(const TStrList& strList);
     void ChangeHeaderValue(const QString& header, const QString& value);
-    bool ClassAddAll(const QString& className);
+    // Gives every paragraph the first class of the header template ClassName. A document with two or
+    // more languages is refused and left as it was: false, with the text to show the user in Refusal.
+    bool ClassAddAll(const QString& className, QString* refusal = nullptr);
 
     // ---- Sync, line and caption operations (SAMIFile_Sync.cpp) ----
     bool SyncAdjust(int64_t startSync, int64_t endSync, int32_t adjust);
@@ -239,6 +244,7 @@ public:
     TCaptionNum CaptionNum() const { return FCaptionNum; }
 
     bool fFilled = false;
+    bool fSyncLikeTags = false;  // the last load met a tag that begins like a sync tag
     int fLineCount = 0;
     TSAMIFont FFont;
     QString FFontColor = QStringLiteral("clWhite");

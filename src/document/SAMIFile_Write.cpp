@@ -1,7 +1,6 @@
 // TSAMIFile writing (file, line list, editor, plain text) and the header changes.
 #include "SAMIFile.h"
 
-#include "app/fMsg.h"
 #include "document/Errors.h"
 #include "document/RegExpr.h"
 #include "document/SAMIEditor.h"
@@ -285,9 +284,10 @@ void TSAMIFile::ChangeHeaderValue(const QString& header, const QString& value) {
     ParseHeader();
 }
 
-bool TSAMIFile::ClassAddAll(const QString& className) {
+bool TSAMIFile::ClassAddAll(const QString& className, QString* refusal) {
+    if (refusal) refusal->clear();
     if (LangKind.Count() >= 2) {
-        ShowMessageBox(QStringLiteral("언어개수가 1개를 초과한 경우는 수정할 수 없습니다"), mbOK, mkInformation);
+        if (refusal) *refusal = QStringLiteral("언어개수가 1개를 초과한 경우는 수정할 수 없습니다");
         return false;
     }
     const auto& load = SAMIServices().LoadHeader;

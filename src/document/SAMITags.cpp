@@ -5,9 +5,13 @@
 
 namespace SAMIPatterns {
 const QString ClassRulePattern = QStringLiteral("^[ \\t]*\\x2E([a-zA-Z0-9_-]+)([\\s\\x7B].*)?$");
-const QString SyncTagPattern = QStringLiteral("^<SYNC[ \\t]+START[ \\t]*=[ \\t]*([-+]?[0-9]+)(ms)?[ \\t]*>$");
+// Values may stand in double or single quotes, as other editors write them; "(?|" numbers the groups of
+// each alternative alike, so the value keeps its group number however it is written.
+const QString SyncTagPattern = QStringLiteral(
+    "^<SYNC[ \\t]+START[ \\t]*=[ \\t]*(?|\"([-+]?[0-9]+)(ms)?\"|'([-+]?[0-9]+)(ms)?'|([-+]?[0-9]+)(ms)?)[ \\t]*>$");
 const QString ParagraphClassPattern = QStringLiteral(
-    "^<P[ \\t]+CLASS[ \\t]*=[ \\t]*([A-Za-z0-9_]+)([ \\t]+ID[ \\t]*=[ \\t]*)?([A-Za-z0-9_-]+)?[ \\t]*>$");
+    "^<P[ \\t]+CLASS[ \\t]*=[ \\t]*(?|\"([A-Za-z0-9_]+)\"|'([A-Za-z0-9_]+)'|([A-Za-z0-9_]+))([ \\t]+ID[ \\t]*=[ \\t]*)?"
+    "(?|\"([A-Za-z0-9_-]+)\"|'([A-Za-z0-9_-]+)'|([A-Za-z0-9_-]+))?[ \\t]*>$");
 const QString ParagraphTagPattern = QStringLiteral("^<P([ \\t]*|[ \\t][^>]*)>$");
 const QString TagsOnlyPattern = QStringLiteral("\\A(\\s*<[^>]*>\\s*)*\\Z");
 const QString NbspOnlyPattern = QStringLiteral("\\A\\s*&nbsp;\\s*(<[^>]*>\\s*)*\\Z");
@@ -46,6 +50,8 @@ inline bool IsWord(char16_t c) {
            c == 0x212A;
 }
 
+inline bool IsIdChar(char16_t c) { return IsWord(c) || c == u'-'; }
+
 struct Cursor {
     const char16_t* p;
     qsizetype n;
@@ -70,7 +76,36 @@ struct Cursor {
         }
         return false;
     }
+    // The opening quote of a quoted value (taken), or 0 when the value is bare.
+    char16_t OpenQuote() {
+        if (!At(u'"') && !At(u'\'')) return 0;
+        return p[i++];
+    }
 };
+
+// A run of at least one character In accepts, or false.
+bool Run(Cursor& c, bool (*in)(char16_t)) {
+    const qsizetype s = c.i;
+    while (c.i < c.n && in(c.p[c.i])) ++c.i;
+    return c.i > s;
+}
+
+// A value as the patterns' "(?|\"(v)\"|'(v)'|(v))" read it, V being a run of characters In accepts.
+// After an opening quote the value must close with the same quote (backtracking into the value never
+// helps: the character after a shorter value is one of its own, never a quote), and the bare form cannot
+// start with a quote. [V0, V1) is the value without its quotes; on failure the cursor stays where it was.
+bool QuotedOrBare(Cursor& c, bool (*in)(char16_t), qsizetype& v0, qsizetype& v1) {
+    const qsizetype s = c.i;
+    const char16_t q = c.OpenQuote();
+    v0 = c.i;
+    if (!Run(c, in) || (q && !c.At(q))) {
+        c.i = s;
+        return false;
+    }
+    v1 = c.i;
+    if (q) ++c.i;
+    return true;
+}
 
 }  // namespace
 
@@ -81,15 +116,22 @@ bool MatchSyncTag(QStringView x, QStringView& digits) {
     if (!c.At(u'=')) return false;
     ++c.i;
     c.Blanks();
+    const char16_t quote = c.OpenQuote();
     const qsizetype start = c.i;
     if (c.At(u'-') || c.At(u'+')) ++c.i;
     const qsizetype d0 = c.i;
     while (c.i < c.n && IsDigit(c.p[c.i])) ++c.i;
     if (c.i == d0) return false;
-    digits = x.mid(start, c.i - start);
+    const qsizetype end = c.i;
     c.Lit("MS");
+    if (quote) {
+        if (!c.At(quote)) return false;
+        ++c.i;
+    }
     c.Blanks();
-    return c.EndsWithGt();
+    if (!c.EndsWithGt()) return false;
+    digits = x.mid(start, end - start);
+    return true;
 }
 
 bool MatchParagraphTag(QStringView x) {
@@ -110,10 +152,9 @@ bool MatchParagraphClass(QStringView x, QStringView& cls, QStringView& id) {
     if (!c.At(u'=')) return false;
     ++c.i;
     c.Blanks();
-    const qsizetype c0 = c.i;
-    while (c.i < c.n && IsWord(c.p[c.i])) ++c.i;
-    if (c.i == c0) return false;
-    const QStringView clsView = x.mid(c0, c.i - c0);
+    qsizetype c0 = 0, c1 = 0;
+    if (!QuotedOrBare(c, IsWord, c0, c1)) return false;
+    const QStringView clsView = x.mid(c0, c1 - c0);
     // Optional " ID =" (backtracks to before it when it is not complete).
     const qsizetype save = c.i;
     if (c.Blanks() == 0 || !c.Lit("ID")) {
@@ -127,10 +168,11 @@ bool MatchParagraphClass(QStringView x, QStringView& cls, QStringView& id) {
             c.Blanks();
         }
     }
-    // Group 3 continues the class characters with "-"; a shorter class never changes where it ends.
-    const qsizetype i0 = c.i;
-    while (c.i < c.n && (IsWord(c.p[c.i]) || c.p[c.i] == u'-')) ++c.i;
-    const QStringView idView = x.mid(i0, c.i - i0);
+    // Group 3 is optional; a bare one continues the class characters with "-", and a shorter class never
+    // changes where it ends.
+    qsizetype i0 = c.i, i1 = c.i;
+    if (!QuotedOrBare(c, IsIdChar, i0, i1)) i0 = i1 = c.i;  // no value; an unclosed quote fails the tail too
+    const QStringView idView = x.mid(i0, i1 - i0);
     c.Blanks();
     if (!c.EndsWithGt()) {
         // With the ID part taken, a failure could still succeed without it only if the subject after the
@@ -157,8 +199,8 @@ bool RemoveTrailingBr(QString& text) {
     const QStringView t(text);  // reads must not copy a shared text
     // Only blanks and line breaks may follow the last mark.
     qsizetype end = text.size();
-    while (end > 0 && (IsSpTab(t[end - 1].unicode()) || t[end - 1] == QLatin1Char('\r') ||
-                       t[end - 1] == QLatin1Char('\n')))
+    while (end > 0 &&
+           (IsSpTab(t[end - 1].unicode()) || t[end - 1] == QLatin1Char('\r') || t[end - 1] == QLatin1Char('\n')))
         --end;
     // So the last mark, if any, is the one the text's last visible characters make.
     if (end < 4 || FindBrMark(t.mid(end - 4, 4)) != 0) return false;

@@ -105,15 +105,16 @@ int32_t ParseClockTime(const QString& text) {
     return static_cast<int32_t>(r);
 }
 
+// The sync helpers read a value in quotes as the loader does («Start="9209"»); the quotes stay as they are.
 int32_t SyncValueOfTag(const QString& line) {
-    TRegExpr re(QStringLiteral("<SYNC[ \\t]*START[ \\t]*=[ \\t]*([-+]?[0-9]+)([^0-9].*|)$"));
+    TRegExpr re(QStringLiteral("<SYNC[ \\t]*START[ \\t]*=[ \\t]*[\"']?([-+]?[0-9]+)([^0-9].*|)$"));
     int32_t v = 0;
     if (!re.Exec(line) || !ToInt32(re.Match(1), v)) return NO_SYNC_VALUE;
     return v;
 }
 
 int32_t ExtractSyncTag(const QString& line, QString& tag) {
-    TRegExpr re(QStringLiteral("(<[ \\t]*SYNC\\s+START\\s*=\\s*)([-+]?[0-9]+)([^>]*>)"));
+    TRegExpr re(QStringLiteral("(<[ \\t]*SYNC\\s+START\\s*=\\s*[\"']?)([-+]?[0-9]+)([^>]*>)"));
     int32_t v = 0;
     if (!re.Exec(line) || !ToInt32(re.Match(2), v)) return NO_SYNC_TAG;
     tag = re.Match(1) + re.Match(2) + re.Match(3);
@@ -121,7 +122,7 @@ int32_t ExtractSyncTag(const QString& line, QString& tag) {
 }
 
 bool ReplaceSyncValue(QString& line, int64_t value) {
-    TRegExpr re(QStringLiteral("^(.*SYNC[ \\t]*START[ \\t]*=[ \\t]*)([-+]?[0-9]+)(.*)$"));
+    TRegExpr re(QStringLiteral("^(.*SYNC[ \\t]*START[ \\t]*=[ \\t]*[\"']?)([-+]?[0-9]+)(.*)$"));
     if (!re.Exec(line)) return false;
     line = re.Match(1) + QString::number(value) + re.Match(3);
     return true;

@@ -475,6 +475,10 @@ private:
     qint64 FSteps = 0;
 };
 
+// Whether the calling thread's stack is close to its end: nesting (function calls, INCLUDE chains) stops
+// there with a script error, whatever the depth limit and the host thread's stack size.
+bool VelStackNearlyFull();
+
 // The process-wide keyword set of the language.
 bool IsKeyword(const QString& name);
 // An ASCII letter followed by ASCII letters, digits or "_".

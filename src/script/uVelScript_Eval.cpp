@@ -93,15 +93,6 @@ uintptr_t StackLowEnd() {
     return low;
 }
 
-// A deep recursion ends as a script error well before the thread's stack would run out, whatever the
-// depth limit and the stack size of the host thread.
-bool StackNearlyFull() {
-    char probe = 0;
-    const uintptr_t low = StackLowEnd();
-    const auto here = reinterpret_cast<uintptr_t>(&probe);
-    return low != 0 && here > low && here - low < 256 * 1024;
-}
-
 // Joins two values as texts; an integer side is written straight into the result.
 TVelValue Concat(const TVelValue& a, const TVelValue& b) {
     auto digits = [](const TVelValue& v, char16_t* end) {
@@ -130,7 +121,9 @@ TVelValue Concat(const TVelValue& a, const TVelValue& b) {
 
 TEvalItem Typed(const TVelValue& v) { return TEvalItem{v, v.Type(), false}; }
 
-bool ValueIsTrue(const TVelValue& v) { return v.IsInt() ? v.Int() != 0 : IsTrue(v.Text()); }
+// An integer the engine made has the canonical text, true exactly when it is not 0; any other value is
+// read by the text rule (an integer written "-0" or "+0" is true like its text).
+bool ValueIsTrue(const TVelValue& v) { return v.IsLazyInt() ? v.Int() != 0 : IsTrue(v.Text()); }
 
 bool IsNumeric(TOperandType t) { return t == TOperandType::otInt || t == TOperandType::otReal; }
 bool IsLogical(TOperandType t) { return t == TOperandType::otBool || t == TOperandType::otInt; }
@@ -173,6 +166,14 @@ std::shared_ptr<TCompiledExpr> Build(const std::vector<TToken>& tokens, const TV
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
+
+// A deep recursion ends as a script error well before the thread's stack would run out.
+bool VelStackNearlyFull() {
+    char probe = 0;
+    const uintptr_t low = StackLowEnd();
+    const auto here = reinterpret_cast<uintptr_t>(&probe);
+    return low != 0 && here > low && here - low < 256 * 1024;
+}
 
 void TVelUserModule::Log(TVelLogType t, const QString& msg) const {
     if (FScript->Logs(t)) FScript->LogMessage(t, FScript->LinePrefix(FCurrLineNum) + msg);
@@ -230,9 +231,17 @@ std::vector<TToken> TVelUserModule::ToPostfix(const QString& expr) {
 }
 
 // The value-stack machine over a postfix form; nested calls stack their values above the caller's.
+struct TEvalContext;
+
 struct TVelEvaluator {
     static TVelValue Run(TVelUserModule& m, const TCompiledExpr& ce, const QString& expr);
     static TVelValue Call(TVelUserModule& m, const TPostItem& it, std::vector<TEvalItem>& st, size_t mark);
+    // The steps of Run, one per kind of postfix item.
+    static TEvalItem Operand(TVelUserModule& m, const TPostItem& it);
+    static void CallOnStack(const TEvalContext& cx, const TPostItem& it, std::vector<TEvalItem>& st, size_t base);
+    static void Unary(const TEvalContext& cx, TTokenKind kind, TEvalItem& a);
+    static void Binary(const TEvalContext& cx, TTokenKind kind, std::vector<TEvalItem>& st);
+    [[noreturn]] static void Error(const TVelUserModule& m, const QString& msg) { m.RunError(msg); }
 };
 
 TVelValue TVelEvaluator::Call(TVelUserModule& m, const TPostItem& it, std::vector<TEvalItem>& st, size_t mark) {
@@ -240,7 +249,7 @@ TVelValue TVelEvaluator::Call(TVelUserModule& m, const TPostItem& it, std::vecto
     TVelModule* mod = it.Func ? it.Func : m.GetModuleRef(it.Name);
     if (!mod) m.RunError(QStringLiteral("'") + it.Name + QStringLiteral("' 함수를 찾을 수 없습니다"));
     if (auto* user = dynamic_cast<TVelUserModule*>(mod)) {
-        if (s.FCallDepth >= s.FOptions.MaxCallDepth || StackNearlyFull())
+        if (s.FCallDepth >= s.FOptions.MaxCallDepth || VelStackNearlyFull())
             m.RunError(QStringLiteral("함수 호출이 너무 깊습니다: '") + it.Name + QStringLiteral("' (") +
                        QString::number(s.FOptions.MaxCallDepth) + QStringLiteral("단계 초과)"));
         std::unique_ptr<TVelUserModule> inst = user->Duplicate();
@@ -259,147 +268,168 @@ TVelValue TVelEvaluator::Call(TVelUserModule& m, const TPostItem& it, std::vecto
     return TVelValue(mod->Execute());
 }
 
+// The expression being evaluated, for its error messages.
+struct TEvalContext {
+    TVelUserModule& M;
+    const QString& Expr;
+    [[noreturn]] void Fail(const QString& what) const {
+        TVelEvaluator::Error(M, QStringLiteral("식[") + Expr + QStringLiteral("] 평가 오류: ") + what);
+    }
+    [[noreturn]] void Unreadable() const {
+        TVelEvaluator::Error(M, QStringLiteral("식 [") + Expr + QStringLiteral("] 을 평가할 수 없습니다"));
+    }
+};
+
+// An operand's value: a literal, an argument, the recent result or a variable.
+TEvalItem TVelEvaluator::Operand(TVelUserModule& m, const TPostItem& it) {
+    switch (it.Res) {
+        case TResKind::rLiteral: return TEvalItem{it.Literal, it.LitType, false};
+        case TResKind::rArgCount: return TEvalItem{TVelValue::FromInt(m.ArgCount()), TOperandType::otInt, false};
+        case TResKind::rName: return TEvalItem{TVelValue(m.Name()), TOperandType::otString, false};
+        case TResKind::rArg: return Typed(TVelValue(m.GetArg(it.Index)));
+        case TResKind::rRecent: return Typed(m.FRecentResult);
+        case TResKind::rVar:
+            return Typed(it.Index >= 0 && it.Index < m.FVariables.Count() ? m.FVariables.ValueAt(it.Index)
+                                                                          : TVelValue());
+    }
+    return TEvalItem{};
+}
+
+// A function call: its arguments lie on the stack above the nearest mark, which the result replaces.
+void TVelEvaluator::CallOnStack(const TEvalContext& cx, const TPostItem& it, std::vector<TEvalItem>& st, size_t base) {
+    size_t mark = st.size();
+    while (mark > base && !st[mark - 1].Marker) --mark;
+    if (mark == base) cx.Unreadable();
+    TVelValue r = Call(cx.M, it, st, mark - 1);
+    TEvalItem item{std::move(r), TOperandType::otString, false};
+    item.T = item.V.Type();
+    st.push_back(std::move(item));
+}
+
+// "!" and the signs, in place on the top of the stack.
+void TVelEvaluator::Unary(const TEvalContext& cx, TTokenKind kind, TEvalItem& a) {
+    switch (kind) {
+        case TTokenKind::tkNOT:
+            if (!IsLogical(a.T))
+                cx.Fail(QStringLiteral("[") + a.V.Text() + QStringLiteral("] 은(는) 참/거짓 평가가 안됩니다"));
+            a.V = BoolText(!ValueIsTrue(a.V));
+            break;
+        case TTokenKind::tkNEG:
+            if (!IsNumeric(a.T)) cx.Fail(QStringLiteral("[") + a.V.Text() + QStringLiteral("] 은(는) 수치가 아닙니다"));
+            a.V = VelMul(a.V, TVelValue::FromInt(-1));
+            break;
+        default: break;
+    }
+    a.T = a.V.Type();
+}
+
+// A binary operator on the two top items. Both operands are used where they lie; the right one is
+// dropped once the result is in place.
+void TVelEvaluator::Binary(const TEvalContext& cx, TTokenKind kind, std::vector<TEvalItem>& st) {
+    TVelScript& s = *cx.M.FScript;
+    TEvalItem& r = st.back();
+    TEvalItem& l = st[st.size() - 2];
+    auto opError = [&](const char* sym) {
+        cx.Fail(QStringLiteral("[") + QLatin1String(sym) + QStringLiteral("] 연산은 이 형식에 수행될 수 없습니다"));
+    };
+    TVelValue out;
+    switch (kind) {
+        case TTokenKind::tkIntDIV:
+            if (r.T != TOperandType::otInt) opError("div");
+            out = VelIntDiv(l.V, r.V);
+            break;
+        case TTokenKind::tkMUL:
+            if (!IsNumeric(r.T)) opError("*");
+            out = VelMul(l.V, r.V);
+            break;
+        case TTokenKind::tkDIV:
+            if (!IsNumeric(r.T)) opError("/");
+            out = VelDiv(l.V, r.V);
+            break;
+        case TTokenKind::tkMOD:
+            if (r.T != TOperandType::otInt) cx.Fail(QStringLiteral("[%] 연산은 정수형에만 수행될 수 있습니다"));
+            out = VelMod(l.V, r.V);
+            break;
+        case TTokenKind::tkPLUS:
+            if (IsNumeric(l.T) && IsNumeric(r.T)) {
+                out = VelAdd(l.V, r.V);
+            } else {
+                out = Concat(l.V, r.V);
+                s.CheckTextLength(out.Text().size());
+            }
+            break;
+        case TTokenKind::tkMINUS:
+            if (!IsNumeric(r.T)) opError("-");
+            out = VelSub(l.V, r.V);
+            break;
+        case TTokenKind::tkGT:
+        case TTokenKind::tkGE:
+        case TTokenKind::tkLT:
+        case TTokenKind::tkLE:
+        case TTokenKind::tkEQ:
+        case TTokenKind::tkNE: {
+            const auto op = static_cast<TVelCmp>(static_cast<int>(kind) - static_cast<int>(TTokenKind::tkGT));
+            bool res;
+            if (l.T == TOperandType::otBool && r.T == TOperandType::otBool) {
+                const int a = ValueIsTrue(l.V), b = ValueIsTrue(r.V);
+                const int c = a - b;
+                res = op == TVelCmp::cmpGT   ? c > 0
+                      : op == TVelCmp::cmpGE ? c >= 0
+                      : op == TVelCmp::cmpLT ? c < 0
+                      : op == TVelCmp::cmpLE ? c <= 0
+                      : op == TVelCmp::cmpEQ ? c == 0
+                                             : c != 0;
+            } else {
+                res = VelCompare(op, l.V, r.V);
+            }
+            out = BoolText(res);
+            break;
+        }
+        case TTokenKind::tkAND:
+            if (!IsLogical(l.T) || !IsLogical(r.T)) opError("&&");
+            out = BoolText(ValueIsTrue(l.V) && ValueIsTrue(r.V));
+            break;
+        case TTokenKind::tkOR:
+            if (!IsLogical(l.T) || !IsLogical(r.T)) opError("||");
+            out = BoolText(ValueIsTrue(l.V) || ValueIsTrue(r.V));
+            break;
+        default: cx.Unreadable();
+    }
+    // The result takes the place of the right operand, which keeps its kind (a mark stays a mark).
+    l.V = std::move(out);
+    l.T = l.V.Type();
+    l.Marker = r.Marker;
+    st.pop_back();
+}
+
 TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const QString& expr) {
     TVelScript& s = *m.FScript;
     std::vector<TEvalItem>& st = s.FEvalStack;
     const size_t base = st.size();
-    auto fail = [&](const QString& what) {
-        m.RunError(QStringLiteral("식[") + expr + QStringLiteral("] 평가 오류: ") + what);
-    };
+    const TEvalContext cx{m, expr};
     try {
         for (const TPostItem& it : ce.Items) {
-            switch (it.Kind) {
-                case TTokenKind::tkOPERAND:
-                    switch (it.Res) {
-                        case TResKind::rLiteral: st.emplace_back(TEvalItem{it.Literal, it.LitType, false}); break;
-                        case TResKind::rArgCount:
-                            st.push_back(TEvalItem{TVelValue::FromInt(m.ArgCount()), TOperandType::otInt, false});
-                            break;
-                        case TResKind::rName:
-                            st.push_back(TEvalItem{TVelValue(m.Name()), TOperandType::otString, false});
-                            break;
-                        case TResKind::rArg: st.push_back(Typed(TVelValue(m.GetArg(it.Index)))); break;
-                        case TResKind::rRecent: st.push_back(Typed(m.FRecentResult)); break;
-                        case TResKind::rVar:
-                            st.push_back(Typed(it.Index >= 0 && it.Index < m.FVariables.Count()
-                                                   ? m.FVariables.ValueAt(it.Index)
-                                                   : TVelValue()));
-                            break;
-                    }
-                    continue;
-                case TTokenKind::tkEOP: st.push_back({TVelValue(), TOperandType::otString, true}); continue;
-                default: break;
+            if (it.Kind == TTokenKind::tkOPERAND) {
+                st.push_back(Operand(m, it));
+                continue;
+            }
+            if (it.Kind == TTokenKind::tkEOP) {
+                st.push_back({TVelValue(), TOperandType::otString, true});
+                continue;
             }
             if (st.size() == base)
-                fail(QStringLiteral("연산자(") + TokenSymbol(it.Kind) +
-                     QStringLiteral(")의 피연산자가 존재하지 않습니다"));
+                cx.Fail(QStringLiteral("연산자(") + TokenSymbol(it.Kind) +
+                        QStringLiteral(")의 피연산자가 존재하지 않습니다"));
             if (it.Kind == TTokenKind::tkFUNC) {
-                size_t mark = st.size();
-                while (mark > base && !st[mark - 1].Marker) --mark;
-                if (mark == base) m.RunError(QStringLiteral("식 [") + expr + QStringLiteral("] 을 평가할 수 없습니다"));
-                TVelValue r = Call(m, it, st, mark - 1);
-                TEvalItem item{std::move(r), TOperandType::otString, false};
-                item.T = item.V.Type();
-                st.push_back(std::move(item));
-                continue;
+                CallOnStack(cx, it, st, base);
+            } else if (IsUnary(it.Kind)) {
+                Unary(cx, it.Kind, st.back());
+            } else {
+                if (st.size() - base < 2)
+                    cx.Fail(QStringLiteral("이항 연산자(") + TokenSymbol(it.Kind) +
+                            QStringLiteral(")의 피연산자가 부족합니다"));
+                Binary(cx, it.Kind, st);
             }
-            if (IsUnary(it.Kind)) {
-                TEvalItem& a = st.back();
-                switch (it.Kind) {
-                    case TTokenKind::tkNOT:
-                        if (!IsLogical(a.T))
-                            fail(QStringLiteral("[") + a.V.Text() + QStringLiteral("] 은(는) 참/거짓 평가가 안됩니다"));
-                        a.V = BoolText(!ValueIsTrue(a.V));
-                        break;
-                    case TTokenKind::tkNEG:
-                        if (!IsNumeric(a.T))
-                            fail(QStringLiteral("[") + a.V.Text() + QStringLiteral("] 은(는) 수치가 아닙니다"));
-                        a.V = VelMul(a.V, TVelValue::FromInt(-1));
-                        break;
-                    default: break;
-                }
-                a.T = a.V.Type();
-                continue;
-            }
-            // Both operands are used where they lie; the right one is dropped once the result is in place.
-            if (st.size() - base < 2)
-                fail(QStringLiteral("이항 연산자(") + TokenSymbol(it.Kind) +
-                     QStringLiteral(")의 피연산자가 부족합니다"));
-            TEvalItem& r = st.back();
-            TEvalItem& l = st[st.size() - 2];
-            auto opError = [&](const char* sym) {
-                fail(QStringLiteral("[") + QLatin1String(sym) +
-                     QStringLiteral("] 연산은 이 형식에 수행될 수 없습니다"));
-            };
-            TVelValue out;
-            switch (it.Kind) {
-                case TTokenKind::tkIntDIV:
-                    if (r.T != TOperandType::otInt) opError("div");
-                    out = VelIntDiv(l.V, r.V);
-                    break;
-                case TTokenKind::tkMUL:
-                    if (!IsNumeric(r.T)) opError("*");
-                    out = VelMul(l.V, r.V);
-                    break;
-                case TTokenKind::tkDIV:
-                    if (!IsNumeric(r.T)) opError("/");
-                    out = VelDiv(l.V, r.V);
-                    break;
-                case TTokenKind::tkMOD:
-                    if (r.T != TOperandType::otInt) fail(QStringLiteral("[%] 연산은 정수형에만 수행될 수 있습니다"));
-                    out = VelMod(l.V, r.V);
-                    break;
-                case TTokenKind::tkPLUS:
-                    if (IsNumeric(l.T) && IsNumeric(r.T)) {
-                        out = VelAdd(l.V, r.V);
-                    } else {
-                        out = Concat(l.V, r.V);
-                        s.CheckTextLength(out.Text().size());
-                    }
-                    break;
-                case TTokenKind::tkMINUS:
-                    if (!IsNumeric(r.T)) opError("-");
-                    out = VelSub(l.V, r.V);
-                    break;
-                case TTokenKind::tkGT:
-                case TTokenKind::tkGE:
-                case TTokenKind::tkLT:
-                case TTokenKind::tkLE:
-                case TTokenKind::tkEQ:
-                case TTokenKind::tkNE: {
-                    const auto op =
-                        static_cast<TVelCmp>(static_cast<int>(it.Kind) - static_cast<int>(TTokenKind::tkGT));
-                    bool res;
-                    if (l.T == TOperandType::otBool && r.T == TOperandType::otBool) {
-                        const int a = ValueIsTrue(l.V), b = ValueIsTrue(r.V);
-                        const int c = a - b;
-                        res = op == TVelCmp::cmpGT   ? c > 0
-                              : op == TVelCmp::cmpGE ? c >= 0
-                              : op == TVelCmp::cmpLT ? c < 0
-                              : op == TVelCmp::cmpLE ? c <= 0
-                              : op == TVelCmp::cmpEQ ? c == 0
-                                                     : c != 0;
-                    } else {
-                        res = VelCompare(op, l.V, r.V);
-                    }
-                    out = BoolText(res);
-                    break;
-                }
-                case TTokenKind::tkAND:
-                    if (!IsLogical(l.T) || !IsLogical(r.T)) opError("&&");
-                    out = BoolText(ValueIsTrue(l.V) && ValueIsTrue(r.V));
-                    break;
-                case TTokenKind::tkOR:
-                    if (!IsLogical(l.T) || !IsLogical(r.T)) opError("||");
-                    out = BoolText(ValueIsTrue(l.V) || ValueIsTrue(r.V));
-                    break;
-                default: m.RunError(QStringLiteral("식 [") + expr + QStringLiteral("] 을 평가할 수 없습니다"));
-            }
-            // The result takes the place of the right operand, which keeps its kind (a mark stays a mark).
-            l.V = std::move(out);
-            l.T = l.V.Type();
-            l.Marker = r.Marker;
-            st.pop_back();
         }
         if (st.size() != base + 1) {
             if (s.Logs(TVelLogType::vltDebug))
@@ -407,7 +437,7 @@ TVelValue TVelEvaluator::Run(TVelUserModule& m, const TCompiledExpr& ce, const Q
                     TToken t(st[i].Marker ? TTokenKind::tkEOP : TTokenKind::tkOPERAND, st[i].V.Text());
                     m.Log(TVelLogType::vltDebug, QStringLiteral("tokenStack : ") + t.Description());
                 }
-            m.RunError(QStringLiteral("식 [") + expr + QStringLiteral("] 을 평가할 수 없습니다"));
+            cx.Unreadable();
         }
         TVelValue result = std::move(st.back().V);
         st.resize(base);

@@ -220,6 +220,10 @@ bool TFormMain::SmiOpen(const QString& FileName) {
                 UIChangeFromSAMIHeader();
                 StatusBarCaptionChange();
                 LogAbove1(QStringLiteral("End SmiOpen (") + FileName + QLatin1Char(')'));
+                if (SAMI.SyncTagsUnread())
+                    ShowMessageBox(
+                        QStringLiteral("싱크 태그처럼 보이는 태그가 있지만 읽을 수 있는 싱크가 하나도 없습니다."), mbOK,
+                        mkWarning);
                 opened = true;
                 if (fReadDamaged)
                     ShowMessageBox(QStringLiteral("파일에 %1(으)로 읽을 수 없는 바이트가 있어 대체 문자(\uFFFD)로 "

@@ -140,7 +140,12 @@ TEST_F(Load, BodyConstructs) {
         {"<SYNC Start=1000 End=2000><P Class=KRCC>a\r\n", "3:0|<SYNC Start=1000 End=2000>|2:0|KRCC::a"},
         {"<SYNC Start=1><P Class=KRCC>a\r\n<SYNC Start=5 End=9><P Class=ENCC>b\r\n",
          "0:1|>KRCC::a\r\n<SYNC Start=5 End=9>:1|>ENCC::b:2"},
-        {"<SYNC Start=1><P Class=\"KRCC\">a\r\n", "0:1|>::a:1023"},
+        // Values in quotes, as other editors write them; a quote that does not close leaves the tag text.
+        {"<SYNC Start=1><P Class=\"KRCC\">a\r\n", "0:1|>KRCC::a:1"},
+        {"<SYNC start=\"9209\"><P class=\"ENCC\">\r\nx\r\n</P></SYNC>\r\n", "0:9209|>ENCC::\r\nx\r\n</P></SYNC>:2"},
+        {"<SYNC Start='10ms'><P Class='KRCC' ID=\"Src\">a\r\n", "0:10|>KRCC:Src:a:1"},
+        {"<SYNC Start=1><P>a\r\n<SYNC Start=\"2'><P Class=\"KR-CC\">b\r\n",
+         "0:1|>::a\r\n<SYNC Start=\"2'>:1023|>::b:1023"},
         {"<SYNC Start=500ms><P>a\r\n<SYNC Start=-20><P>b\r\n", "0:500|>::a:1023|0:-20|>::b:1023"},
         {"<SYNC Start=1><P Class=KRCC>Hi<P Class=ENCC>Hello\r\n", "0:1|>KRCC::Hi:1|>ENCC::Hello:2"},
         {"<P Class=KRCC>top\r\n<SYNC Start=1><P Class=KRCC>a\r\n", "2:0|KRCC::top|0:1|>KRCC::a:1"},
@@ -176,6 +181,28 @@ TEST_F(Load, BodyConstructs) {
         }
         EXPECT_EQ(dump.toStdString(), std::string(c.dump)) << c.body;
     }
+}
+
+TEST_F(Load, SyncLikeTagsThatGiveNoSyncAreReported) {
+    const struct {
+        const char* body;
+        bool unread;
+    } cases[] = {
+        {"<SYNC Start=1s><P>a\r\n<SYNC Start=2s><P>b\r\n", true},
+        {"<sync start=1 end=2><P>a\r\n", true},
+        {"<SYNC>\r\n", true},
+        {"<SYNC Start=1s><P>a\r\n<SYNC Start=2><P>b\r\n", false},  // one sync read: the file is understood
+        {"<SYNC start=\"9209\"><P class=\"ENCC\">a\r\n", false},
+        {"<SYNCHRO>plain text\r\n", false},
+        {"no tags at all\r\n", false},
+    };
+    for (const auto& c : cases) {
+        doc.LoadSAMI(kHead + QString::fromUtf8(c.body) + QStringLiteral("</BODY>\r\n</SAMI>\r\n"), loNone);
+        EXPECT_EQ(doc.SyncTagsUnread(), c.unread) << c.body;
+    }
+    // The next load starts afresh.
+    doc.LoadSAMI(kHead + QStringLiteral("<SYNC Start=1><P>a\r\n"), loNone);
+    EXPECT_FALSE(doc.SyncTagsUnread());
 }
 
 TEST_F(Load, RunawayParagraphIsClosed) {
@@ -296,14 +323,14 @@ TEST_F(Load, SetSAMIForms) {
     EXPECT_THROW(doc.SetSAMI(QStringLiteral("/nonexistent/file.smi"), loNone), EFileError);
 }
 
-
 // Paragraph texts share the loaded text instead of copying it; every reference they take is given
 // back when the document goes, also for paragraphs whose text became "&nbsp;" while loading.
 TEST_F(Load, ParagraphTextsShareTheLoadedText) {
     QString text = kHead;
     for (int i = 0; i < 50; ++i)
-        text += QStringLiteral("<SYNC Start=%1><P Class=KRCC>말 %1\r\n<P Class=ENCC><b></b>\r\n"
-                               "<SYNC Start=%2><P Class=KRCC>&NBSP;\r\n<P Class=ENCC> <i> </i> \r\n")
+        text += QStringLiteral(
+                    "<SYNC Start=%1><P Class=KRCC>말 %1\r\n<P Class=ENCC><b></b>\r\n"
+                    "<SYNC Start=%2><P Class=KRCC>&NBSP;\r\n<P Class=ENCC> <i> </i> \r\n")
                     .arg(i * 10)
                     .arg(i * 10 + 5);
     for (int parts : {1, 2}) {
@@ -366,7 +393,8 @@ protected:
 TEST_F(LoadInParts, SameDocumentAsOneReading) {
     QString big = kHead;
     for (int i = 0; i < 200; ++i)
-        big += QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n줄 %1<br>\r\n둘째\r\n<P Class=ENCC>&nbsp;\r\n").arg(i * 100);
+        big += QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n줄 %1<br>\r\n둘째\r\n<P Class=ENCC>&nbsp;\r\n")
+                   .arg(i * 100);
     big += QStringLiteral("</BODY>\r\n</SAMI>\r\n");
     const struct {
         const char* what;
@@ -375,7 +403,8 @@ TEST_F(LoadInParts, SameDocumentAsOneReading) {
         {"usual document", big},
         {"no closing tags", kHead + QStringLiteral("<SYNC Start=1><P>a\r\n<SYNC Start=2><P>b\r\n<SYNC Start=3><P>c")},
         {"body closed early, syncs after it belong to the tail",
-         kHead + QStringLiteral("<SYNC Start=1><P>a\r\n</BODY>\r\n<SYNC Start=2><P>b\r\n<SYNC Start=3><P>c\r\n</SAMI>")},
+         kHead +
+             QStringLiteral("<SYNC Start=1><P>a\r\n</BODY>\r\n<SYNC Start=2><P>b\r\n<SYNC Start=3><P>c\r\n</SAMI>")},
         {"sync beyond 32 bits in a later part",
          kHead + QStringLiteral("<SYNC Start=1><P>a\r\n<SYNC Start=2><P>b\r\n<SYNC Start=99999999999><P>c\r\n"
                                 "<SYNC Start=4><P>d\r\n<SYNC Start=-99999999999><P>e\r\n")},
@@ -385,13 +414,18 @@ TEST_F(LoadInParts, SameDocumentAsOneReading) {
          kHead + QStringLiteral("<!-- c -->\r\nraw\r\n<SYNC Start=1><P Class=KRCC ID=x>a\nb<br>\r\n<SYNC\r\nStart=2>"
                                 "<P\r\nClass=ENCC>b\r\n<!-- d -->\r\n<SYNC Start=3><P>&NBSP;\r\n  tail text\r\n"
                                 "<SYNC Start=4 <SYNC Start=5><P><b></b>\r\n<SYNC Start=6ms><P>z")},
+        {"quoted values",
+         kHead +
+             QStringLiteral("<SYNC Start=\"1\"><P Class=\"KRCC\">a\r\n<SYNC start='2'><P class='ENCC' ID=\"x\">b\r\n"
+                            "<SYNC Start=\"3'><P>c\r\n<SYNC Start=\"4ms\"><P>d\r\n")},
     };
     for (const auto& c : cases) ExpectSameInParts(c.text, c.what);
     // A literal has no shared storage to slice: its paragraphs are copies, read the same way.
     ExpectSameInParts(QStringLiteral("<SAMI>\r\n<BODY>\r\n<SYNC Start=1><P>a<br>b\r\n<SYNC Start=2><P>&nbsp;\r\n"
                                      "<SYNC Start=3><P>c\r\n<SYNC Start=4><P>d\r\n</BODY>\r\n</SAMI>\r\n"),
                       "literal text");
-    const QStringList corpus = QDir(QStringLiteral(CALVETTA_CORPUS "/sami")).entryList({QStringLiteral("*.smi")}, QDir::Files);
+    const QStringList corpus =
+        QDir(QStringLiteral(CALVETTA_CORPUS "/sami")).entryList({QStringLiteral("*.smi")}, QDir::Files);
     ASSERT_EQ(corpus.size(), 6) << "corpus fixtures missing";
     for (const QString& f : corpus)
         ExpectSameInParts(ReadTextFile(QStringLiteral(CALVETTA_CORPUS "/sami/") + f), f.toStdString());

@@ -1,6 +1,7 @@
 // The shared regular-expression class: default options, groups, repeated and empty matches.
 #include <gtest/gtest.h>
 
+#include "document/Errors.h"
 #include "document/RegExpr.h"
 
 namespace {
@@ -66,6 +67,42 @@ TEST(RegExpr, LargeSubjectDoesNotExhaustTheStack) {
 }  // namespace
 
 namespace {
+
+TEST(RegExpr, RepeatedGroupOverALongSubjectMatches) {
+    // One stack frame per repetition: a long subject outgrows the usual stack, which must not read as
+    // "no match".
+    QString subject;
+    for (int i = 0; i < 40'000; ++i) subject += QStringLiteral("<SYNC Start=%1><P>caption %1\r\n").arg(i);
+    for (const char* pattern : {"^(.|\\n)*$", "^(\\w+|\\W)*$", "^(?:[^<]|<[^>]*>)*$"}) {
+        TRegExpr re(QString::fromLatin1(pattern));
+        EXPECT_TRUE(re.Exec(subject)) << pattern;
+    }
+}
+
+TEST(RegExpr, RunawayPatternIsAnErrorNotANoMatch) {
+    const struct {
+        const char* pattern;
+        QString subject;
+    } cases[] = {
+        {"(a+)+$|b", QString(25, QLatin1Char('a')) + QLatin1Char('b')},
+        {"^(\\s*)*x", QString(40, QLatin1Char(' ')) + QStringLiteral("yx")},
+        {"(x+x+)+y", QString(40, QLatin1Char('x')) + QStringLiteral("zy")},
+    };
+    for (const auto& c : cases) {
+        const QString pattern = QString::fromLatin1(c.pattern);
+        TRegExpr re(pattern);
+        try {
+            re.Exec(c.subject);
+            ADD_FAILURE() << c.pattern << ": answered instead of raising";
+        } catch (const ERegExprLimit& e) {
+            EXPECT_EQ(e.Pattern, pattern);
+            EXPECT_TRUE(e.Message.contains(pattern)) << e.Message.toStdString();
+        }
+        EXPECT_THROW(re.Replace(c.subject, QStringLiteral("-")), ERegExprLimit) << c.pattern;
+        // A search that ends normally afterwards answers as usual.
+        EXPECT_NO_THROW(re.Exec(QStringLiteral("b")));
+    }
+}
 
 TEST(RegExpr, PatternsOutliveACacheReset) {
     TRegExpr first(QStringLiteral("keep(\\d+)"));

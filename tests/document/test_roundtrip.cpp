@@ -49,6 +49,29 @@ QString ContentDump(const TSAMIFile& doc) {
     return out + WithoutBlanks(doc.Tail.ToStringList().join(QString()));
 }
 
+TEST(RoundTrip, QuotedValuesLoadAndAreWrittenBare) {
+    // A file from an editor that quotes its values, with closing tags the loader keeps as text.
+    const QString text = ReadTextFile(QStringLiteral(CALVETTA_CORPUS "/sami/smi_formatted.smi"));
+    TSAMIFile a;
+    a.LoadSAMI(text, loNone);
+    ASSERT_EQ(a.BODY.SyncCount(), 4);
+    QStringList syncs, captions;
+    for (int i = 0; i < a.BODY.Count(); ++i)
+        if (const TSAMINode* s = a.BODY[i]; s->IsSync()) {
+            syncs << QString::number(s->iSync);
+            ASSERT_NE(s->SubNode, nullptr);
+            EXPECT_EQ(s->SubNode->sClass, QStringLiteral("ENCC"));
+            captions << s->SubNode->sText.simplified();
+        }
+    EXPECT_EQ(syncs.join(QLatin1Char(' ')), QStringLiteral("9209 12312 14848 17350"));
+    EXPECT_EQ(captions[0], QStringLiteral("( clock ticking ) </P></SYNC>"));
+    EXPECT_EQ(captions[1], QStringLiteral("&nbsp;"));
+    EXPECT_TRUE(captions[3].startsWith(QStringLiteral("we have this vision of Einstein")));
+    const QString out = a.WriteText();
+    EXPECT_TRUE(out.contains(QStringLiteral("<SYNC Start=9209><P Class=ENCC>")));
+    EXPECT_FALSE(out.contains(QStringLiteral("start=\"")));
+}
+
 TEST(RoundTrip, CorpusFilesLoadWriteAndLoadAgain) {
     const QStringList files = CorpusFiles();
     ASSERT_FALSE(files.isEmpty());
@@ -63,11 +86,15 @@ TEST(RoundTrip, CorpusFilesLoadWriteAndLoadAgain) {
         TSAMIFile a;
         ASSERT_NO_THROW(a.LoadSAMI(text, loNone));
         EXPECT_TRUE(a.Filled());
-        // Every well-formed sync tag of the file is a sync of the body, wherever the file puts its body tag.
+        // Every well-formed sync tag of the file, its value quoted or not, is a sync of the body, wherever
+        // the file puts its body tag.
         int syncTags = 0;
-        TRegExpr tag(QStringLiteral("<SYNC[ \\t]+START[ \\t]*=[ \\t]*[-+]?[0-9]+(ms)?[ \\t]*>"));
+        TRegExpr tag(
+            QStringLiteral("<SYNC[ \\t]+START[ \\t]*=[ \\t]*(\"[-+]?[0-9]+(ms)?\"|'[-+]?[0-9]+(ms)?'|"
+                           "[-+]?[0-9]+(ms)?)[ \\t]*>"));
         for (bool found = tag.Exec(text); found; found = tag.ExecNext()) ++syncTags;
         EXPECT_EQ(a.BODY.SyncCount(), syncTags);
+        EXPECT_FALSE(a.SyncTagsUnread());
         const QString out = tmp.filePath(QFileInfo(file).fileName());
         // Files saved as UTF-8 without a mark read as code page 949 with replacement characters, which
         // code page 949 cannot write back: those go out as UTF-8.

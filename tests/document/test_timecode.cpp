@@ -76,6 +76,8 @@ TEST(TimeCode, SyncTagHelpers) {
         {"<SYNC Start=42", 42, NO_SYNC_TAG, ""},  // the value may end the text
         {"<P Class=KRCC>", NO_SYNC_VALUE, NO_SYNC_TAG, ""},
         {"<SYNC Start=99999999999>", NO_SYNC_VALUE, NO_SYNC_TAG, ""},  // beyond 32 bits
+        {"<SYNC start=\"9209\"><P class=\"ENCC\">", 9209, 9209, "<SYNC start=\"9209\">"},
+        {"<SYNC Start='-5'>", -5, -5, "<SYNC Start='-5'>"},
     };
     for (const Case& c : cases) {
         const QString line = QString::fromLatin1(c.line);
@@ -94,6 +96,9 @@ TEST(TimeCode, ReplaceSyncValue) {
     line = QStringLiteral("<SYNC Start=1>\r\n<sync start=2>x");
     EXPECT_TRUE(ReplaceSyncValue(line, 5000000000LL));
     EXPECT_EQ(line, QStringLiteral("<SYNC Start=1>\r\n<sync start=5000000000>x"));
+    line = QStringLiteral("<SYNC start=\"9209\"><P class=\"ENCC\">");
+    EXPECT_TRUE(ReplaceSyncValue(line, 9300));
+    EXPECT_EQ(line, QStringLiteral("<SYNC start=\"9300\"><P class=\"ENCC\">"));
     line = QStringLiteral("no tag");
     EXPECT_FALSE(ReplaceSyncValue(line, 1));
     EXPECT_EQ(line, QStringLiteral("no tag"));

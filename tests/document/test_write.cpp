@@ -89,7 +89,8 @@ TEST_F(Write, LargeUtf8FileEqualsTheWholeTextEncoded) {
         {"text longer than a piece ending on a lone high surrogate",
          QStringLiteral("<SYNC Start=1><P Class=KRCC>\r\n") + QString(40001, QLatin1Char('a')) + loneHigh +
              QStringLiteral("\r\n<SYNC Start=2><P Class=KRCC>\r\n") + pair.repeated(30000) + QStringLiteral("\r\n")},
-        {"a lone high surrogate at the end of the body", QStringLiteral("<SYNC Start=1><P Class=KRCC>\r\nx") + loneHigh},
+        {"a lone high surrogate at the end of the body",
+         QStringLiteral("<SYNC Start=1><P Class=KRCC>\r\nx") + loneHigh},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,8 +237,12 @@ TEST_F(Write, ClassAddAll) {
     SetMessageUI(&ui);
     doc.LoadSAMI(kUsual, loNone);
     const QString before = DumpModel(doc);
+    // The refusal goes back to the caller, which shows it; the document core shows nothing itself.
+    QString refusal;
+    EXPECT_FALSE(doc.ClassAddAll(QStringLiteral("JP"), &refusal));
+    EXPECT_EQ(refusal, QStringLiteral("언어개수가 1개를 초과한 경우는 수정할 수 없습니다"));
     EXPECT_FALSE(doc.ClassAddAll(QStringLiteral("JP")));
-    EXPECT_EQ(ui.LastText, QStringLiteral("언어개수가 1개를 초과한 경우는 수정할 수 없습니다"));
+    EXPECT_EQ(ui.LastText, QString());
     EXPECT_EQ(DumpModel(doc), before);
 
     SAMIServices().LoadHeader = [](const QString& section) {
@@ -257,7 +262,9 @@ TEST_F(Write, ClassAddAll) {
                        ".KRCC {Name:Korean;}\r\n-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
                        "<SYNC Start=1><P Class=KRCC>\r\na\r\n<SYNC Start=2><P>\r\nb\r\n</BODY>\r\n</SAMI>\r\n"),
         loNone);
-    EXPECT_TRUE(doc.ClassAddAll(QStringLiteral("JP")));
+    refusal = QStringLiteral("stale");
+    EXPECT_TRUE(doc.ClassAddAll(QStringLiteral("JP"), &refusal));
+    EXPECT_EQ(refusal, QString());
     EXPECT_EQ(doc.Head.ToStringList(),
               (QStringList{"<SAMI>", "<HEAD>", "<STYLE>", "<!--", "P { font-size:24pt;", "   color:white;}",
                            ".JPCC {Name:Japanese; lang:ja-JP;}", "-->", "</STYLE>", "</HEAD>", "<BODY>"}));

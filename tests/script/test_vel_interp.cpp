@@ -68,6 +68,27 @@ TEST(VelInterp, OperatorsFollowTheTypeRules) {
     CheckAll(std::begin(cases), std::end(cases), {}, "RETURN ");
 }
 
+TEST(VelInterp, TruthFollowsTheTextRuleForEveryValue) {
+    // However a value was made (literal, variable, computed), its truth is that of its text: «-0» and
+    // «+0» are texts with a sign, so true, while a computed zero is «0».
+    const Case cases[] = {
+        {"IF '-0'\nRETURN 't'\nEND\nRETURN 'f'", "t"},
+        {"IF '+0'\nRETURN 't'\nEND\nRETURN 'f'", "t"},
+        {"x = '-0'\nIF x\nRETURN 't'\nEND\nRETURN 'f'", "t"},
+        {"x = '-0'\nWHILE x\nRETURN 't'\nEND\nRETURN 'f'", "t"},
+        {"RETURN !'-0'", "False"},
+        {"RETURN '-0' && 1", "True"},
+        {"RETURN '-0' || 0", "True"},
+        {"IF -0\nRETURN 't'\nEND\nRETURN 'f'", "f"},
+        {"IF 0\nRETURN 't'\nEND\nRETURN 'f'", "f"},
+        {"IF 1 - 1\nRETURN 't'\nEND\nRETURN 'f'", "f"},
+        {"RETURN !(2 - 2)", "True"},
+        {"IF '00'\nRETURN 't'\nEND\nRETURN 'f'", "f"},
+        {"IF -1\nRETURN 't'\nEND\nRETURN 'f'", "t"},
+    };
+    CheckAll(std::begin(cases), std::end(cases));
+}
+
 TEST(VelInterp, DivisionByZeroEndsTheScriptWithItsLine) {
     const Case cases[] = {
         {"x = 1\n1 / 0", "ERR:VelScript(2): 0으로 나눌 수 없습니다"},

@@ -1,9 +1,11 @@
 // General built-ins: numbers, text, regular expressions, lists, the object registry, files, programs, dialogs.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "VelTestUtil.h"
 #include "app/fMsg.h"
@@ -151,6 +153,12 @@ TEST(VelModules, RegularExpressions) {
         QStringLiteral("key=value|key|value"));
     EXPECT_TRUE(
         RunVel(QStringLiteral("RegEx('abc', '(')")).startsWith(QStringLiteral("ERR:VelScript(1): 정규식 [(] 오류:")));
+    // A pattern that backtracks without end has no answer: an error naming it, never "False".
+    for (const char* call : {"RegEx(s, '(a+)+$|b')", "RegExReplace(s, '(a+)+$|b', 'x', 'a')"}) {
+        const QString out =
+            RunVel(QStringLiteral("s = '%1b'\n").arg(QString(25, QLatin1Char('a'))) + QLatin1String(call));
+        EXPECT_TRUE(out.startsWith(QStringLiteral("ERR:VelScript(2): 정규식 [(a+)+$|b]"))) << out.toStdString();
+    }
 }
 
 class VelLists : public ::testing::Test {
@@ -300,6 +308,53 @@ TEST_F(VelFiles, FoldersAndNames) {
         {"FileChangeExt('/a/d.txt', '.smi') + '|' + FileChangeExt('/a.b/d', '.smi')", "/a/d.smi|/a.b/d.smi"},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(QString::fromUtf8(c.Expr)), QString::fromUtf8(c.Result)) << c.Expr;
+}
+
+TEST_F(VelFiles, IncludeChainsStopAtTheCallLimits) {
+    // f0.vel includes f1.vel, which includes f2.vel ...; the last one returns a value.
+    const auto chain = [&](int files) {
+        for (int i = 0; i < files; ++i) {
+            QFile f(P(QStringLiteral("f%1.vel").arg(i)));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(i + 1 < files ? QStringLiteral("INCLUDE f%1.vel\n").arg(i + 1).toUtf8() : QByteArray("x = 7\n"));
+        }
+    };
+    // Loads f0.vel on a thread with the given stack; the error text, or "ok".
+    const QString first = P(QStringLiteral("f0.vel"));
+    const auto load = [&](int maxDepth, std::size_t stack) {
+        QString out;
+        std::function<void()> work = [&] {
+            TVelScriptOptions o;
+            o.MaxCallDepth = maxDepth;
+            try {
+                TVelScript s(o);
+                s.LoadFromFile(first);
+                out = QStringLiteral("ok");
+            } catch (const ECalvettaError& e) {
+                out = e.Message;
+            }
+        };
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, stack);
+        pthread_t t;
+        const auto body = [](void* w) -> void* {
+            (*static_cast<std::function<void()>*>(w))();
+            return nullptr;
+        };
+        EXPECT_EQ(pthread_create(&t, &attr, body, &work), 0);
+        pthread_join(t, nullptr);
+        pthread_attr_destroy(&attr);
+        return out;
+    };
+    chain(12);
+    EXPECT_EQ(load(20, 8 << 20), QStringLiteral("ok"));
+    EXPECT_TRUE(
+        load(10, 8 << 20).endsWith(QStringLiteral("INCLUDE: 파일 포함이 너무 깊습니다: 'f10.vel' (10단계 초과)")));
+    // A long chain with no depth limit to speak of ends at the stack guard, not with a crash.
+    chain(6000);
+    const QString deep = load(1'000'000, 1 << 20);
+    EXPECT_TRUE(deep.contains(QStringLiteral("INCLUDE: 파일 포함이 너무 깊습니다"))) << deep.toStdString();
 }
 
 TEST_F(VelFiles, IncludeLoadsFunctionsAndNamesTheFileInMessages) {

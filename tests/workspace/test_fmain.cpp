@@ -438,6 +438,23 @@ TEST_F(FormMainTest, EmptyFileIsReportedAndTheDocumentStays) {
     EXPECT_FALSE(form.Modified().GetModified());
 }
 
+TEST_F(FormMainTest, OpeningWarnsWhenSyncLikeTagsGiveNoSync) {
+    TFormMain form;
+    const QString unread = dir.filePath(QStringLiteral("unread.smi"));
+    WriteTextFile(unread,
+                  QStringLiteral("<SAMI>\r\n<BODY>\r\n<SYNC Start=1s><P>a\r\n<SYNC Start=2s><P>b\r\n</BODY>\r\n</SAMI>\r\n"),
+                  TTextFormat{TTextEncoding::encUtf8});
+    const QString warning = QStringLiteral("싱크 태그처럼 보이는 태그가 있지만 읽을 수 있는 싱크가 하나도 없습니다.");
+    boxes.Texts.clear();
+    ASSERT_TRUE(form.SmiOpen(unread));
+    EXPECT_EQ(boxes.Texts, QStringList{warning});
+    // Quoted values are read: no warning, and the syncs are there.
+    boxes.Texts.clear();
+    ASSERT_TRUE(form.SmiOpen(CorpusCopy("smi_formatted.smi")));
+    EXPECT_EQ(boxes.Texts, QStringList());
+    EXPECT_EQ(form.Document().BODY.SyncCount(), 4);
+}
+
 TEST_F(FormMainTest, ApplyWithoutChangesSaysSo) {
     TFormMain form;
     ASSERT_TRUE(form.SmiOpen(CorpusCopy("subsrt_sample.smi")));
