@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -335,6 +336,28 @@ TEST_F(AudioSwitchPads, StreamListIsReadUnderTheLock) {
     }
     stop = true;
     churn.join();
+
+    // Each reader waits while the list is being changed (the element's lock is held meanwhile).
+    using Reader = std::function<void()>;
+    for (const Reader& read : {Reader([&] { Count(); }), Reader([&] {
+                                   if (GstStructure* info = Info(0)) gst_structure_free(info);
+                               }),
+                               Reader([&] {
+                                   guint n;
+                                   g_object_get(sw, "n-pads", &n, nullptr);
+                               })}) {
+        std::atomic<bool> done{false};
+        GST_OBJECT_LOCK(sw);
+        std::thread reader([&] {
+            read();
+            done = true;
+        });
+        g_usleep(100 * 1000);
+        const bool readWithoutLock = done;
+        GST_OBJECT_UNLOCK(sw);
+        reader.join();
+        EXPECT_FALSE(readWithoutLock);
+    }
 }
 
 }  // namespace
