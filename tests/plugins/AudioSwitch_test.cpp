@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "GstTestEnv.h"
+#include "media/AudioSwitchStreams.h"
 #include "plugins/audioswitch/VelAudioSwitch.h"
 
 namespace {
@@ -307,6 +308,41 @@ TEST_F(AudioSwitchPads, StreamSelectionAnswers) {
         EXPECT_EQ(ActiveName(), c.active) << c.stream << "/" << c.flags;
     }
     gst_object_unref(unlinked);
+}
+
+// The audio menu numbers its items from 1; the element numbers streams from 0.
+TEST_F(AudioSwitchPads, AudioMenuNumbersItemsFromOne) {
+    struct Case {
+        int item, stream;
+    };
+    for (const Case& c : {Case{1, 0}, Case{2, 1}, Case{10, 9}}) {
+        EXPECT_EQ(AudioStreamOfMenuItem(c.item), c.stream);
+        EXPECT_EQ(AudioMenuItemOfStream(c.stream), c.item);
+    }
+    EXPECT_EQ(AudioStreamOfMenuItem(0), -1);
+    EXPECT_EQ(AudioMenuItemOfStream(-1), -1);
+
+    LinkOutput();
+    gst_element_set_state(sw, GST_STATE_PLAYING);
+    AddInput();
+    QStringList names;
+    int active = 7;
+    EXPECT_EQ(GetSwitchAudioStreams(sw, names, active), -1);  // one stream: no menu
+    EXPECT_TRUE(names.isEmpty());
+    AddInput();
+    ASSERT_EQ(GetSwitchAudioStreams(sw, names, active), 2);
+    EXPECT_EQ(names, (QStringList{"Audio #0", "Audio #1"}));
+    EXPECT_EQ(active, 0);
+    EXPECT_EQ(AudioMenuCaption(1, names[1]), "2: Audio #1");
+
+    // The second item plays the second stream.
+    EXPECT_TRUE(SetSwitchAudioStream(sw, 2));
+    EXPECT_EQ(ActiveName(), "sink_1");
+    ASSERT_EQ(GetSwitchAudioStreams(sw, names, active), 2);
+    EXPECT_EQ(active, 1);
+    EXPECT_FALSE(SetSwitchAudioStream(sw, 3));
+    EXPECT_FALSE(SetSwitchAudioStream(sw, 0));
+    EXPECT_EQ(ActiveName(), "sink_1");
 }
 
 // The stream list is read while inputs come and go on other threads (playbin requests and releases them from its
