@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <string>
@@ -142,9 +143,14 @@ protected:
         return src;
     }
 
-    GstFlowReturn Push(int input) {
+    // A buffer without time, or covering [ptsMs, ptsMs + 100 ms).
+    GstFlowReturn Push(int input, int ptsMs = -1) {
         GstBuffer* buf = gst_buffer_new_allocate(nullptr, 64, nullptr);
         GST_BUFFER_OFFSET(buf) = input;
+        if (ptsMs >= 0) {
+            GST_BUFFER_PTS(buf) = ptsMs * GST_MSECOND;
+            GST_BUFFER_DURATION(buf) = 100 * GST_MSECOND;
+        }
         return gst_pad_push(inputs[input], buf);
     }
 
@@ -308,6 +314,46 @@ TEST_F(AudioSwitchPads, StreamSelectionAnswers) {
         EXPECT_EQ(ActiveName(), c.active) << c.stream << "/" << c.flags;
     }
     gst_object_unref(unlinked);
+}
+
+// An inactive input does not run ahead of the active one: its buffer waits until the active input has got that
+// far, and a flush lets it go at once (a seek must not wait for the other stream).
+TEST_F(AudioSwitchPads, InactiveInputKeepsPaceWithTheActiveOne) {
+    LinkOutput();
+    gst_element_set_state(sw, GST_STATE_PLAYING);
+    AddInput();
+    AddInput();
+    Push(0, 0);  // the active input is at 100 ms
+    struct Case {
+        const char* release;  // what lets the waiting buffer of input 1 go
+        int at;               // its time, ms, beyond where the active input is
+    };
+    for (const Case& c : {Case{"active catches up", 500}, Case{"flush", 1000}}) {
+        std::atomic<bool> returned{false};
+        std::thread other([&] {
+            Push(1, c.at);
+            returned = true;
+        });
+        g_usleep(100 * 1000);
+        EXPECT_FALSE(returned) << c.release;
+        if (std::string(c.release) == "flush") {
+            gst_pad_push_event(inputs[1], gst_event_new_flush_start());
+        } else {
+            Push(0, 200);
+            EXPECT_FALSE(returned) << "600 ms not reached yet";
+            Push(0, 500);
+        }
+        other.join();
+        if (std::string(c.release) == "flush") {
+            gst_pad_push_event(inputs[1], gst_event_new_flush_stop(TRUE));
+            GstSegment seg;
+            gst_segment_init(&seg, GST_FORMAT_TIME);
+            gst_pad_push_event(inputs[1], gst_event_new_segment(&seg));
+        }
+    }
+    std::vector<std::string> seen = out.Take();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "buf:1"), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "buf:0"), 3);
 }
 
 // The audio menu numbers its items from 1; the element numbers streams from 0.

@@ -33,9 +33,10 @@ struct VelAudioSwitch {
     // passed its running time, so that a switch picks up the new stream where the old one was (the streams of a
     // file are decoded in parallel and an unthrottled one would run to its end at once).
     GCond paced;
-    GstClockTime activeRunningTime;  // end of the last buffer passed on; none before the first or after a flush
-    bool activeEnded;                // the active input has ended: nothing to wait for
-    bool stopping;                   // going down to READY: nothing waits
+    GstClockTime
+        activeRunningTime;  // end of the last buffer the active input sent; none before the first, after a flush
+    bool activeEnded;       // the active input has ended: nothing to wait for
+    bool stopping;          // going down to READY: nothing waits
 };
 
 struct VelAudioSwitchClass {
@@ -144,19 +145,16 @@ GstFlowReturn SinkChain(GstPad* pad, GstObject* parent, GstBuffer* buffer) {
         gst_buffer_unref(buffer);
         return GST_FLOW_OK;
     }
+    // The others may go as far as this buffer now, not once it is through: downstream holds the first buffer
+    // until playing starts, and the others must not run ahead meanwhile.
     GST_OBJECT_LOCK(self);
     const GstClockTime end = RunningEndLocked(pad, buffer);
-    GST_OBJECT_UNLOCK(self);
-    const GstFlowReturn ret = gst_pad_push(self->srcpad, buffer);
-    if (GST_CLOCK_TIME_IS_VALID(end)) {
-        GST_OBJECT_LOCK(self);
-        if (self->active == pad) {
-            self->activeRunningTime = end;
-            g_cond_broadcast(&self->paced);
-        }
-        GST_OBJECT_UNLOCK(self);
+    if (GST_CLOCK_TIME_IS_VALID(end) && self->active == pad) {
+        self->activeRunningTime = end;
+        g_cond_broadcast(&self->paced);
     }
-    return ret;
+    GST_OBJECT_UNLOCK(self);
+    return gst_pad_push(self->srcpad, buffer);
 }
 
 // Wakes every waiting input, after a change of what they wait for. Under the lock.
