@@ -126,6 +126,26 @@ TEST(AudioSwitchPlaybin, PlaysAndSwitchesTheTracksOfAFile) {
     for (const Heard& h : listener.Copy())
         if (h.at > switched) EXPECT_EQ(h.tone, 880);
 
+    // The menu's way: a seek to just after the position right after the switch keeps the new track.
+    gint64 position = 0;
+    ASSERT_TRUE(gst_element_query_position(playbin, GST_FORMAT_TIME, &position));
+    const gint64 seeked = g_get_monotonic_time();
+    ASSERT_TRUE(gst_element_seek_simple(playbin, GST_FORMAT_TIME,
+                                        GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                                        position + 100 * GST_MSECOND));
+    msg = gst_bus_timed_pop_filtered(bus, 30 * GST_SECOND, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR));
+    ASSERT_NE(msg, nullptr);
+    EXPECT_EQ(GST_MESSAGE_TYPE(msg), GST_MESSAGE_ASYNC_DONE);
+    gst_message_unref(msg);
+    const auto afterSeek = [&] {
+        size_t n = 0;
+        for (const Heard& h : listener.Copy()) n += h.at > seeked;
+        return n;
+    };
+    ASSERT_TRUE(WaitFor([&] { return afterSeek() >= 10; }));
+    for (const Heard& h : listener.Copy())
+        if (h.at > seeked) EXPECT_EQ(h.tone, 880);
+
     // playbin's own track choice goes through the switch's active input.
     const gint64 back = g_get_monotonic_time();
     g_object_set(playbin, "current-audio", 0, nullptr);

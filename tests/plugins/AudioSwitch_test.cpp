@@ -391,6 +391,22 @@ TEST_F(AudioSwitchPads, AudioMenuNumbersItemsFromOne) {
     EXPECT_EQ(ActiveName(), "sink_1");
 }
 
+// The program puts the build's plug-in folder in front of whatever GST_PLUGIN_PATH holds, once.
+TEST(SwitchPluginPath, AddedInFrontOnce) {
+    const QByteArray saved = qgetenv("GST_PLUGIN_PATH");
+    struct Case {
+        const char* before;
+        const char* after;
+    };
+    for (const Case& c : {Case{"", "/opt/cv/gst-plugins"}, Case{"/usr/x", "/opt/cv/gst-plugins:/usr/x"},
+                          Case{"/usr/x:/opt/cv/gst-plugins", "/usr/x:/opt/cv/gst-plugins"}}) {
+        qputenv("GST_PLUGIN_PATH", c.before);
+        AddSwitchPluginPath("/opt/cv");
+        EXPECT_EQ(qgetenv("GST_PLUGIN_PATH"), QByteArray(c.after)) << c.before;
+    }
+    qputenv("GST_PLUGIN_PATH", saved);
+}
+
 // The stream list is read while inputs come and go on other threads (playbin requests and releases them from its
 // streaming threads): every answer must come from one consistent list.
 TEST_F(AudioSwitchPads, StreamListIsReadUnderTheLock) {

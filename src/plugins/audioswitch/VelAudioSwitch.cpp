@@ -207,8 +207,9 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
         default: break;
     }
     // Only the active input's events go on; the sticky ones of the others stay stored on their pads until a
-    // switch sends them. An event outside the data flow (flush start) must not send them out of turn.
-    if (!ClaimActive(self, pad, GST_EVENT_IS_SERIALIZED(event))) {
+    // switch sends them. They go out before the next data, not with a flush, which would drop them again.
+    const bool inFlow = GST_EVENT_IS_SERIALIZED(event) && GST_EVENT_TYPE(event) != GST_EVENT_FLUSH_STOP;
+    if (!ClaimActive(self, pad, inFlow)) {
         gst_event_unref(event);
         return TRUE;
     }
