@@ -1,0 +1,58 @@
+#include "media/AudioSwitchStreams.h"
+
+#include <gst/gst.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include "plugins/audioswitch/VelAudioSwitch.h"
+
+QString SwitchPluginFolder(const QString& programFolder) { return QDir(programFolder).filePath("gst-plugins"); }
+
+void AddSwitchPluginPath(const QString& programFolder) {
+    const QByteArray folder = QFile::encodeName(SwitchPluginFolder(programFolder));
+    QByteArray path = qgetenv("GST_PLUGIN_PATH");
+    if (path.split(':').contains(folder)) return;
+    qputenv("GST_PLUGIN_PATH", path.isEmpty() ? folder : folder + ':' + path);
+}
+
+int GetSwitchAudioStreams(GstElement* audioSwitch, QStringList& names, int& active) {
+    names.clear();
+    active = -1;
+    if (!audioSwitch) return -1;
+    gint count = VEL_SWITCH_NOT_CONNECTED;
+    g_signal_emit_by_name(audioSwitch, "count", &count);
+    if (count < 2) return -1;
+    for (gint i = 0; i < count; ++i) {
+        GstStructure* info = nullptr;
+        g_signal_emit_by_name(audioSwitch, "stream-info", i, &info);
+        if (!info) continue;
+        guint flags = 0;
+        gst_structure_get_uint(info, "flags", &flags);
+        if (flags == VEL_SWITCH_ENABLE || flags == VEL_SWITCH_EXCLUSIVE) active = names.size();
+        names << QString::fromUtf8(gst_structure_get_string(info, "name"));
+        gst_structure_free(info);
+    }
+    if (names.size() < 2 || active < 0) {
+        names.clear();
+        active = -1;
+        return -1;
+    }
+    return names.size();
+}
+
+int AudioMenuItemOfStream(int stream) { return stream >= 0 ? stream + 1 : -1; }
+int AudioStreamOfMenuItem(int item) { return item >= 1 ? item - 1 : -1; }
+
+QString AudioMenuCaption(int stream, const QString& name) {
+    return QString::number(AudioMenuItemOfStream(stream)) + QStringLiteral(": ") + name;
+}
+
+bool SetSwitchAudioStream(GstElement* audioSwitch, int item) {
+    const int stream = AudioStreamOfMenuItem(item);
+    if (!audioSwitch || stream < 0) return false;
+    gint result = VEL_SWITCH_INVALID_ARG;
+    g_signal_emit_by_name(audioSwitch, "enable", stream, guint(VEL_SWITCH_ENABLE), &result);
+    return result == VEL_SWITCH_OK;
+}
