@@ -24,7 +24,8 @@
 
 namespace {
 
-const char kSyncTagPattern[] = "(<[ \\t]*SYNC\\s+START\\s*=\\s*)([-+]?[0-9]+)([^>]*>)";
+// A value may stand in quotes, as the loader reads it; the quotes stay where the user put them.
+const char kSyncTagPattern[] = "(<[ \\t]*SYNC\\s+START\\s*=\\s*[\"']?)([-+]?[0-9]+)([^>]*>)";
 
 // The sync tag of a line as the navigation selects it ("" when there is none).
 QString SyncTagText(const QString& line) {
@@ -206,7 +207,7 @@ void TFormMainSync::SyncStep(bool up) {
         const QString tag = SyncTagText(text);
         if (tag.isEmpty()) return;
         const int nv = up ? v + step : std::max(0, v - step);
-        TRegExpr re(QStringLiteral("^(.*SYNC[ \\t]*START[ \\t]*=[ \\t]*)([-+]?[0-9]+)(.*)$"));
+        TRegExpr re(QStringLiteral("^(.*SYNC[ \\t]*START[ \\t]*=[ \\t]*[\"']?)([-+]?[0-9]+)(.*)$"));
         if (!re.Exec(tag)) return;
         const QString fresh = re.Match(1) + QString::number(nv) + re.Match(3);
         const int32_t start = e->PositionFromLine(line);

@@ -775,6 +775,36 @@ TEST_F(FormMainTest, ThePlayingCaptionIsFoundWhateverTheLineEnds) {
     }
 }
 
+// Ctrl+Up/Down in the text view step the value of the sync above the caret, written bare or in quotes.
+TEST_F(FormMainTest, SyncStepsInTheTextViewReadQuotedValues) {
+    const struct {
+        const char* Line;
+        const char* Up;
+        const char* Down;
+    } cases[] = {
+        {"<SYNC Start=1000><P Class=KRCC>", "<SYNC Start=1200><P Class=KRCC>", "<SYNC Start=800><P Class=KRCC>"},
+        {"<SYNC start=\"1000\"><P class=\"KRCC\">", "<SYNC start=\"1200\"><P class=\"KRCC\">",
+         "<SYNC start=\"800\"><P class=\"KRCC\">"},
+        {"<SYNC Start='1000'>", "<SYNC Start='1200'>", "<SYNC Start='800'>"},
+    };
+    TFormMain form;
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TSciEdit* e = form.CaptionEdit();
+    for (const auto& c : cases) {
+        e->SetTextStr(QStringLiteral("<BODY>\r\n") + QString::fromUtf8(c.Line) + QStringLiteral("\r\n가나다\r\n"));
+        e->setFocus();
+        ASSERT_TRUE(e->hasFocus());
+        e->GotoPos(e->PositionFromLine(2) + 1);
+        form.Sync().ActUP();
+        EXPECT_EQ(e->Lines().Get(1), QString::fromUtf8(c.Up)) << c.Line;
+        form.Sync().ActDown();
+        form.Sync().ActDown();
+        EXPECT_EQ(e->Lines().Get(1), QString::fromUtf8(c.Down)) << c.Line;
+    }
+}
+
 TEST_F(FormMainTest, SavingKeepsTheUndoHistoryAndTheCaret) {
     // CR LF: the document writes the text as it stands; LF: the save writes it differently and the view takes
     // the written text as one more undo step.
