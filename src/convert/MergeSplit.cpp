@@ -72,25 +72,55 @@ void PutNodeLines(QStringList& out, const TSAMINode* n) {
     }
 }
 
-// The current document's header with the second file's class rules of new classes inserted after
-// the first run of class-rule lines (once, even when the header has several runs).
+// The last line of the class rule that begins at line First: a rule whose braces do not close on its
+// first line goes on to the line that closes them. It never runs into the next class rule or past the
+// end of the style sheet, so a rule left open ends where the next one begins.
+int RuleEnd(const TStrList& lines, int first) {
+    auto depthOf = [](const QString& l) { return int(l.count(QLatin1Char('{')) - l.count(QLatin1Char('}'))); };
+    int depth = depthOf(lines[first]);
+    int last = first;
+    while (depth > 0 && last + 1 < lines.Count()) {
+        const QString& next = lines[last + 1];
+        if (!ClassRuleName(next).isNull() || next.contains(QLatin1String("-->")) ||
+            next.contains(QLatin1String("</STYLE"), Qt::CaseInsensitive))
+            break;
+        ++last;
+        depth += depthOf(next);
+    }
+    return last;
+}
+
+// Calls Fn(first, last, className) for every class rule of the header lines, and Fn(i, i, null) for
+// every other line.
+template <class Fn>
+void ForEachRule(const TStrList& lines, Fn&& fn) {
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString name = ClassRuleName(lines[i]);
+        const int last = name.isNull() ? i : RuleEnd(lines, i);
+        fn(i, last, name);
+        i = last;
+    }
+}
+
+// The current document's header with the second file's class rules of new classes (whole, also when a
+// rule spans several lines) inserted after the first run of class rules, once.
 QStringList MergedHeader(const TSAMIFile& doc, const TSAMIFile& second) {
     QStringList added;
-    for (int i = 0; i < second.Head.Count(); ++i) {
-        const QString name = ClassRuleName(second.Head[i]);
-        if (!name.isNull() && !HasClass(doc, name)) added << second.Head[i];
-    }
+    ForEachRule(second.Head, [&](int first, int last, const QString& name) {
+        if (name.isNull() || HasClass(doc, name)) return;
+        for (int i = first; i <= last; ++i) added << second.Head[i];
+    });
     QStringList out;
     bool prevRule = false, inserted = false;
-    for (int i = 0; i < doc.Head.Count(); ++i) {
-        const bool rule = !ClassRuleName(doc.Head[i]).isNull();
+    ForEachRule(doc.Head, [&](int first, int last, const QString& name) {
+        const bool rule = !name.isNull();
         if (!rule && prevRule && !inserted) {
             out << added;
             inserted = true;
         }
-        out << doc.Head[i];
+        for (int i = first; i <= last; ++i) out << doc.Head[i];
         prevRule = rule;
-    }
+    });
     return out;
 }
 
@@ -297,10 +327,11 @@ QStringList DivByLangTexts(const TSAMIFile& doc) {
     for (int k = 0; k < doc.LangKind.Count(); ++k) {
         const QString& lang = doc.LangKind[k];
         QStringList lines;
-        for (int i = 0; i < doc.Head.Count(); ++i) {
-            const QString name = ClassRuleName(doc.Head[i]);
-            if (name.isNull() || name.compare(lang, Qt::CaseInsensitive) == 0) lines << doc.Head[i];
-        }
+        // Each file's style sheet keeps only its own class rule, every line of it.
+        ForEachRule(doc.Head, [&](int first, int last, const QString& name) {
+            if (!name.isNull() && name.compare(lang, Qt::CaseInsensitive) != 0) return;
+            for (int i = first; i <= last; ++i) lines << doc.Head[i];
+        });
         for (int i = 0; i < doc.BODY.Count(); ++i) {
             const TSAMINode* n = doc.BODY[i];
             if (!n->IsSync()) continue;
