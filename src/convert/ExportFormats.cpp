@@ -30,8 +30,11 @@ QString AsfCommandText(const QString& paragraphText, bool clearing) {
     static const QRegularExpression leadingTag(QStringLiteral("^(<[ \\t]*P[^>]*>)(.*?)$"),
                                                QRegularExpression::CaseInsensitiveOption);
     QString t = paragraphText;
-    const QRegularExpressionMatch m = leadingTag.match(t);
-    if (m.hasMatch()) t = m.captured(2);
+    // Only a text that begins with "<" can begin with a paragraph tag; most do not, and skip the matcher.
+    if (t.startsWith(QLatin1Char('<'))) {
+        const QRegularExpressionMatch m = leadingTag.match(t);
+        if (m.hasMatch()) t = m.captured(2);
+    }
     t = TrimBlanks(t);
     t.remove(kCrLf);
     QString out;
@@ -80,15 +83,18 @@ QString AsfScriptText(const TSAMIFile& doc, int32_t langKind) {
         "  <RemoveAllScripts />",
         "  <Scripts>",
     };
+    out.reserve(qsizetype(doc.BODY.Count()) * 80 + 512);
     for (const char* line : kHead) out += QLatin1String(line) + kCrLf;
     for (int i = 0; i < doc.BODY.Count(); ++i) {
         const TSAMINode* n = doc.BODY[i];
         if (!n->IsSync() || (n->iHasLang & langKind) == 0) continue;
         TSAMINode* p = nullptr;
         if (!n->GetSubNode(langKind, p, false)) continue;
-        out += QLatin1String("\t<Script Type=\"TEXT\"") + kCrLf;
-        out += QLatin1String("\t\tCommand=\"") + AsfCommandText(p->sText, p->bIsnbsp) + QLatin1Char('"') + kCrLf;
-        out += QLatin1String("\t\tTime=\"") + QString::number(n->iSync) + QLatin1String("0000\"/>") + kCrLf;
+        out += QLatin1String("\t<Script Type=\"TEXT\"\r\n\t\tCommand=\"");
+        out += AsfCommandText(p->sText, p->bIsnbsp);
+        out += QLatin1String("\"\r\n\t\tTime=\"");
+        out += QString::number(n->iSync);
+        out += QLatin1String("0000\"/>\r\n");
     }
     out += QLatin1String("  </Scripts>") + kCrLf + kCrLf + QLatin1String("</WMBasicEdit>") + kCrLf;
     return out;
