@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "app/Env.h"
+#include "convert/ExportFormats.h"
 #include "convert/SubtitleFormats.h"
 #include "document/SAMIFile.h"
 #include "document/TextFile.h"
@@ -121,6 +122,26 @@ void BM_SrtExportBytes(benchmark::State& state) {
     }
 }
 
+// The floor of an export: the same bytes as BM_SrtExport writes, already made, written atomically.
+void BM_SrtExportWriteFloor(benchmark::State& state) {
+    SrtFile& f = File();
+    TSAMIFile doc;
+    ImportFile(doc, ifSrt, f.path, Options());
+    const QByteArray bytes = SrtFileBytes(doc, doc.GetLangKind(0));
+    const QString out = f.dir.filePath(QStringLiteral("floor.srt"));
+    for (auto _ : state) WriteFileAtomic(out, bytes);
+    state.counters["MB"] = double(bytes.size()) / 1e6;
+}
+
+// The Windows Media script of the same document.
+void BM_AsfScriptExport(benchmark::State& state) {
+    SrtFile& f = File();
+    TSAMIFile doc;
+    ImportFile(doc, ifSrt, f.path, Options());
+    const QString out = f.dir.filePath(QStringLiteral("out.xml"));
+    for (auto _ : state) Write2ASFScript(doc, out, doc.GetLangKind(0));
+}
+
 }  // namespace
 
 BENCHMARK(BM_SrtFloor)->Unit(benchmark::kMillisecond);
@@ -129,3 +150,5 @@ BENCHMARK(BM_SrtBuildText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtLoadBuiltText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtExportBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtExportWriteFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AsfScriptExport)->Unit(benchmark::kMillisecond);
