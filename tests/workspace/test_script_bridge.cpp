@@ -209,10 +209,16 @@ TEST_F(ScriptBridgeTest, CtrlKeysPasteSlots) {
     const QString text = e->GetTextStr();
     ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActCTRL8")));
     EXPECT_EQ(e->GetTextStr(), text);
+    // The key itself reaches the command through the text view.
+    s.SetSlot(QStringLiteral("CTRL+F2"), QStringLiteral("<calc 20 - 3>"));
+    e->GotoPos(0);
+    QTest::keyClick(e, Qt::Key_F2, Qt::ControlModifier);
+    EXPECT_TRUE(e->GetTextStr().startsWith(QStringLiteral("17<calc 1 + 1>")));
+    const QString text2 = e->GetTextStr();
     // <calc 1 / 0> ends the key press with the division error; the window lives on.
     s.SetSlot(QStringLiteral("CTRL+9"), QStringLiteral("<calc 1 / 0>"));
     ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActCTRL9")));
-    EXPECT_EQ(e->GetTextStr(), text);
+    EXPECT_EQ(e->GetTextStr(), text2);
     ASSERT_FALSE(boxes.Texts.isEmpty());
     EXPECT_EQ(boxes.Texts.last(), QStringLiteral("0으로 나눌 수 없습니다"));
 }
