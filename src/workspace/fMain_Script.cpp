@@ -20,6 +20,7 @@
 
 #include "app/Env.h"
 #include "app/fMsg.h"
+#include "app/fMsgQt.h"
 #include "editor/SciEdit.h"
 #include "media/MediaPlayer.h"
 #include "media/PlayerControl.h"
@@ -104,12 +105,6 @@ qint64 SlotNumber(const QString& text) {
 
 int DelaySetting() {
     return MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(cfg::DELAY) : QByteArray(cfg::DELAY.Default).toInt();
-}
-
-// Platforms without a screen a person looks at: a dialog there would wait for ever.
-bool NobodyToAsk() {
-    const QString p = QGuiApplication::platformName();
-    return p == QLatin1String("offscreen") || p == QLatin1String("minimal");
 }
 
 // Counts a script of the window for as long as it runs; the last one out carries out a queued close.
@@ -300,7 +295,7 @@ QString TFormMainScript::MacroRequest(const QString& request) {
         bool chosen = false;
         if (OnAskColor) {
             chosen = OnAskColor(c);
-        } else if (NobodyToAsk()) {
+        } else if (!HasDisplay()) {
             std::fputs("Calvetta: no display for the colour dialog; no colour is chosen\n", stderr);
         } else {
             c = QColorDialog::getColor(Qt::white, fForm);

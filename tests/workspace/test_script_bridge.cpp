@@ -11,6 +11,7 @@
 
 #include "WindowEnv.h"
 #include "app/IniStore.h"
+#include "document/ColorTable.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "script/uVelModules.h"
@@ -263,7 +264,8 @@ TEST_F(ScriptBridgeTest, WindowAnswersTheExpander) {
         c = QColor(255, 0, 0);
         return true;
     };
-    EXPECT_FALSE(s.MacroRequest(QStringLiteral("color")).isEmpty());
+    // The colour as the colour table writes it, red in its red place (values are 0x00BBGGRR).
+    EXPECT_EQ(MyEnv->ColorTable->ToColor(s.MacroRequest(QStringLiteral("color"))), 0x0000FF);
     s.OnAskColor = [](QColor&) { return false; };
     EXPECT_EQ(s.MacroRequest(QStringLiteral("color")), QString());
 
