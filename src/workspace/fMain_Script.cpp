@@ -95,6 +95,49 @@ const TActionName kActions[] = {
 // HOTKEY parameters beyond the macro keys.
 const TActionName kHotKeys[] = {{"CTRLG", "ActCTRLG"}, {"UP", "ActUP"}, {"DOWN", "ActDown"}, {"ESC", "ActESC"}};
 
+// 매크로관련: the hot keys and the slot each one works on.
+enum THotKeyKind { hkStore, hkStoreMovie, hkPaste, hkExpand };
+struct THotKeyCommand {
+    TCommandInfo Info;
+    THotKeyKind Kind;
+    const char* Slot;
+};
+const THotKeyCommand kHotKeyCommands[] = {
+    {{"ActALT1", "ActALT1", "Alt+1", ""}, hkStore, "CTRL+1"},
+    {{"ActALT2", "ActALT2", "Alt+2", ""}, hkStore, "CTRL+2"},
+    {{"ActALT3", "ActALT3", "Alt+3", ""}, hkStore, "CTRL+3"},
+    {{"ActALT4", "ActALT4", "Alt+4", ""}, hkStore, "CTRL+4"},
+    {{"ActALT5", "ActALT5", "Alt+5", ""}, hkStore, "CTRL+5"},
+    {{"ActALT6", "ActALT6", "Alt+6", ""}, hkStore, "CTRL+6"},
+    {{"ActALT7", "ActALT7", "Alt+7", ""}, hkStore, "CTRL+7"},
+    {{"ActALT8", "ActALT8", "Alt+8", ""}, hkStore, "CTRL+8"},
+    {{"ActALT9", "ActALT9", "Alt+9", ""}, hkStore, "CTRL+9"},
+    {{"ActALT0", "ActALT0", "Alt+0", ""}, hkStore, "CTRL+0"},
+    {{"ActALTSHIFT1", "ActALTSHIFT1", "Shift+Alt+1", ""}, hkStoreMovie, "CTRL+1"},
+    {{"ActALTSHIFT2", "ActALTSHIFT2", "Shift+Alt+2", ""}, hkStoreMovie, "CTRL+2"},
+    {{"ActALTSHIFT3", "ActALTSHIFT3", "Shift+Alt+3", ""}, hkStoreMovie, "CTRL+3"},
+    {{"ActALTSHIFT4", "ActALTSHIFT4", "Shift+Alt+4", ""}, hkStoreMovie, "CTRL+4"},
+    {{"ActCTRL1", "ActCTRL1", "Ctrl+1", ""}, hkPaste, "CTRL+1"},
+    {{"ActCTRL2", "ActCTRL2", "Ctrl+2", ""}, hkPaste, "CTRL+2"},
+    {{"ActCTRL3", "ActCTRL3", "Ctrl+3", ""}, hkPaste, "CTRL+3"},
+    {{"ActCTRL4", "ActCTRL4", "Ctrl+4", ""}, hkPaste, "CTRL+4"},
+    {{"ActCTRL5", "ActCTRL5", "Ctrl+5", ""}, hkPaste, "CTRL+5"},
+    {{"ActCTRL6", "ActCTRL6", "Ctrl+6", ""}, hkPaste, "CTRL+6"},
+    {{"ActCTRL7", "ActCTRL7", "Ctrl+7", ""}, hkPaste, "CTRL+7"},
+    {{"ActCTRL8", "ActCTRL8", "Ctrl+8", ""}, hkExpand, "CTRL+8"},
+    {{"ActCTRL9", "ActCTRL9", "Ctrl+9", ""}, hkExpand, "CTRL+9"},
+    {{"ActCTRL0", "ActCTRL0", "Ctrl+0", ""}, hkExpand, "CTRL+0"},
+    {{"ActCTRL_F1", "ActCTRL_F1", "Ctrl+F1", ""}, hkExpand, "CTRL+F1"},
+    {{"ActCTRL_F2", "ActCTRL_F2", "Ctrl+F2", ""}, hkExpand, "CTRL+F2"},
+    {{"ActCTRL_F3", "ActCTRL_F3", "Ctrl+F3", ""}, hkExpand, "CTRL+F3"},
+    {{"ActCTRL_F4", "ActCTRL_F4", "Ctrl+F4", ""}, hkExpand, "CTRL+F4"},
+    {{"ActCTRL_F5", "ActCTRL_F5", "Ctrl+F5", ""}, hkExpand, "CTRL+F5"},
+    {{"ActCTRL_F6", "ActCTRL_F6", "Ctrl+F6", ""}, hkExpand, "CTRL+F6"},
+    {{"ActCTRL_F7", "ActCTRL_F7", "Ctrl+F7", ""}, hkExpand, "CTRL+F7"},
+    {{"ActCTRL_F8", "ActCTRL_F8", "Ctrl+F8", ""}, hkExpand, "CTRL+F8"},
+    {{"ActCTRL_F9", "ActCTRL_F9", "Ctrl+F9", ""}, hkExpand, "CTRL+F9"},
+};
+
 QString TrueFalse(bool b) { return BoolText(b); }
 
 qint64 SlotNumber(const QString& text) {
@@ -144,33 +187,16 @@ QString TFormMainScript::ScriptFolder() const {
 void TFormMainScript::RegisterCommands() {
     TCommandRegistry& reg = fForm->Commands();
     reg.Add({"ActRunScript", "스크립트 실행(&S)...", "Ctrl+F12", ""}, [this] { ActRunScript(); });
-    // 매크로관련: the key names are the command names' digits; the texts are the rows' own.
-    static const char* const kAlt[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0"};
-    for (int i = 0; i < 10; ++i) {
-        static QByteArray names[10], keys[10], shiftNames[4], shiftKeys[4], ctrlNames[10], ctrlKeys[10];
-        names[i] = QByteArray("ActALT") + kAlt[i];
-        keys[i] = QByteArray("Alt+") + kAlt[i];
-        reg.Add({names[i].constData(), names[i].constData(), keys[i].constData(), ""},
-                [this, i] { StoreSync(i == 9 ? 10 : i + 1, false); });
-        ctrlNames[i] = QByteArray("ActCTRL") + kAlt[i];
-        ctrlKeys[i] = QByteArray("Ctrl+") + kAlt[i];
-        const QString slot = QStringLiteral("CTRL+") + QLatin1String(kAlt[i]);
-        reg.Add({ctrlNames[i].constData(), ctrlNames[i].constData(), ctrlKeys[i].constData(), ""},
-                [this, slot, i] { PasteSlot(slot, i >= 7); });
-        if (i < 4) {
-            shiftNames[i] = QByteArray("ActALTSHIFT") + kAlt[i];
-            shiftKeys[i] = QByteArray("Shift+Alt+") + kAlt[i];
-            reg.Add({shiftNames[i].constData(), shiftNames[i].constData(), shiftKeys[i].constData(), ""},
-                    [this, i] { StoreSync(i + 1, true); });
+    for (const THotKeyCommand& c : kHotKeyCommands) {
+        const QString slot = QLatin1String(c.Slot);
+        // The digit of "CTRL+N" names the slot a store key fills (0 stands for the tenth).
+        const int n = slot.right(1).toInt();
+        switch (c.Kind) {
+            case hkStore: reg.Add(c.Info, [this, n] { StoreSync(n == 0 ? 10 : n, false); }); break;
+            case hkStoreMovie: reg.Add(c.Info, [this, n] { StoreSync(n, true); }); break;
+            case hkPaste: reg.Add(c.Info, [this, slot] { PasteSlot(slot, false); }); break;
+            case hkExpand: reg.Add(c.Info, [this, slot] { PasteSlot(slot, true); }); break;
         }
-    }
-    for (int i = 1; i <= 9; ++i) {
-        static QByteArray fNames[10], fKeys[10];
-        fNames[i] = "ActCTRL_F" + QByteArray::number(i);
-        fKeys[i] = "Ctrl+F" + QByteArray::number(i);
-        const QString slot = QStringLiteral("CTRL+F") + QString::number(i);
-        reg.Add({fNames[i].constData(), fNames[i].constData(), fKeys[i].constData(), ""},
-                [this, slot] { PasteSlot(slot, true); });
     }
 }
 
@@ -500,6 +526,7 @@ QString TFormMainScript::Cmd(const QString& n, const QString& param, bool hasPar
         }
     } else if (onList) {
         fForm->Document().SetSAMI(TStrList(list->Lines), fForm->EnvLoadOptions());
+        if (fForm->OnDocumentChanged) fForm->OnDocumentChanged();
         fForm->UIChangeFromSAMIHeader();
         fForm->FillListFromDocument();
         fForm->StatusBarCaptionChange();
