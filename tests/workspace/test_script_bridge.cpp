@@ -283,3 +283,37 @@ TEST_F(ScriptBridgeTest, WindowAnswersTheExpander) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptBridgeTest, RunCommandRunsTheChosenFileWithTheBridge) {
+    OpenDoc();
+    FocusEditor();
+    const QString file = dir.filePath(QStringLiteral("sel.vel"));
+    QString askedFolder;
+    form->Script().OnAskScriptName = [&](const QString& folder, QString& name) {
+        askedFolder = folder;
+        name = file;
+        return true;
+    };
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("$Calvetta('ACTION', 'EDITSELELTALL')\n");
+    f.close();
+    ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActRunScript")));
+    EXPECT_EQ(askedFolder, prog + QStringLiteral("Scripts/"));
+    if (QApplication::focusWidget() == form->CaptionEdit())
+        EXPECT_EQ(form->CaptionEdit()->GetSelText(), form->CaptionEdit()->GetTextStr());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // A failing script shows its message; the cursor comes back.
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x = 1 / 0\n");
+    f.close();
+    ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActRunScript")));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("0으로 나눌 수 없습니다")));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
