@@ -58,7 +58,7 @@ private:
     int MovieSyncWithDelay() const;
     void SelectCurrentLine();
     void SelectSyncBlock();
-    void SelectRange(const QString& spec);
+    void SelectRange(const QString& range);
 
     TFormMain* fForm;
     TSAMIMacro fMacro;

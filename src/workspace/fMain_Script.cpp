@@ -430,8 +430,8 @@ void TFormMainScript::SelectSyncBlock() {
     edit->SetSel(edit->PositionFromLine(first), end);
 }
 
-void TFormMainScript::SelectRange(const QString& spec) {
-    const QStringList parts = spec.split(QLatin1Char(':'));
+void TFormMainScript::SelectRange(const QString& range) {
+    const QStringList parts = range.split(QLatin1Char(':'));
     if (parts.size() != 3) return;
     bool okL = false, okS = false, okN = false;
     const int line = parts[0].trimmed().toInt(&okL), start = parts[1].trimmed().toInt(&okS),
