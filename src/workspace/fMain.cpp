@@ -28,6 +28,7 @@
 #include "workspace/MainMediaHost.h"
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
+#include "workspace/MainScript.h"
 
 namespace {
 
@@ -55,6 +56,9 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     ui.cbCaptionFont->setCurrentFont(QFont(QStringLiteral("굴림")));
 
     RegisterCommands();
+    fScript = std::make_unique<TFormMainScript>(this);
+    fScript->RegisterCommands();
+    fScript->ReadSlots();
     BuildMenus();
     UpdateCaption();
     ApplyRemapShortCuts();
@@ -297,6 +301,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
 void TFormMain::WriteSettingsOnClose() {
     if (!MyEnv || !MyEnv->IniFile) return;
     TIniStore& ini = *MyEnv->IniFile;
+    fScript->WriteSlots();
     ini.WriteInteger(cfg::VOLUME, ui.SoundLevel->value() / 100);
     const bool maximized = isMaximized();
     ini.WriteInteger(cfg::W_STATE, maximized ? 2 : 0);

@@ -18,6 +18,7 @@ class TSciEdit;
 class TFormMainMedia;
 class TRecoveryCopy;
 class TFormMainSync;
+class TFormMainScript;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -41,6 +42,8 @@ public:
     TFormMainMedia* Media() const { return fMedia.get(); }
     // Sync stamping, navigation and the list's editing with its undo history.
     TFormMainSync& Sync() { return *fSync; }
+    // The script bridge, the run-script command and the macro slots with their hot keys.
+    TFormMainScript& Script() { return *fScript; }
 
     // The video column's width as the user sets it (splitter, the video's width items); written at close.
     void SetLeftColumnWidth(int columnWidth);
@@ -147,6 +150,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    friend class TFormMainScript;
     void PageChanged(int page);
     void FillListFromDocument();
     void WriteDocumentToEditor();
@@ -191,6 +195,7 @@ private:
     bool fClosing = false;
     // The recovery copy's names and the lock that keeps other instances off it.
     std::unique_ptr<TRecoveryCopy> fRecovery;
+    std::unique_ptr<TFormMainScript> fScript;
     // Stamping, navigation and the list's editing; it keeps a pointer to the player and goes after it.
     std::unique_ptr<TFormMainSync> fSync;
     // Last, so it goes first: the player stops before the document and its lock go.

@@ -37,8 +37,10 @@
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
+#include "script/uVelScript.h"
 #include "workspace/ListEditPanel.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainScript.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
@@ -802,4 +804,53 @@ TEST_F(FormMainMediaTest, StampsKeepTheLineEndsOfTheFile) {
         player.SetCurrPosExact(5000);
         ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == 5000; }));
     }
+}
+
+namespace {
+
+QString Bridged(TFormMain& form, const QString& src) {
+    TVelScript s;
+    form.Script().RegisterBridge(s);
+    s.LoadFromString(src);
+    return s.Execute();
+}
+
+}  // namespace
+
+// What a script reads of the player before and after the video, and a stamp through the bridge against F2 on
+// the same paused picture.
+TEST_F(FormMainMediaTest, ScriptsReadThePlayerAndStampAsF2Does) {
+    TFormMain form;
+    EXPECT_EQ(Bridged(form, QStringLiteral("$Calvetta('info', 'moviestate')")), QStringLiteral("UNLOAD"));
+    EXPECT_EQ(Bridged(form, QStringLiteral("$Calvetta('info', 'movieloaded')")), QStringLiteral("False"));
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    EXPECT_EQ(Bridged(form, QStringLiteral("$Calvetta('info', 'movieloaded')")), QStringLiteral("True"));
+    EXPECT_EQ(Bridged(form, QStringLiteral("$Calvetta('info', 'moviefilename')")), movie);
+    EXPECT_NEAR(Bridged(form, QStringLiteral("$Calvetta('info', 'movieduration')")).toInt(), 20000, 100);
+
+    TPlayerControl& player = form.Media()->Player();
+    EXPECT_EQ(Bridged(form, QStringLiteral("$Calvetta('action', 'movieplay')")), QString());
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 1000; }));
+    EXPECT_EQ(Bridged(form, QStringLiteral("$Calvetta('info', 'moviestate')")), QStringLiteral("PLAYING"));
+    Bridged(form, QStringLiteral("$Calvetta('action', 'moviepause')"));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Bridged(form, QStringLiteral("$Calvetta('info', 'moviestate')")) == QLatin1String("PAUSED"); }));
+    const int pos = Bridged(form, QStringLiteral("$Calvetta('info', 'movieposition')")).toInt();
+    EXPECT_EQ(pos, player.GetMovieCurrSync(0));
+
+    TSciEdit* e = form.CaptionEdit();
+    e->setFocus();
+    const int first = LineIndex(e, QStringLiteral("첫째 자막"));
+    e->GotoPos(e->PositionFromLine(first));
+    EXPECT_EQ(Bridged(form, QStringLiteral("$Calvetta('ACTION', 'SYNC')")), QString());
+    const int second = LineIndex(e, QStringLiteral("둘째 자막"));
+    e->GotoPos(e->PositionFromLine(second));
+    QTest::keyClick(e, Qt::Key_F2);
+    int byScript = 0, byKey = 0;
+    ASSERT_TRUE(LineSyncValue(e->Lines().Get(first), byScript)) << e->Lines().Get(first).toStdString();
+    ASSERT_TRUE(LineSyncValue(e->Lines().Get(second), byKey)) << e->Lines().Get(second).toStdString();
+    EXPECT_EQ(byScript, byKey);
+    EXPECT_EQ(byScript, pos - 500);
 }
