@@ -198,10 +198,17 @@ void TFindReplaceDialog::Find() {
     FindFrom(edit, edit->GetSelectionStart() == caret ? caret : -1);
 }
 
+// A view that follows the playing caption is read-only: nothing may be replaced nor reported as replaced.
+bool TFindReplaceDialog::CanEdit(TSciEdit* edit) {
+    if (!edit->ReadOnly()) return true;
+    QApplication::beep();
+    return false;
+}
+
 void TFindReplaceDialog::Replace() {
     if (!CheckFindText()) return;
     TSciEdit* edit = Target();
-    if (!edit) return;
+    if (!edit || !CanEdit(edit)) return;
     const int32_t selStart = edit->GetSelectionStart(), selEnd = edit->GetSelectionEnd();
     const bool down = !radioUP->isChecked() || ckRegExpr->isChecked();
     // The selected match is found again and replaced, not the one after it.
@@ -239,7 +246,7 @@ void TFindReplaceDialog::CountAll() {
 void TFindReplaceDialog::ReplaceAll() {
     if (!CheckFindText()) return;
     TSciEdit* edit = Target();
-    if (!edit) return;
+    if (!edit || !CanEdit(edit)) return;
     TTextSearch search(edit, edFindText->text(), SearchFlags());
     FFoundCnt = search.ReplaceAll(edReplaceText->text());
     if (FFoundCnt == 0) return NotFound();

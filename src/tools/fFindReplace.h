@@ -58,6 +58,7 @@ private:
     bool CheckFindText();
     bool FindFrom(TSciEdit* edit, int32_t skipEmptyAt);
     void NotFound();
+    bool CanEdit(TSciEdit* edit);
     TSciEdit* Target() const;
 
     QPointer<QWidget> FParentForm;

@@ -8,7 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
+#include <QScreen>
+#include <QTest>
 
 #include "app/fMsg.h"
 #include "editor/SciEdit.h"
@@ -17,6 +18,7 @@
 #include "tools/fGridFindReplace.h"
 #include "workspace/HistoryGrid.h"
 #include "workspace/MainSync.h"
+#include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -32,6 +34,12 @@ public:
 };
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// What the user sees, for a look by eye: saved when CALVETTA_SHOTS names a folder.
+void Shot(QWidget* w, const char* name) {
+    const QString folder = qEnvironmentVariable("CALVETTA_SHOTS");
+    if (!folder.isEmpty()) w->grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
 
 // A view in UTF-8 with a text; selection [selStart, selEnd) given in characters.
 struct TView {
@@ -238,6 +246,19 @@ TEST_F(FindReplaceDialogTest, AnEmptyMatchDoesNotHoldTheCaret) {
     EXPECT_EQ(d->Status(), QStringLiteral("문자열을 찾지 못했습니다 "));
 }
 
+TEST_F(FindReplaceDialogTest, AReadOnlyViewIsNotReportedAsReplaced) {
+    view.edit.SetReadOnly(true);
+    d->edFindText->setText(QStringLiteral("love"));
+    d->edReplaceText->setText(QStringLiteral("x"));
+    view.Select(0, 4);
+    d->BtnReplace->click();
+    d->BtnReplaceAll->click();
+    EXPECT_EQ(view.edit.GetTextStr(), QStringLiteral("love 가나다 love lovely love"));
+    EXPECT_EQ(d->Status(), QStringLiteral("내용을 입력한 후, 찾기 또는 바꾸기를 실행하세요"));
+    d->BtnCountAll->click();
+    EXPECT_EQ(d->Status(), QStringLiteral("[4] 개 항목을 찾았습니다 ")) << "finding still works";
+}
+
 TEST_F(FindReplaceDialogTest, PatternOptionForcesDownward) {
     d->radioUP->setChecked(true);
     d->ckRegExpr->setChecked(true);
@@ -256,6 +277,7 @@ TEST_F(FindReplaceDialogTest, ModesShowTheirControlsAndCaptions) {
     d = TFindReplaceDialog::Open(
         &owner, [this] { return &view.edit; }, false);
     EXPECT_EQ(d->windowTitle(), QStringLiteral("찾 기"));
+    Shot(d, "find_only");
     EXPECT_LT(d->height(), 192);
     for (QWidget* w : QList<QWidget*>{d->edReplaceText, d->BtnReplace, d->BtnReplaceAll})
         EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
@@ -271,6 +293,12 @@ TEST_F(FindReplaceDialogTest, ModesShowTheirControlsAndCaptions) {
     d = TFindReplaceDialog::Open(
         &owner, [this] { return &view.edit; }, false);
     EXPECT_FALSE(d->ckCase->isChecked());
+}
+
+TEST_F(FindReplaceDialogTest, EscapeClosesAndFreesTheWindow) {
+    QTest::keyClick(d->edFindText, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_EQ(TFindReplaceDialog::Instance(), nullptr);
 }
 
 TEST_F(FindReplaceDialogTest, ClosingItsOwnerClosesTheWindow) {
@@ -308,20 +336,37 @@ TEST(MainWindowFind, CommandsFollowThePage) {
         d->edFindText->setText(QStringLiteral("둘"));
         d->BtnFind->click();
         EXPECT_EQ(form.CaptionEdit()->GetSelText(), QStringLiteral("둘"));
-        // What the user sees.
-        form.grab().save(QStringLiteral("/tmp/calvetta_find_main.png"));
-        d->grab().save(QStringLiteral("/tmp/calvetta_find_dialog.png"));
+        Shot(&form, "find_main");
+        if (!qEnvironmentVariableIsEmpty("CALVETTA_SHOTS") && QGuiApplication::platformName() == u"xcb") {
+            QTest::qWait(300);  // the window manager-less screen draws both windows
+            QGuiApplication::primaryScreen()->grabWindow(0).save(qEnvironmentVariable("CALVETTA_SHOTS") +
+                                                                 QStringLiteral("/find_screen.png"));
+        }
+        Shot(d, "find_replace");
         d->close();
         FlushDeletes();
 
+        // The list page: the document's rows, searched by sync value.
+        form.CaptionEdit()->SetTextStr(QStringLiteral(
+            "<SAMI>\r\n<BODY>\r\n<SYNC Start=1000><P Class=KRCC>\r\n하나\r\n<SYNC Start=21500><P Class=KRCC>\r\n"
+            "둘\r\n<SYNC Start=30000><P Class=KRCC>\r\n셋\r\n</BODY>\r\n</SAMI>\r\n"));
         form.UI().PageControl1->setCurrentIndex(1);
+        ASSERT_GE(form.UI().BodyModel->RowCount(), 3);
         form.Commands().Execute(QStringLiteral("ActReplace"));
         EXPECT_EQ(TFindReplaceDialog::Instance(), nullptr);
         EXPECT_EQ(TGridFindReplaceDialog::Instance(), nullptr);
         form.Commands().Execute(QStringLiteral("ActFind"));
         EXPECT_EQ(TFindReplaceDialog::Instance(), nullptr);
-        ASSERT_NE(TGridFindReplaceDialog::Instance(), nullptr);
-        TGridFindReplaceDialog::Instance()->grab().save(QStringLiteral("/tmp/calvetta_find_grid.png"));
+        TGridFindReplaceDialog* g = TGridFindReplaceDialog::Instance();
+        ASSERT_NE(g, nullptr);
+        g->radioSYNC->setChecked(true);
+        g->edFindText->setText(QStringLiteral("1500"));
+        g->BtnFind->click();
+        const int row = form.Sync().Grid().Row();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(form.UI().BodyModel->Cell(0, row), QStringLiteral("21500"));
+        EXPECT_EQ(form.UI().StatusPanels[2]->text(), QStringLiteral("줄: %1").arg(row + 1)) << "as a click on the row";
+        Shot(TGridFindReplaceDialog::Instance(), "find_list");
     }
     FlushDeletes();
     EXPECT_EQ(TGridFindReplaceDialog::Instance(), nullptr) << "goes with the main window";

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 
 #include "app/fMsg.h"
 #include "document/RegExpr.h"
@@ -154,6 +155,12 @@ TEST_F(GridFindDialogTest, SearchesTheSyncColumnAnywhereInTheCell) {
     d->ckWord->setChecked(true);
     d->BtnCountAll->click();
     EXPECT_EQ(d->Status(), QStringLiteral("[1] 개 항목을 찾았습니다 "));
+}
+
+TEST_F(GridFindDialogTest, EscapeClosesAndFreesTheWindow) {
+    QTest::keyClick(d->edFindText, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TGridFindReplaceDialog::Instance(), nullptr);
 }
 
 TEST_F(GridFindDialogTest, CountsMatchingCellsAndWarnsOnEmptyText) {
