@@ -173,13 +173,22 @@ int TTextSearch::CountAll() { return int(Collect(nullptr).size()); }
 int TTextSearch::ReplaceAll(const QString& replacement) {
     const std::vector<TMatchSpan> spans = Collect(&replacement);
     if (spans.empty()) return 0;
-    // From the last match back to the first: the positions found before stay valid.
-    fEdit->DirectCall(QsciScintillaBase::SCI_BEGINUNDOACTION);
-    for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-        fEdit->SetTargetStart(it->Start);
-        fEdit->SetTargetEnd(it->End);
-        fEdit->ReplaceTarget(it->Text);
+    // One edit from the first match to the end of the last: the text between the matches goes back as it was.
+    // Thousands of single replacements would each cost the component time that grows with the text.
+    const int32_t first = spans.front().Start, last = spans.back().End;
+    const QByteArray old = fEdit->GetTextRange(first, last);
+    QByteArray text;
+    text.reserve(old.size());
+    int32_t pos = first;
+    for (const TMatchSpan& m : spans) {
+        text.append(old.constData() + (pos - first), m.Start - pos);
+        text.append(m.Text.toUtf8());
+        pos = m.End;
     }
+    fEdit->DirectCall(QsciScintillaBase::SCI_BEGINUNDOACTION);
+    fEdit->SetTargetStart(first);
+    fEdit->SetTargetEnd(last);
+    fEdit->ReplaceTarget(int32_t(text.size()), text.constData());
     fEdit->DirectCall(QsciScintillaBase::SCI_ENDUNDOACTION);
     fTextLength = -1;
     return int(spans.size());

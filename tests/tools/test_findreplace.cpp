@@ -182,14 +182,25 @@ TEST_F(FindReplaceDialogTest, FindDownTwiceThenNotFoundKeepsTheSelection) {
 }
 
 TEST_F(FindReplaceDialogTest, ReplaceTakesTheSelectedMatchFirst) {
-    d->edFindText->setText(QStringLiteral("love"));
-    d->edReplaceText->setText(QStringLiteral("LIKE"));
-    view.Select(9, 13);  // the second "love"
-    d->BtnReplace->click();
-    EXPECT_EQ(view.edit.GetTextStr(), QStringLiteral("love 가나다 LIKE lovely love"));
-    EXPECT_EQ(view.Selected(), QStringLiteral("LIKE"));
-    d->BtnReplace->click();  // the selection is no match any more: the next one
-    EXPECT_EQ(view.edit.GetTextStr(), QStringLiteral("love 가나다 LIKE LIKEly love"));
+    struct Case {
+        bool up;
+        const char* first;
+        const char* second;  // the selection is no match any more: the next one in the direction
+    } cases[] = {{false, "love 가나다 LIKE lovely love", "love 가나다 LIKE LIKEly love"},
+                 {true, "love 가나다 LIKE lovely love", "LIKE 가나다 LIKE lovely love"}};
+    for (const Case& c : cases) {
+        view.edit.LoadFromString(QStringLiteral("love 가나다 love lovely love"));
+        d->radioUP->setChecked(c.up);
+        d->radioDOWN->setChecked(!c.up);
+        d->edFindText->setText(QStringLiteral("love"));
+        d->edReplaceText->setText(QStringLiteral("LIKE"));
+        view.Select(9, 13);  // the second "love"
+        d->BtnReplace->click();
+        EXPECT_EQ(view.edit.GetTextStr(), QString::fromUtf8(c.first)) << "up " << c.up;
+        EXPECT_EQ(view.Selected(), QStringLiteral("LIKE"));
+        d->BtnReplace->click();
+        EXPECT_EQ(view.edit.GetTextStr(), QString::fromUtf8(c.second)) << "up " << c.up;
+    }
 }
 
 TEST_F(FindReplaceDialogTest, PatternReplacementExpandsGroupsOnlyWithABackslash) {
