@@ -131,6 +131,9 @@ public:
     void ActChangeLogExecute();
     void ActOpenAppDataExecute();
     void RegisterFileTypeExecute();
+    // The text view's find and replace window, or on the list page the list's find window (tools/fMain_Find.cpp).
+    void ActFindExecute();
+    void ActReplaceExecute();
     // Opens the file or folder with the desktop's handler; says so, with the path, when that cannot be done.
     void OpenWithDesktop(const QString& path);
     // The user's choice of save encoding: checks its item, tells the environment, shows it in the status bar.

@@ -41,6 +41,8 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActEncodingUTF8", "유니코드(UTF-8)(&U)", "", "", 0, 0, "encoding"}, &TFormMain::ActEncodingUTF8Execute},
     {{"ActEncodingUnicode", "유니코드(LE)(&L)", "", "", 0, 0, "encoding"}, &TFormMain::ActEncodingUnicodeExecute},
     {{"ActSmiInit", "초기화(&P)", "Alt+X", ""}, &TFormMain::ActSmiInitExecute},
+    {{"ActFind", "찾기(&Y)...", "Ctrl+F", ""}, &TFormMain::ActFindExecute},
+    {{"ActReplace", "바꾸기(&Z)...", "Ctrl+R", ""}, &TFormMain::ActReplaceExecute},
 };
 
 // Menu "도움(&W)".
