@@ -8,18 +8,11 @@
 #include "VelTestUtil.h"
 #include "app/fMsg.h"
 #include "script/Macro.h"
+#include "../workspace/ScriptedUI.h"
 
 namespace {
 
-class RecordingUI : public IMessageUI {
-public:
-    QStringList Texts;
-    int ShowBox(const QString& text, int layout, int) override {
-        Texts.append(text);
-        return DefaultAnswer(layout);
-    }
-    bool Prompt(const QString&, const QString&, QString&) override { return false; }
-};
+using RecordingUI = TScriptedUI;
 
 class MacroTest : public ::testing::Test {
 protected:

@@ -20,18 +20,11 @@
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
+#include "../workspace/ScriptedUI.h"
 
 namespace {
 
-class TBoxes : public IMessageUI {
-public:
-    QStringList Texts;
-    int ShowBox(const QString& text, int layout, int) override {
-        Texts.append(text);
-        return DefaultAnswer(layout);
-    }
-    bool Prompt(const QString&, const QString&, QString&) override { return false; }
-};
+using TBoxes = TScriptedUI;
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 

@@ -12,18 +12,11 @@
 #include "document/RegExpr.h"
 #include "document/StrGrid.h"
 #include "tools/fGridFindReplace.h"
+#include "../workspace/ScriptedUI.h"
 
 namespace {
 
-class TBoxes : public IMessageUI {
-public:
-    QStringList Texts;
-    int ShowBox(const QString& text, int layout, int) override {
-        Texts.append(text);
-        return DefaultAnswer(layout);
-    }
-    bool Prompt(const QString&, const QString&, QString&) override { return false; }
-};
+using TBoxes = TScriptedUI;
 
 bool CellMatches(const QString& find, bool regExpr, bool word, bool matchCase, const QString& cell) {
     uint32_t options = TRegExpr::roDotAll | TRegExpr::roDollarEndOnly;

@@ -1,4 +1,4 @@
-// Message boxes for window tests: answers given by the test, texts remembered.
+// Message boxes for tests: answers given by the test, texts remembered.
 #pragma once
 
 #include <QList>
