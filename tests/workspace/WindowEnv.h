@@ -23,10 +23,21 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         prog = dir.path() + QLatin1Char('/');
-        for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini", "Calvetta.ini"})
-            ASSERT_TRUE(QFile::copy(kShippedDataDir + QLatin1String(name), prog + QLatin1String(name))) << name;
+        CopyShippedData();
     }
     void TearDown() override { StopEnv(); }
+    // The shipped settings files, fresh, in the program folder; extraIni: lines appended to Calvetta.ini.
+    void CopyShippedData(const QString& extraIni = QString()) {
+        for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini", "Calvetta.ini"}) {
+            QFile::remove(prog + QLatin1String(name));
+            ASSERT_TRUE(QFile::copy(kShippedDataDir + QLatin1String(name), prog + QLatin1String(name))) << name;
+        }
+        if (!extraIni.isEmpty()) {
+            QFile ini(prog + QStringLiteral("Calvetta.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::Append));
+            ini.write(extraIni.toUtf8());
+        }
+    }
     void StartEnv() {
         env = std::make_unique<TMyEnv>(prog);
         env->LoadComplete();

@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "ScriptedUI.h"
+#include "WindowEnv.h"
 #include "app/Env.h"
 #include "app/RunMode.h"
 #include "app/fMsg.h"
@@ -35,7 +36,6 @@
 
 namespace {
 
-const QString kDataDir = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
 const QString kCorpus = QStringLiteral(CALVETTA_CORPUS "/sami/");
 
 QByteArray ReadBytes(const QString& name) {
@@ -71,37 +71,15 @@ const char kKoreanSami[] =
     "<SYNC Start=4500><P Class=KRCC>&nbsp;\r\n"
     "</BODY>\r\n</SAMI>\r\n";
 
-class FormMainTest : public ::testing::Test {
+class FormMainTest : public WindowEnvTest {
 protected:
-    QTemporaryDir dir;
-    QString prog;
-    std::unique_ptr<TMyEnv> env;
-    TScriptedUI boxes;
-
     void SetUp() override { StartEnv(QString()); }
-    void TearDown() override { StopEnv(); }
 
     // extraIni: lines appended to the shipped settings file.
     void StartEnv(const QString& extraIni) {
         prog = dir.path() + QLatin1Char('/');
-        for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini", "Calvetta.ini"}) {
-            QFile::remove(prog + QLatin1String(name));
-            ASSERT_TRUE(QFile::copy(kDataDir + QLatin1String(name), prog + QLatin1String(name))) << name;
-        }
-        if (!extraIni.isEmpty()) {
-            QFile ini(prog + QStringLiteral("Calvetta.ini"));
-            ASSERT_TRUE(ini.open(QIODevice::Append));
-            ini.write(extraIni.toUtf8());
-        }
-        env = std::make_unique<TMyEnv>(prog);
-        env->LoadComplete();
-        MyEnv = env.get();
-        SetMessageUI(&boxes);
-    }
-    void StopEnv() {
-        SetMessageUI(nullptr);
-        MyEnv = nullptr;
-        env.reset();
+        CopyShippedData(extraIni);
+        WindowEnvTest::StartEnv();
     }
     // The Korean document above as a UTF-8 file with its mark.
     QString KoreanFile(const QString& name = QStringLiteral("한국어.smi")) {
