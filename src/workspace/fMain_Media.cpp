@@ -11,16 +11,16 @@
 #include <QToolBar>
 
 #include "app/Env.h"
+#include "app/fMsg.h"
 #include "document/Errors.h"
 #include "document/SAMIFile.h"
-#include "app/fMsg.h"
 #include "media/AudioSwitchStreams.h"
 #include "media/ElementProperties.h"
 #include "media/MediaDetail.h"
 #include "media/MediaPanel.h"
-#include "media/fMediaInfo.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
+#include "media/fMediaInfo.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
 #include "workspace/fMain.h"
