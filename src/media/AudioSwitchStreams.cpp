@@ -49,6 +49,13 @@ QString AudioMenuCaption(int stream, const QString& name) {
     return QString::number(AudioMenuItemOfStream(stream)) + QStringLiteral(": ") + name;
 }
 
+QString AudioStreamName(const QString& base, const QString& language, const QString& title) {
+    QString name = base;
+    if (!language.trimmed().isEmpty()) name += QStringLiteral(" [") + language.trimmed() + QLatin1Char(']');
+    if (!title.trimmed().isEmpty()) name += QLatin1Char(' ') + title.trimmed();
+    return name;
+}
+
 bool SetSwitchAudioStream(GstElement* audioSwitch, int item) {
     const int stream = AudioStreamOfMenuItem(item);
     if (!audioSwitch || stream < 0) return false;

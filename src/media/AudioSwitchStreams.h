@@ -24,5 +24,9 @@ int AudioStreamOfMenuItem(int item);
 // The caption of a stream's menu item: its number from 1, ": " and its name.
 QString AudioMenuCaption(int stream, const QString& name);
 
+// A stream's name for the menu: its base name ("Audio #0") with the language and title tags that are known,
+// "Audio #0 [ko] Dub".
+QString AudioStreamName(const QString& base, const QString& language, const QString& title);
+
 // Makes the stream of menu item `item` (from 1) active. True when the element switched (or it was active already).
 bool SetSwitchAudioStream(GstElement* audioSwitch, int item);

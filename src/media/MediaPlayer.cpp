@@ -1,11 +1,14 @@
 // GStreamer side of the player: pipeline building, preroll, bus messages and frames handed to the GUI thread.
 #include "media/MediaPlayer.h"
 
+#include "media/AudioSwitchStreams.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/pbutils/pbutils.h>
 #include <gst/video/video.h>
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QMutexLocker>
@@ -18,7 +21,10 @@ namespace {
 constexpr guint kPlayFlagText = 1u << 2;
 
 void EnsureGstInit() {
-    if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+    if (gst_is_initialized()) return;
+    // The audio switch lives in the program folder's own plug-in folder; the registry must see it at init.
+    if (QCoreApplication::instance()) AddSwitchPluginPath(QCoreApplication::applicationDirPath());
+    gst_init(nullptr, nullptr);
 }
 
 // Keeps a mapped frame alive as long as the QImage that shares its memory.
@@ -135,6 +141,14 @@ TRenderResult TMediaPlayer::Render(const QString& fileName, int timeoutMs) {
                  flags & ~kPlayFlagText, nullptr);
     g_free(uri);
     gst_object_unref(audioSink);  // playbin holds its own reference now
+    if (fUseSwitch) {
+        fSwitch = gst_element_factory_make("velaudioswitch", nullptr);
+        if (fSwitch)
+            g_object_set(fPipeline, "audio-stream-combiner", fSwitch, nullptr);  // sinks the floating reference
+        else
+            emit Log(QStringLiteral("Audio: the element velaudioswitch is not installed, playbin selects the streams"),
+                     1);
+    }
     SetVolumeAttenuation(fAttenuation);
 
     {
@@ -196,6 +210,7 @@ void TMediaPlayer::Close() {
         gst_object_unref(fPipeline);
         fPipeline = nullptr;
         fAppSink = nullptr;
+        fSwitch = nullptr;
         ++fGeneration;
     }
     fFileName.clear();
@@ -479,4 +494,79 @@ QSize TMediaPlayer::VideoSize() const {
     }
     gst_object_unref(pad);
     return size;
+}
+
+int TMediaPlayer::AudioStreams(QStringList& names, int& active) const {
+    names.clear();
+    active = -1;
+    if (!fPipeline) return -1;
+    int count = -1;
+    if (fSwitch) {
+        count = GetSwitchAudioStreams(fSwitch, names, active);
+    } else {
+        gint n = 0, current = -1;
+        g_object_get(fPipeline, "n-audio", &n, "current-audio", &current, nullptr);
+        if (n >= 2 && current >= 0 && current < n) {
+            for (gint i = 0; i < n; ++i) names << QStringLiteral("Audio #%1").arg(i);
+            active = current;
+            count = n;
+        }
+    }
+    if (count < 0) return -1;
+    // playbin numbers its audio streams as it links them to the combiner, so both lists share the order.
+    for (int i = 0; i < names.size(); ++i) {
+        GstTagList* tags = nullptr;
+        g_signal_emit_by_name(fPipeline, "get-audio-tags", i, &tags);
+        if (!tags && fSwitch) {
+            // playbin keeps tags only on its own selector's inputs: the switch's inputs carry them as sticky
+            // events, in the order playbin requested them.
+            GST_OBJECT_LOCK(fSwitch);
+            GstPad* pad = static_cast<GstPad*>(g_list_nth_data(GST_ELEMENT(fSwitch)->sinkpads, guint(i)));
+            if (pad) gst_object_ref(pad);
+            GST_OBJECT_UNLOCK(fSwitch);
+            if (pad) {
+                for (guint k = 0; !tags; ++k) {
+                    GstEvent* ev = gst_pad_get_sticky_event(pad, GST_EVENT_TAG, k);
+                    if (!ev) break;
+                    GstTagList* list = nullptr;
+                    gst_event_parse_tag(ev, &list);
+                    gchar* probe = nullptr;
+                    if (list && (gst_tag_list_get_string(list, GST_TAG_LANGUAGE_CODE, &probe) ||
+                                 gst_tag_list_get_string(list, GST_TAG_TITLE, &probe)))
+                        tags = gst_tag_list_ref(list);
+                    g_free(probe);
+                    gst_event_unref(ev);
+                }
+                gst_object_unref(pad);
+            }
+        }
+        QString language, title;
+        if (tags) {
+            gchar* text = nullptr;
+            if (gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_CODE, &text) ||
+                gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_NAME, &text)) {
+                language = QString::fromUtf8(text);
+                g_free(text);
+                text = nullptr;
+            }
+            if (gst_tag_list_get_string(tags, GST_TAG_TITLE, &text)) {
+                title = QString::fromUtf8(text);
+                g_free(text);
+            }
+            gst_tag_list_unref(tags);
+        }
+        names[i] = AudioStreamName(names[i], language, title);
+    }
+    return count;
+}
+
+bool TMediaPlayer::SetAudioStream(int item) {
+    if (!fPipeline) return false;
+    if (fSwitch) return SetSwitchAudioStream(fSwitch, item);
+    const int stream = AudioStreamOfMenuItem(item);
+    gint n = 0;
+    g_object_get(fPipeline, "n-audio", &n, nullptr);
+    if (stream < 0 || stream >= n) return false;
+    g_object_set(fPipeline, "current-audio", stream, nullptr);
+    return true;
 }

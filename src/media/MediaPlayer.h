@@ -82,6 +82,17 @@ public:
 
     bool HasVideo() const;
     bool HasAudio() const;
+
+    // The next Render puts a new audio switch (velaudioswitch) in as playbin's audio-stream-combiner; without it
+    // playbin's own stream selection serves the audio streams. A missing element costs one log line.
+    void SetUseAudioSwitch(bool use) { fUseSwitch = use; }
+    // The switch of the open media, or null.
+    GstElement* AudioSwitch() const { return fSwitch; }
+    // The audio streams for the menu: names (with their language and title tags) and the active one (from 0).
+    // The number of names, or -1 when there is nothing to choose (no media, fewer than 2 streams, none active).
+    int AudioStreams(QStringList& names, int& active) const;
+    // Makes the stream of menu item `item` (counted from 1) the one heard. True when it switched.
+    bool SetAudioStream(int item);
     QSize VideoSize() const;  // the stream's own pixels, empty without video
     // True when no sound device opened and the pipeline plays into a clocked fake sink.
     bool FakeAudio() const { return fFakeAudio; }
@@ -111,6 +122,8 @@ private:
 
     GstElement* fPipeline = nullptr;
     GstElement* fAppSink = nullptr;
+    GstElement* fSwitch = nullptr;  // owned by the pipeline
+    bool fUseSwitch = false;
     QString fFileName;
     double fRate = 1.0;
     int fAttenuation = 0;

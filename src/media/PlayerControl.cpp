@@ -163,6 +163,22 @@ int TPlayerControl::GetDuration() const {
     return int(qMax<qint64>(0, fGraph.Duration()));
 }
 
+bool TPlayerControl::SetAudioStream(int item) {
+    if (!fGraph.IsActive()) return false;
+    const bool wasRunning = fGraph.Running();
+    const qint64 p = GetMovieCurrSync(0);
+    // No stop and no seek around the switch: both selectors hold the inputs they do not pass at the running time
+    // of the one they pass, so the new stream goes on from the same position; a flushing seek right behind the
+    // switch locks the demuxer's and the queues' streaming threads up on this GStreamer.
+    if (!fGraph.SetAudioStream(item)) {
+        LogAbove(1, QStringLiteral("AudioStream: #%1 refused").arg(item));
+        return false;
+    }
+    LogAbove(1, QStringLiteral("AudioStream: #%1 at %2").arg(item).arg(p));
+    if (wasRunning && !fGraph.Running()) fGraph.Run();
+    return true;
+}
+
 int TPlayerControl::GetMediaState() const { return int(fGraph.State()); }
 
 qint64 SeekTargetWithin(qint64 pos, qint64 stopMs) {

@@ -38,6 +38,13 @@ public:
     // Width items of the video menu: the video column becomes MovieWidth × num / den + 2.
     void SetVideoWidthScale(int num, int den);
 
+    // The audio streams of the open media for the audio menu (names, active one from 0); -1 when there is
+    // nothing to choose between.
+    int GetAudioStreams(QStringList& names, int& active) const { return fGraph.AudioStreams(names, active); }
+    // The audio menu's item `item` (from 1): the stream is switched and playback goes on from where it was (paused
+    // stays paused). False when there is no such stream.
+    bool SetAudioStream(int item);
+
     bool IsActive() const { return fGraph.IsActive(); }
     bool Playing() const { return fPlaying; }  // the play lamp
     QString MovieFileName;

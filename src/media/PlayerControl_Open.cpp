@@ -5,6 +5,7 @@
 
 #include "app/fMsg.h"
 #include "document/uTimeCode.h"
+#include "media/FilterList.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
@@ -51,8 +52,10 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
     });
 
     LogAbove(4, QStringLiteral("Doing Clear Filter Graph..."));
-    // The decoder and audio switch settings name elements that the pipeline never takes in: playbin picks the
-    // decoders itself and switches audio streams on its own, so nothing is made for them.
+    // Elements known to get in the way are kept out of auto-plugging before playbin picks its elements; the
+    // decoder settings name nothing playbin would take in. The audio switch joins when the setting asks for it.
+    RefuseElements(s.DivXG400Load, [this](const QString& line) { LogAbove(1, line); });
+    fGraph.SetUseAudioSwitch(s.VelSwitchLoad);
     LogAbove(4, QStringLiteral("Doing RenderFile..."));
     const TRenderResult result = fGraph.Render(FileName);
     LogAbove(4, QString::asprintf("RenderFile return [%x]", result.Code));

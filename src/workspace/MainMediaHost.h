@@ -6,8 +6,10 @@
 #include <atomic>
 #include <memory>
 
+#include "media/FilterList.h"
 #include "media/MediaInterfaces.h"
 
+class QMenu;
 class TFormMain;
 class TMediaPanel;
 class TPlayerControl;
@@ -32,6 +34,19 @@ public:
     // of the old document and lets the follower find the caption of the position in the new one.
     void DocumentChanged();
 
+    // The elements of the open media's pipeline, as the filter submenu lists them.
+    const TFilterList& FilterList() const { return fFilters; }
+    // The video's context menu, and its two submenus (rebuilt each time the menu opens).
+    QMenu* VideoMenu() const { return fVideoMenu; }
+    QMenu* FilterMenu() const { return fFilterMenu; }
+    QMenu* AudioMenu() const { return fAudioMenu; }
+    // Fills the filter and audio submenus from the list and the player, as the menu does when it opens.
+    void UpdateVideoMenu();
+    // The filter submenu's item `index`: the element's property page, or the message that it has none.
+    void ShowFilterProperties(int index);
+    // The media information item: the report window of the open media (nothing without media).
+    void ShowMediaInformation();
+
     // Caption look-ups made by the follower so far (the window's diagnostics and tests watch it).
     int CaptionLookups() const { return fLookups.load(); }
 
@@ -46,9 +61,9 @@ public:
     int LanguageIndex() const override;
     void StatusBarCaptionChange() override;
     void ShowRateStatus(const QString& text) override;
-    void RebuildFilterList() override {}  // the filter list is not part of this build yet
-    void ClearFilterList() override {}
-    QString MediaDescription(const QString&) const override { return QString(); }
+    void RebuildFilterList() override;
+    void ClearFilterList() override;
+    QString MediaDescription(const QString& fileName) const override;
     void SetVideoColumnWidth(int width) override;
 
     // --- IMediaLog ---
@@ -71,4 +86,8 @@ private:
     TMediaPanel* fPanel = nullptr;  // owned by the window's widgets
     std::unique_ptr<TPlayerControl> fPlayer;
     std::atomic<int> fLookups{0};
+    TFilterList fFilters;
+    QMenu* fVideoMenu = nullptr;
+    QMenu* fFilterMenu = nullptr;
+    QMenu* fAudioMenu = nullptr;
 };

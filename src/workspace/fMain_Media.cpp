@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -10,11 +11,16 @@
 #include <QToolBar>
 
 #include "app/Env.h"
+#include "app/fMsg.h"
 #include "document/Errors.h"
 #include "document/SAMIFile.h"
+#include "media/AudioSwitchStreams.h"
+#include "media/ElementProperties.h"
+#include "media/MediaDetail.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
+#include "media/fMediaInfo.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
 #include "workspace/fMain.h"
@@ -128,6 +134,13 @@ void TFormMainMedia::BuildVideoMenu() {
     for (const char* name : {"ActPlay", "ActPause", "ActStop", "ActMovieClose"})
         menu->addAction(reg.Action(QLatin1String(name)));
     menu->addSeparator();
+    fVideoMenu = menu;
+    fFilterMenu = menu->addMenu(QStringLiteral("필터 (&T)"));
+    fAudioMenu = menu->addMenu(QStringLiteral("오디오 선택 (&A)"));
+    fAudioMenu->setEnabled(false);
+    QObject::connect(menu->addAction(QStringLiteral("미디어정보 (&I)")), &QAction::triggered, fForm,
+                     [this] { ShowMediaInformation(); });
+    QObject::connect(menu, &QMenu::aboutToShow, fForm, [this] { UpdateVideoMenu(); });
     TPlayerControl* player = fPlayer.get();
     for (const TWidthItem& w : kWidthItems)
         QObject::connect(menu->addAction(QString::fromUtf8(w.Caption)), &QAction::triggered, player,
@@ -142,6 +155,68 @@ void TFormMainMedia::BuildVideoMenu() {
         w->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(w, &QWidget::customContextMenuRequested, menu,
                          [menu, w](const QPoint& p) { menu->popup(w->mapToGlobal(p)); });
+    }
+}
+
+void TFormMainMedia::UpdateVideoMenu() {
+    // Element names are shown as they are: an ampersand in one is no accelerator.
+    auto literal = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    fFilterMenu->clear();
+    for (int i = 0; i < fFilters.Count(); ++i)
+        QObject::connect(fFilterMenu->addAction(literal(fFilters.Entry(i).Name)), &QAction::triggered, fForm,
+                         [this, i] { ShowFilterProperties(i); });
+    fFilterMenu->setEnabled(fFilters.Count() > 0);
+
+    fAudioMenu->clear();
+    fAudioMenu->setEnabled(false);
+    QStringList names;
+    int active = -1;
+    if (fPlayer->GetAudioStreams(names, active) <= 1) return;
+    for (int stream = 0; stream < names.size(); ++stream) {
+        QAction* a = fAudioMenu->addAction(literal(AudioMenuCaption(stream, names[stream])));
+        a->setCheckable(true);
+        a->setChecked(stream == active);
+        a->setEnabled(stream != active);
+        const int item = AudioMenuItemOfStream(stream);
+        QObject::connect(a, &QAction::triggered, fForm, [this, item] { fPlayer->SetAudioStream(item); });
+    }
+    fAudioMenu->setEnabled(true);
+}
+
+void TFormMainMedia::ShowFilterProperties(int index) {
+    if (index < 0 || index >= fFilters.Count()) return;
+    const TFilterEntry& entry = fFilters.Entry(index);
+    if (QDialog* page = CreateElementPropertyPage(entry.Element, entry.Name, fForm)) {
+        page->exec();
+        return;
+    }
+    ShowMessageBox(QStringLiteral(" ") + entry.Name + QStringLiteral(" 는 등록정보 페이지가 없습니다."), mbOK,
+                   mkInformation);
+}
+
+void TFormMainMedia::ShowMediaInformation() {
+    if (!fPlayer->IsActive()) return;
+    try {
+        ShowMediaInfo(fPlayer->MovieFileName, fForm);
+    } catch (const ECalvettaError& e) {
+        ShowMessageBox(e.Message, mbOK, mkError);
+    }
+}
+
+void TFormMainMedia::RebuildFilterList() {
+    fFilters.Reconstruct(fPlayer->Graph().Pipeline(), [this](const QString& line) {
+        if (LogLevel() >= 2) WriteLog(line);
+    });
+}
+
+void TFormMainMedia::ClearFilterList() { fFilters.Clear(); }
+
+QString TFormMainMedia::MediaDescription(const QString& fileName) const {
+    try {
+        return ::MediaDescription(fileName);
+    } catch (const ECalvettaError& e) {
+        // A count the library gives as no number: the log says so instead of the description.
+        return e.Message;
     }
 }
 

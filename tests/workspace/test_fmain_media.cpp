@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -50,6 +51,8 @@ namespace {
 const QString kDataDir = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
 // 20 s, 320x240, 25 fps, blue picture, tone.
 const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
+// The same picture with two sound tracks: 440 Hz tagged ko "Dub", 880 Hz tagged en "Original".
+const QString kTwoAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/two-audio.mkv");
 
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
     QElapsedTimer t;
@@ -102,6 +105,10 @@ protected:
         env.reset();
     }
     // The window on screen with the media opened as the command line or a drop opens it.
+    void UseTwoAudioMovie() {
+        QFile::remove(movie);
+        ASSERT_TRUE(QFile::copy(kTwoAudio, movie));
+    }
     void OpenGiven(TFormMain& form) {
         form.resize(1000, 700);
         form.show();
@@ -815,6 +822,12 @@ QString Bridged(TFormMain& form, const QString& src) {
     return s.Execute();
 }
 
+QStringList Captions(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* a : menu->actions()) texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return texts;
+}
+
 }  // namespace
 
 // What a script reads of the player before and after the video, and a stamp through the bridge against F2 on
@@ -853,4 +866,98 @@ TEST_F(FormMainMediaTest, ScriptsReadThePlayerAndStampAsF2Does) {
     ASSERT_TRUE(LineSyncValue(e->Lines().Get(second), byKey)) << e->Lines().Get(second).toStdString();
     EXPECT_EQ(byScript, byKey);
     EXPECT_EQ(byScript, pos - 500);
+}
+
+TEST_F(FormMainMediaTest, AudioMenuSwitchesTracksWithoutLosingThePositionOrTheCaptionTiming) {
+    UseTwoAudioMovie();
+    TFormMain form;
+    OpenGiven(form);
+    TFormMainMedia* media = form.Media();
+    TPlayerControl& player = media->Player();
+    TMediaPanel* panel = media->Panel();
+
+    // The video menu: the filter and audio submenus and the media information between close and the widths.
+    const QStringList items = Captions(media->VideoMenu());
+    const int close = items.indexOf(form.Commands().Action(QStringLiteral("ActMovieClose"))->text());
+    ASSERT_GE(close, 0);
+    EXPECT_EQ(items.mid(close + 1, 5),
+              (QStringList{"-", "필터 (&T)", "오디오 선택 (&A)", "미디어정보 (&I)", "영상  5&0% 너비로.."}));
+
+    // The menu is rebuilt each time it opens. While paused after the opening the held track may not have sent
+    // its tags yet (its data waits for the track heard), so the names are checked once playing.
+    media->UpdateVideoMenu();
+    QMenu* audio = media->AudioMenu();
+    const QStringList tracks{"1: Audio #0 [ko] Dub", "2: Audio #1 [en] Original"};
+    EXPECT_TRUE(audio->isEnabled());
+    ASSERT_EQ(audio->actions().size(), 2);
+    EXPECT_EQ(audio->actions()[0]->text(), tracks[0]);
+    EXPECT_TRUE(audio->actions()[0]->isChecked());
+    EXPECT_FALSE(audio->actions()[0]->isEnabled());  // the one heard cannot be chosen again
+    EXPECT_FALSE(audio->actions()[1]->isChecked());
+    EXPECT_TRUE(audio->actions()[1]->isEnabled());
+    EXPECT_TRUE(media->FilterMenu()->isEnabled());
+    EXPECT_TRUE(Captions(media->FilterMenu()).contains(QStringLiteral("player")));
+    EXPECT_EQ(media->FilterList().VideoSize(), QSize(320, 240));
+
+    std::vector<std::pair<qint64, QString>> frames;
+    QObject::connect(panel->VideoWindow, &TVideoWindow::FramePresented,
+                     [&](qint64 pts, const QString& key) { frames.emplace_back(pts, key); });
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 900; }));
+    EXPECT_TRUE(WaitUntil([&] {
+        media->UpdateVideoMenu();
+        return Captions(audio) == tracks;
+    }));
+    const int before = player.GetMovieCurrSync(0);
+    audio->actions()[1]->trigger();
+    EXPECT_NEAR(player.GetMovieCurrSync(0), before, 500);
+    EXPECT_TRUE(player.Playing());
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 2600; }));
+    form.Commands().Execute(QStringLiteral("ActPause"));
+
+    // During and after the switch: no caption before its time, none held past its clearing sync by more than a
+    // frame (40 ms).
+    for (const auto& [pts, key] : frames) {
+        const bool inOne = pts >= 600 + 40 && pts < 1200, inTwo = pts >= 1700 + 40 && pts < 2400;
+        const bool clear = pts < 600 || (pts >= 1200 + 40 && pts < 1700) || pts >= 2400 + 40;
+        if (inOne) EXPECT_TRUE(key.contains(QStringLiteral("첫째"))) << pts;
+        if (inTwo) EXPECT_TRUE(key.contains(QStringLiteral("둘째"))) << pts;
+        if (clear) EXPECT_TRUE(key.isEmpty()) << pts << " " << key.toStdString();
+    }
+
+    // The menu opened again shows the second track as the one heard.
+    media->UpdateVideoMenu();
+    ASSERT_EQ(audio->actions().size(), 2);
+    EXPECT_FALSE(audio->actions()[0]->isChecked());
+    EXPECT_TRUE(audio->actions()[1]->isChecked());
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+
+    // Closed: no filters, nothing to choose; the media information item does nothing.
+    form.Commands().Execute(QStringLiteral("ActMovieClose"));
+    media->UpdateVideoMenu();
+    EXPECT_FALSE(audio->isEnabled());
+    EXPECT_TRUE(audio->actions().isEmpty());
+    EXPECT_TRUE(media->FilterMenu()->actions().isEmpty());
+    media->ShowMediaInformation();
+    for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_FALSE(w->inherits("TFormMediaInfo"));
+}
+
+TEST_F(FormMainMediaTest, OneTrackLeavesTheAudioMenuDisabledAndTheFiltersListed) {
+    TFormMain form;
+    OpenGiven(form);
+    TFormMainMedia* media = form.Media();
+    media->UpdateVideoMenu();
+    EXPECT_FALSE(media->AudioMenu()->isEnabled());
+    EXPECT_TRUE(media->AudioMenu()->actions().isEmpty());
+    ASSERT_GT(media->FilterList().Count(), 0);
+
+    // One item per element, captioned with its name (an ampersand shown as itself, not as an accelerator).
+    const QStringList filters = Captions(media->FilterMenu());
+    EXPECT_EQ(filters.size(), media->FilterList().Count());
+    for (int i = 0; i < filters.size(); ++i)
+        EXPECT_EQ(filters[i], QString(media->FilterList().Entry(i).Name).replace("&", "&&"));
+
+    // Out of range: nothing happens (no message, no page).
+    media->ShowFilterProperties(media->FilterList().Count());
+    EXPECT_TRUE(boxes.Texts.isEmpty());
 }

@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include "app/QtPlatform.h"
+#include "media/AudioSwitchStreams.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The audio switch plug-in of this build, before anything starts GStreamer.
+    AddSwitchPluginPath(QStringLiteral(CALVETTA_BIN_DIR));
     QApplication app(argc, argv);
     // System colours from the palette, as the program has them.
     InstallQtPlatform();

@@ -37,6 +37,11 @@ struct VelAudioSwitch {
         activeRunningTime;  // end of the last buffer the active input sent; none before the first, after a flush
     bool activeEnded;       // the active input has ended: nothing to wait for
     bool stopping;          // going down to READY: nothing waits
+    // Taken by a streaming thread that believes its input active, around the check and the push: once a switch is
+    // made, no buffer or event of the old input can follow the new input's first data (the two inputs push from
+    // their own threads). Not the object lock: pushing may block downstream, and property reads and switch
+    // requests must not wait for that.
+    GMutex pushLock;
 };
 
 struct VelAudioSwitchClass {
@@ -141,7 +146,13 @@ bool PaceInactive(VelAudioSwitch* self, GstPad* pad, GstBuffer* buffer) {
 
 GstFlowReturn SinkChain(GstPad* pad, GstObject* parent, GstBuffer* buffer) {
     auto* self = VEL_AUDIO_SWITCH(parent);
-    if (!PaceInactive(self, pad, buffer) || !ClaimActive(self, pad)) {
+    if (!PaceInactive(self, pad, buffer)) {
+        gst_buffer_unref(buffer);
+        return GST_FLOW_OK;
+    }
+    g_mutex_lock(&self->pushLock);
+    if (!ClaimActive(self, pad)) {
+        g_mutex_unlock(&self->pushLock);
         gst_buffer_unref(buffer);
         return GST_FLOW_OK;
     }
@@ -154,7 +165,9 @@ GstFlowReturn SinkChain(GstPad* pad, GstObject* parent, GstBuffer* buffer) {
         g_cond_broadcast(&self->paced);
     }
     GST_OBJECT_UNLOCK(self);
-    return gst_pad_push(self->srcpad, buffer);
+    const GstFlowReturn flow = gst_pad_push(self->srcpad, buffer);
+    g_mutex_unlock(&self->pushLock);
+    return flow;
 }
 
 // Wakes every waiting input, after a change of what they wait for. Under the lock.
@@ -209,11 +222,19 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
     // Only the active input's events go on; the sticky ones of the others stay stored on their pads until a
     // switch sends them. They go out before the next data, not with a flush, which would drop them again.
     const bool inFlow = GST_EVENT_IS_SERIALIZED(event) && GST_EVENT_TYPE(event) != GST_EVENT_FLUSH_STOP;
-    if (!ClaimActive(self, pad, inFlow)) {
+    // Data-flow events of the input that believes itself active keep their order with its buffers; the others
+    // (flushes) must get through while a push is blocked downstream, so they take no lock.
+    GstPad* active = inFlow ? RefActive(self) : nullptr;
+    const bool ordered = active == pad;
+    if (active) gst_object_unref(active);
+    if (ordered) g_mutex_lock(&self->pushLock);
+    gboolean result = TRUE;
+    if (ClaimActive(self, pad, inFlow))
+        result = gst_pad_push_event(self->srcpad, event);
+    else
         gst_event_unref(event);
-        return TRUE;
-    }
-    return gst_pad_push_event(self->srcpad, event);
+    if (ordered) g_mutex_unlock(&self->pushLock);
+    return result;
 }
 
 gboolean SinkQuery(GstPad* pad, GstObject* parent, GstQuery* query) {
@@ -457,6 +478,7 @@ void Finalize(GObject* object) {
     for (GstPad* pad : *VEL_AUDIO_SWITCH(object)->inputs) delete StateOf(pad);
     delete VEL_AUDIO_SWITCH(object)->inputs;
     g_cond_clear(&VEL_AUDIO_SWITCH(object)->paced);
+    g_mutex_clear(&VEL_AUDIO_SWITCH(object)->pushLock);
     G_OBJECT_CLASS(vel_audio_switch_parent_class)->finalize(object);
 }
 
@@ -500,6 +522,7 @@ void vel_audio_switch_init(VelAudioSwitch* self) {
     self->active = nullptr;
     self->created = 0;
     g_cond_init(&self->paced);
+    g_mutex_init(&self->pushLock);
     self->activeRunningTime = GST_CLOCK_TIME_NONE;
     self->activeEnded = false;
     self->stopping = false;
