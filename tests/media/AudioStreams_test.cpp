@@ -104,6 +104,27 @@ TEST_P(AudioStreamsTest, SwitchKeepsThePositionAndWhetherItPlays) {
     EXPECT_TRUE(WaitUntil([&] { return Control->GetMovieCurrSync(0) > after + 200; })) << "playback stalled";
 }
 
+// Jumps right after a switch, forward and back, while playing: playback goes on from the new place.
+TEST_P(AudioStreamsTest, JumpsRightAfterASwitchKeepPlaying) {
+    Open(kTwoAudio);
+    Control->ActPlay();
+    ASSERT_TRUE(WaitUntil([&] { return Control->GetMovieCurrSync(0) > 1000; }));
+    for (int item : {2, 1, 2}) {
+        ASSERT_TRUE(Control->SetAudioStream(item));
+        Control->ActMoveFront();
+        const int landed = Control->GetMovieCurrSync(0);
+        EXPECT_TRUE(WaitUntil([&] { return Control->GetMovieCurrSync(0) > landed + 300; }))
+            << "playback stalled after switching to item " << item;
+        ASSERT_TRUE(Control->SetAudioStream(item == 2 ? 1 : 2));
+        const int from = Control->GetMovieCurrSync(0);
+        Control->ActMoveBack();
+        ASSERT_TRUE(WaitUntil([&] { return Control->GetMovieCurrSync(0) < from - 500; })) << "no jump back";
+        const int back = Control->GetMovieCurrSync(0);
+        EXPECT_TRUE(WaitUntil([&] { return Control->GetMovieCurrSync(0) > back + 300; }))
+            << "playback stalled after a jump back";
+    }
+}
+
 TEST_P(AudioStreamsTest, NothingToChooseWithOneTrackOrWithoutMedia) {
     QStringList names{QStringLiteral("stale")};
     EXPECT_EQ(Streams(names), -1);  // no media
