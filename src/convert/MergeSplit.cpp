@@ -311,7 +311,14 @@ QStringList DivByLangFileNames(const TSAMIFile& doc, const QString& fileName) {
     QString base, ext;
     SplitName(fileName, base, ext);
     QStringList out;
-    for (int k = 0; k < doc.LangKind.Count(); ++k) out << base + QLatin1Char('.') + SafeNamePart(doc.LangKind[k]) + ext;
+    for (int k = 0; k < doc.LangKind.Count(); ++k) {
+        // Two classes that reduce to one safe name ("A/B", "A.B") would write one file over the other.
+        const QString part = SafeNamePart(doc.LangKind[k]);
+        QString name = base + QLatin1Char('.') + part + ext;
+        for (int n = 2; out.contains(name); ++n)
+            name = base + QLatin1Char('.') + part + QLatin1Char('_') + QString::number(n) + ext;
+        out << name;
+    }
     return out;
 }
 

@@ -237,7 +237,7 @@ TEST(DivByLang, ClassNamesNeverLeaveTheFolder) {
     for (const char* c : {"../UP", "A/B", "A.B", "\xED\x95\x9C"}) doc.LangKind.Add(QString::fromUtf8(c));
     EXPECT_EQ(DivByLangFileNames(doc, QStringLiteral("/d/movie.smi")),
               (QStringList{QStringLiteral("/d/movie.___UP.smi"), QStringLiteral("/d/movie.A_B.smi"),
-                           QStringLiteral("/d/movie.A_B.smi"), QStringLiteral("/d/movie._.smi")}));
+                           QStringLiteral("/d/movie.A_B_2.smi"), QStringLiteral("/d/movie._.smi")}));
 }
 
 TEST(DivByLang, MoreThanTenClasses) {
