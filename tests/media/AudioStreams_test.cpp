@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "MediaTestDoubles.h"
+#include "PlayerFixture.h"
 #include "media/AudioSwitchStreams.h"
 #include "media/ElementProperties.h"
 #include "media/FilterList.h"
@@ -26,21 +27,13 @@ const QString kAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg");
 const QStringList kTwoAudioNames{QStringLiteral("Audio #0 [ko] Dub"), QStringLiteral("Audio #1 [en] Original")};
 
 // Whether the audio switch element is in the pipeline: both ways must serve the menu alike.
-class AudioStreamsTest : public ::testing::TestWithParam<bool> {
+class AudioStreamsTest : public TPlayerFixture<::testing::TestWithParam<bool>> {
 protected:
     void SetUp() override {
-        SetMessageUI(&Messages);
         Host.Settings.VelSwitchLoad = GetParam();
-        Panel.resize(640, 600);
-        Panel.show();
-        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Captions, &Panel);
-        Control->Init();
-        Control->Show();
+        StartPlayer();
     }
-    void TearDown() override {
-        Control.reset();
-        SetMessageUI(nullptr);
-    }
+    void TearDown() override { StopPlayer(); }
     void Open(const QString& file) {
         Control->MovieOpen(file);
         ASSERT_TRUE(Control->IsActive());
@@ -53,12 +46,6 @@ protected:
         return n < 0 ? n : active;
     }
 
-    TTestHost Host;
-    TTestLog Log;
-    TTestCaptions Captions;
-    TTestMessageUI Messages;
-    TMediaPanel Panel;
-    std::unique_ptr<TPlayerControl> Control;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "MediaTestDoubles.h"
+#include "PlayerFixture.h"
 #include "app/IniStore.h"
 #include "document/uTimeCode.h"
 #include "media/MediaPanel.h"
@@ -31,20 +32,10 @@ QRect InkBounds(const QImage& img, const std::function<bool(QRgb)>& pred) {
     return r;
 }
 
-class PlayerControlTest : public ::testing::Test {
+class PlayerControlTest : public TPlayerFixture<> {
 protected:
-    void SetUp() override {
-        SetMessageUI(&Messages);
-        Panel.resize(640, 600);
-        Panel.show();
-        Control = std::make_unique<TPlayerControl>(&Host, &Log, &Captions, &Panel);
-        Control->Init();
-        Control->Show();
-    }
-    void TearDown() override {
-        Control.reset();
-        SetMessageUI(nullptr);
-    }
+    void SetUp() override { StartPlayer(); }
+    void TearDown() override { StopPlayer(); }
     void Open(const QString& file) {
         Control->MovieOpen(file);
         ASSERT_TRUE(Control->IsActive());
@@ -60,12 +51,6 @@ protected:
         return Panel.VideoWindow->grab().toImage().copy(Panel.VideoWindow->PictureRect());
     }
 
-    TTestHost Host;
-    TTestLog Log;
-    TTestCaptions Captions;
-    TTestMessageUI Messages;
-    TMediaPanel Panel;
-    std::unique_ptr<TPlayerControl> Control;
 };
 
 }  // namespace

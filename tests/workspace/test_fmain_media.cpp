@@ -54,6 +54,13 @@ const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
 // The same picture with two sound tracks: 440 Hz tagged ko "Dub", 880 Hz tagged en "Original".
 const QString kTwoAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/two-audio.mkv");
 
+// The list as "sync|text" per row.
+QStringList SyncAndTextRows(const TStrGrid& g) {
+    QStringList rows;
+    for (int r = 0; r < g.RowCount(); ++r) rows << g.Cell(0, r) + u'|' + g.Cell(3, r);
+    return rows;
+}
+
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 8000) {
     QElapsedTimer t;
     t.start();
@@ -707,15 +714,11 @@ TEST_F(FormMainMediaTest, StampingInTheListRowByRow) {
         form.UI().ckAddSync->setChecked(c.Insert);
         form.UI().ckStopAfterSync->setChecked(c.Stay);
         form.Commands().Execute(QLatin1String(c.Clear ? "ActClearSync" : "ActSync"));
-        QStringList rows;
-        for (int r = 0; r < g.RowCount(); ++r) rows << g.Cell(0, r) + u'|' + g.Cell(3, r);
-        EXPECT_EQ(rows, c.Expected) << c.Name;
+        EXPECT_EQ(SyncAndTextRows(g), c.Expected) << c.Name;
         EXPECT_EQ(g.Row(), c.Selected) << c.Name;
         // Whatever the stamp did is one undo step.
         sync.ActUndo();
-        QStringList undone;
-        for (int r = 0; r < g.RowCount(); ++r) undone << g.Cell(0, r) + u'|' + g.Cell(3, r);
-        EXPECT_EQ(undone, c.Rows) << c.Name;
+        EXPECT_EQ(SyncAndTextRows(g), c.Rows) << c.Name;
     }
 }
 
@@ -775,9 +778,7 @@ TEST_F(FormMainMediaTest, AStampThatInsertsARowFirstAppliesTheTypedText) {
         sync.RefreshPanel(c.Current);
         sync.EditPanel()->edEditText->setPlainText(QStringLiteral("고친 글"));
         form.Commands().Execute(QLatin1String(c.Name));
-        QStringList rows;
-        for (int r = 0; r < g.RowCount(); ++r) rows << g.Cell(0, r) + u'|' + g.Cell(3, r);
-        EXPECT_EQ(rows, c.Expected) << c.Name;
+        EXPECT_EQ(SyncAndTextRows(g), c.Expected) << c.Name;
     }
 }
 

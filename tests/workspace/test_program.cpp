@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "ProgramProcess.h"
 #include "app/IniStore.h"
 #include "document/TextFile.h"
 
@@ -15,12 +16,6 @@ namespace {
 QByteArray ReadBytes(const QString& name) {
     QFile f(name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool LogContains(const QString& logFolder, const QByteArray& what) {
-    for (const QString& log : QDir(logFolder).entryList(QDir::Files))
-        if (ReadBytes(logFolder + log).contains(what)) return true;
-    return false;
 }
 
 const char kDocument[] =
@@ -57,21 +52,7 @@ TEST(ProgramRecovery, KilledWorkComesBackAndIsSavedToItsFile) {
     }
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(prog + QStringLiteral("Calvetta"), {});
-    ASSERT_TRUE(p.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    bool opened = false;
-    while (!opened && waited.elapsed() < 60000 && p.state() == QProcess::Running) {
-        opened = LogContains(prog + QStringLiteral("LOG/"), "End SmiOpen");
-        if (!opened) QThread::msleep(50);
-    }
-    ASSERT_TRUE(opened) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartProgramAndWaitForOpen(p, prog, root)) << p.readAllStandardError().toStdString();
     // Without a display the close question takes its default answer, Yes: the work goes to its own file.
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(60000));

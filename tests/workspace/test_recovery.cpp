@@ -12,6 +12,7 @@
 #include <QThread>
 #include <functional>
 
+#include "ProgramProcess.h"
 #include "WindowEnv.h"
 #include "app/IniStore.h"
 #include "document/TextFile.h"
@@ -266,22 +267,7 @@ TEST(RecoveryProgram, RecoversTheKilledInstancesWorkAndLeavesTheRunningOnesAlone
     WriteBytes(running.NameFileName(), root.filePath(QStringLiteral("산.smi")).toUtf8());
 
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    p.setProcessEnvironment(env);
-    p.start(prog + QStringLiteral("Calvetta"), {});
-    ASSERT_TRUE(p.waitForStarted());
-    QElapsedTimer waited;
-    waited.start();
-    bool opened = false;
-    while (!opened && waited.elapsed() < 60000 && p.state() == QProcess::Running) {
-        for (const QString& log : QDir(prog + QStringLiteral("LOG/")).entryList(QDir::Files))
-            opened = opened || ReadBytes(prog + QStringLiteral("LOG/") + log).contains("End SmiOpen");
-        if (!opened) QThread::msleep(50);
-    }
-    ASSERT_TRUE(opened) << p.readAllStandardError().toStdString();
+    ASSERT_TRUE(StartProgramAndWaitForOpen(p, prog, root)) << p.readAllStandardError().toStdString();
     // Without a display the close question takes its default answer, Yes: the recovered work goes to its file.
     p.terminate();
     ASSERT_TRUE(p.waitForFinished(60000));
