@@ -143,6 +143,23 @@ public:
     // The open document's file had bytes that could not be decoded: saving over it asks first.
     bool DocumentReadDamaged() const { return fReadDamaged; }
 
+    // --- Merge, split, plain text, SRT times + text (fMain_MergeSplit.cpp) ---
+    void ActRawTextExecute();
+    void ActAppendMergeExecute();
+    void ActSortMergeExecute();
+    void ActDivByLangExecute();
+    void ActDivBySyncExecute();
+    void ActSrtAndTxtExecute();
+    // The file dialogs of these commands, each with its own title; tests answer them. The open dialog gets the
+    // folder to start in; the save dialog the preset name and typeIndex as OnAskSaveName.
+    std::function<bool(const QString& title, const QString& startFolder, QString& fileName)> OnAskMergeFile;
+    std::function<bool(const QString& title, QString& fileName, int& typeIndex)> OnAskSplitName;
+    // The SRT and TXT dialog: the document's file name in, the two chosen files out; false when cancelled.
+    std::function<bool(const QString& startName, QString& srtName, QString& txtName)> OnAskSrtAndTxt;
+    // Before a save under a name the window made up itself (x.txt, x.merged.smi) for a file that exists: asks
+    // whether to write over it. False: no save; Name emptied: the save dialog chooses another name.
+    bool ConfirmDerivedName(QString& name);
+
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
     void UseEncoding(TTextEncoding encoding);
@@ -178,6 +195,12 @@ private:
     void WriteSettingsOnClose();
     // The close question; true when the window may close.
     bool CloseQuery();
+
+    // --- Merge, split, plain text (fMain_MergeSplit.cpp): the two merges, and the name the window gave the
+    // document itself, not yet confirmed by a save.
+    void RunMerge(bool sorted);
+    bool AskMergeFile(const QString& title, QString& fileName);
+    QString fDerivedName;
 
     TFormMainUI ui;
     TCommandRegistry* fCommands = nullptr;

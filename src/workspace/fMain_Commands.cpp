@@ -45,6 +45,16 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActReplace", "바꾸기(&Z)...", "Ctrl+R", ""}, &TFormMain::ActReplaceExecute},
 };
 
+// Menu "기타명령(&X)".
+const TFormCommand kOtherCommands[] = {
+    {{"ActRawText", "순수 텍스트 얻기(&P)", "Ctrl+T", ""}, &TFormMain::ActRawTextExecute},
+    {{"ActAppendMerge", "자막 병합(&V)...", "Ctrl+Ins", ""}, &TFormMain::ActAppendMergeExecute},
+    {{"ActSortMerge", "자막 병합 - 싱크정렬(&X)...", "Shift+Ctrl+Ins", ""}, &TFormMain::ActSortMergeExecute},
+    {{"ActDivByLang", "언어별 저장하기(&Y)...", "Ctrl+Alt+L", ""}, &TFormMain::ActDivByLangExecute},
+    {{"ActDivBySync", "자막 나누기 - 싱크 기준(&Z)", "Ctrl+Alt+D", ""}, &TFormMain::ActDivBySyncExecute},
+    {{"ActSrtAndTxt", "SRT 싱크와 자막 TXT 병합(&S)", "Ctrl+Alt+X", ""}, &TFormMain::ActSrtAndTxtExecute},
+};
+
 // Menu "도움(&W)".
 const TFormCommand kHelpCommands[] = {
     {{"ActHelp", "도움말(&R)...", "F1", "", 1}, &TFormMain::ActHelpExecute},
@@ -192,6 +202,7 @@ void AddTable(TCommandRegistry& reg, TFormMain* form, const TFormCommand (&table
 void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kMovieCommands);
     AddTable(*fCommands, this, kSubtitleCommands);
+    AddTable(*fCommands, this, kOtherCommands);
     AddTable(*fCommands, this, kHelpCommands);
     AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);

@@ -214,6 +214,7 @@ bool TFormMain::SmiOpen(const QString& FileName) {
                 else
                     ui.CaptionEdit->LoadFromString(text);  // the text as read, not as the document writes it
                 fSmiFileName = FileName;
+                fDerivedName.clear();
                 // Saved again the way it was found, until the user picks another encoding.
                 UseEncoding(format.Encoding);
                 fReadDamaged = !format.Lossless;
@@ -293,6 +294,7 @@ bool TFormMain::AskSaveName(QString& name, int& type) {
 
 bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
     QString name = FileName;
+    if (!name.isEmpty() && !ConfirmDerivedName(name)) return false;
     if (name.isEmpty()) {
         int type = SaveTypeOf(Encoding);
         if (!AskSaveName(name, type)) return false;
@@ -331,6 +333,7 @@ bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
     }
     fSmiFileName = name;
     fReadDamaged = false;
+    fDerivedName.clear();
     UIChangeFromSAMIHeader();
     StatusBarCaptionChange();
     MyModified.Clear();
@@ -415,6 +418,7 @@ void TFormMain::ActSmiInitExecute() {
         ui.BodyModel->EndBulk();
         fSmiFileName.clear();
         fReadDamaged = false;
+        fDerivedName.clear();
         UseEncoding(fChosenEncoding);
         StatusBarCaptionChange();
         if (OnDocumentChanged) OnDocumentChanged();
