@@ -220,8 +220,8 @@ void TFormMain::RunMerge(bool sorted) {
                 }
                 SetDataModified(true, TModifiedOf::moSAMI);
                 // Not saved: the merged work gets a name of its own, so that Ctrl+S does not replace the original.
-                fSmiFileName = fDerivedName =
-                    WithExtension(fSmiFileName, sorted ? QStringLiteral(".smerged.smi") : QStringLiteral(".merged.smi"));
+                fSmiFileName = fDerivedName = WithExtension(
+                    fSmiFileName, sorted ? QStringLiteral(".smerged.smi") : QStringLiteral(".merged.smi"));
                 StatusBarCaptionChange();
             } else if (refusal.isEmpty()) {
                 refusal = QStringLiteral("병합할 자막 파일이 없습니다.\r\n") + QDir::toNativeSeparators(second);
@@ -312,10 +312,9 @@ void TFormMain::ActDivBySyncExecute() {
         ShowMessageBox(QStringLiteral("자막 파일 이름이 없습니다. 먼저 저장한 뒤 나누세요."), mbOK, mkInformation);
         return;
     }
-    const QString answer =
-        PromptText(QStringLiteral("자막을 나눌 싱크값 입력"), QStringLiteral("두번째 파일이 시작할 싱크값을 입력하세요"),
-                   QString())
-            .trimmed();
+    const QString answer = PromptText(QStringLiteral("자막을 나눌 싱크값 입력"),
+                                      QStringLiteral("두번째 파일이 시작할 싱크값을 입력하세요"), QString())
+                               .trimmed();
     if (answer.isEmpty()) return;
     bool ok = false;
     const int32_t at = answer.toInt(&ok);
@@ -358,8 +357,9 @@ void TFormMain::ActSrtAndTxtExecute() {
             r = SrtTxtMerge(srt, txt, true);
         }
         if (r.Status == TSrtTxtMergeResult::written)
-            ShowMessageBox(QDir::toNativeSeparators(r.OutputName) + QStringLiteral(" 파일이 정상적으로 생성되었습니다 "),
-                           mbOK, mkInformation);
+            ShowMessageBox(
+                QDir::toNativeSeparators(r.OutputName) + QStringLiteral(" 파일이 정상적으로 생성되었습니다 "), mbOK,
+                mkInformation);
         else if (!r.Message.isEmpty())
             ShowMessageBox(r.Message, mbOK, mkInformation);
     } catch (const ECalvettaError& e) {

@@ -97,7 +97,8 @@ void TFormSrtAndTxt::Choose(int filterIndex, QLineEdit* target) {
     if (OnChooseFile) {
         chosen = OnChooseFile(filterIndex, fFolder, name);
     } else if (HasDisplay()) {
-        const QStringList filters{QStringLiteral("SRT 파일 (srt) (*.srt *.SRT)"), QStringLiteral("TXT 파일 (txt) (*.txt *.TXT)"),
+        const QStringList filters{QStringLiteral("SRT 파일 (srt) (*.srt *.SRT)"),
+                                  QStringLiteral("TXT 파일 (txt) (*.txt *.TXT)"),
                                   QStringLiteral("전체 파일 (*.*) (*)")};
         QFileDialog dialog(this, QStringLiteral("파일 선택"), fFolder);
         dialog.setFileMode(QFileDialog::ExistingFile);

@@ -40,8 +40,9 @@ void WriteRaw(const QString& name, const QByteArray& bytes) {
 }
 
 QString Sami(const QString& styles, const QString& body) {
-    return QStringLiteral("<SAMI>\r\n<HEAD>\r\n<TITLE>t</TITLE>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n"
-                          "P {margin-left:2pt; font-size:20pt; color:white;}\r\n") +
+    return QStringLiteral(
+               "<SAMI>\r\n<HEAD>\r\n<TITLE>t</TITLE>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n"
+               "P {margin-left:2pt; font-size:20pt; color:white;}\r\n") +
            styles + QStringLiteral("-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n") + body +
            QStringLiteral("</BODY>\r\n</SAMI>\r\n");
 }
@@ -50,11 +51,11 @@ const QString kKrcc = QStringLiteral(".KRCC {Name:한국어; lang:ko-KR; SAMITyp
 const QString kEncc = QStringLiteral(".ENCC {Name:English; lang:en-US; SAMIType:CC;}\r\n");
 
 // Korean, two languages, a comment and a clearing sync.
-const QString kTwoLanguages =
-    Sami(kKrcc + kEncc, QStringLiteral("<!-- 시작 -->\r\n<SYNC Start=1000><P Class=KRCC>첫 자막\r\n"
-                                       "<SYNC Start=1000><P Class=ENCC>First\r\n<SYNC Start=2000><P Class=KRCC>&nbsp;\r\n"
-                                       "<SYNC Start=3000><P Class=KRCC>둘째<br>똠방각하\r\n"
-                                       "<SYNC Start=4000><P Class=KRCC>&nbsp;\r\n"));
+const QString kTwoLanguages = Sami(
+    kKrcc + kEncc, QStringLiteral("<!-- 시작 -->\r\n<SYNC Start=1000><P Class=KRCC>첫 자막\r\n"
+                                  "<SYNC Start=1000><P Class=ENCC>First\r\n<SYNC Start=2000><P Class=KRCC>&nbsp;\r\n"
+                                  "<SYNC Start=3000><P Class=KRCC>둘째<br>똠방각하\r\n"
+                                  "<SYNC Start=4000><P Class=KRCC>&nbsp;\r\n"));
 
 // Every paragraph of the document as "sync|class|text", in body order.
 QStringList Paragraphs(const TSAMIFile& doc) {
@@ -246,8 +247,8 @@ TEST_F(MergeSplitTest, MergeTakesTheUnappliedEditsOfTheView) {
 
 // A merge that cannot be done says so and leaves the document, the view, the name and the marks as they were.
 TEST_F(MergeSplitTest, AFailedMergeChangesNothing) {
-    const QString badSync = File(QStringLiteral("bad.smi"),
-                                 Sami(kEncc, QStringLiteral("<SYNC Start=99999999999><P Class=ENCC>x\r\n")));
+    const QString badSync =
+        File(QStringLiteral("bad.smi"), Sami(kEncc, QStringLiteral("<SYNC Start=99999999999><P Class=ENCC>x\r\n")));
     const QString twoClasses =
         File(QStringLiteral("two.smi"), Sami(kKrcc + kEncc, QStringLiteral("<SYNC Start=1><P Class=KRCC>x\r\n")));
     const struct {
@@ -441,9 +442,9 @@ TEST_F(MergeSplitTest, AnsiSplitRefusesWhatCodePage949CannotHold) {
 // The SubRip merge: written once with the message naming the file; when the file exists, one question, and
 // "No" leaves it; counts that differ write nothing.
 TEST_F(MergeSplitTest, SrtAndTxtMergeAsksOnceBeforeReplacing) {
-    const QString srt = File(QStringLiteral("movie.srt"),
-                             QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\nold\r\n\r\n"
-                                            "2\r\n00:00:03,000 --> 00:00:04,000\r\nold\r\n"));
+    const QString srt =
+        File(QStringLiteral("movie.srt"), QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,000\r\nold\r\n\r\n"
+                                                         "2\r\n00:00:03,000 --> 00:00:04,000\r\nold\r\n"));
     const QString txt = File(QStringLiteral("text.txt"), QStringLiteral("\r\n하나\r\n\r\n\r\n둘\r\n셋째 줄\r\n"));
     const QString out = dir.filePath(QStringLiteral("movie.merged.srt"));
     TFormMain form;
@@ -456,9 +457,11 @@ TEST_F(MergeSplitTest, SrtAndTxtMergeAsksOnceBeforeReplacing) {
     };
     boxes.Texts.clear();
     form.Commands().Execute(QStringLiteral("ActSrtAndTxt"));
-    EXPECT_EQ(boxes.Texts, QStringList{QDir::toNativeSeparators(out) + QStringLiteral(" 파일이 정상적으로 생성되었습니다 ")});
+    EXPECT_EQ(boxes.Texts,
+              QStringList{QDir::toNativeSeparators(out) + QStringLiteral(" 파일이 정상적으로 생성되었습니다 ")});
     const QString merged = QStringLiteral(
-        "1\r\n00:00:01,000 --> 00:00:02,000\r\n하나\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n둘\r\n셋째 줄\r\n\r\n");
+        "1\r\n00:00:01,000 --> 00:00:02,000\r\n하나\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n둘\r\n셋째 "
+        "줄\r\n\r\n");
     EXPECT_EQ(ReadTextFile(out), merged);
 
     WriteRaw(out, "mine");
