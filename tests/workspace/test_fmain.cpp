@@ -667,7 +667,8 @@ TEST_F(FormMainTest, CommandKeysBelongToTheWindowNotToTheTextView) {
         int Line;  // the caret at the start of this line
         QString Expected;
     } cases[] = {
-        {"Ctrl+T: a command not built yet, no line swap", Qt::CTRL | Qt::Key_T, 1, text},
+        // The text was loaded, not typed: the document is still empty, and so are its plain lines.
+        {"Ctrl+T: the plain-text command, no line swap", Qt::CTRL | Qt::Key_T, 1, QString()},
         {"Ctrl+Del: a command not built yet, no word deleted", Qt::CTRL | Qt::Key_Delete, 0, text},
         {"Shift+Ctrl+Del: no line end deleted", Qt::SHIFT | Qt::CTRL | Qt::Key_Delete, 0, text},
         {"Ctrl+D: a short cut of the settings", Qt::CTRL | Qt::Key_D, 0, text},
