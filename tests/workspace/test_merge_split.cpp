@@ -435,7 +435,7 @@ TEST_F(MergeSplitTest, AnsiSplitRefusesWhatCodePage949CannotHold) {
     boxes.Texts.clear();
     form.Commands().Execute(QStringLiteral("ActDivByLang"));
     ASSERT_EQ(boxes.Texts.size(), 1);
-    EXPECT_NE(boxes.Texts[0], QStringLiteral("저장 되었습니다"));
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("U+1F600"))) << boxes.Texts[0].toStdString();
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("movie.*.smi")}).isEmpty());
 }
 
