@@ -101,10 +101,10 @@ TTextEncoding EncodingOfSaveType(int type) {
 
 bool TFormMain::ConfirmDerivedName(QString& name) {
     if (fDerivedName.isEmpty() || name != fDerivedName || !FileExists(name)) return true;
-    const int answer = AskQuestion(QStringLiteral("%1 파일이 이미 있습니다.\r\n덮어쓰시겠습니까? (아니요: 다른 "
-                                                  "이름으로 저장)")
-                                       .arg(QDir::toNativeSeparators(name)),
-                                   mbYes | mbNo | mbCancel);
+    const int answer =
+        AskQuestion(QDir::toNativeSeparators(name) +
+                        QStringLiteral(" 파일이 이미 있습니다.\r\n덮어쓰시겠습니까? (아니요: 다른 이름으로 저장)"),
+                    mbYes | mbNo | mbCancel);
     if (answer == idCancel) return false;
     if (answer == idNo) name.clear();
     return true;
