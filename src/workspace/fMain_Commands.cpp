@@ -45,9 +45,15 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActReplace", "바꾸기(&Z)...", "Ctrl+R", ""}, &TFormMain::ActReplaceExecute},
 };
 
+// Menu "기타명령(&X)".
+const TFormCommand kOtherCommands[] = {
+    {{"ActCheck", "자막 검증(&O)...", "F11", ""}, &TFormMain::ActCheckExecute},
+};
+
 // Menu "도움(&W)".
 const TFormCommand kHelpCommands[] = {
     {{"ActHelp", "도움말(&R)...", "F1", "", 1}, &TFormMain::ActHelpExecute},
+    {{"ActGoHome", "홈페이지 방문(&S)...", "", ""}, &TFormMain::ActGoHomeExecute},
     {{"ActChangeLog", "개발이력(&T)...", "", ""}, &TFormMain::ActChangeLogExecute},
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
 };
@@ -192,6 +198,7 @@ void AddTable(TCommandRegistry& reg, TFormMain* form, const TFormCommand (&table
 void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kMovieCommands);
     AddTable(*fCommands, this, kSubtitleCommands);
+    AddTable(*fCommands, this, kOtherCommands);
     AddTable(*fCommands, this, kHelpCommands);
     AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);
