@@ -75,7 +75,8 @@ TFormSyncCheck::TFormSyncCheck(QWidget* owner) : QDialog(owner, Qt::Window | Qt:
     edView->SetEOLStyle(TEOLStyle::eolCRLF);
     edView->SetCodePage(65001);  // UTF-8
     edView->installEventFilter(new TEscCloses(this));
-    connect(edView, &QsciScintillaBase::SCN_DOUBLECLICK, this, [this](int, int, int line) { GoToFinding(line); });
+    connect(edView, &QsciScintillaBase::SCN_DOUBLECLICK, this,
+            [this](int position, int, int) { GoToFinding(edView->LineFromPosition(position)); });
 
     BtnCopy = new QPushButton(QStringLiteral("메모리로 복사"), this);
     BtnSave = new QPushButton(QStringLiteral("파일로 저장"), this);

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QTableWidget>
@@ -86,6 +87,11 @@ bool TFormMemo::AskSaveName(QString& fileName) {
 }
 
 void TFormMemo::N1Click() {
+    // A cell still being edited belongs to the grid as it now stands; the context menu's popup does not end the
+    // edit by itself.
+    for (QLineEdit* editor : ValueListEditor1->viewport()->findChildren<QLineEdit*>())
+        if (editor->isVisible())
+            QMetaObject::invokeMethod(ValueListEditor1, "commitData", Qt::DirectConnection, Q_ARG(QWidget*, editor));
     QString fileName;
     if (!AskSaveName(fileName)) return;
     QString text;

@@ -64,24 +64,37 @@ void TFormMain::GoToCheckFinding(int line) {
         ui.CaptionEdit->setFocus();
         return;
     }
-    // The list has no line numbers: the row is found by the paragraph's sync and class. A finding on a sync
-    // tag that stands on a line of its own names no paragraph; its first paragraph stands for it.
-    const TSAMINode* sync = nullptr;
-    const TSAMINode* para = nullptr;
-    for (int i = 0; i < SAMI.BODY.Count() && !para; ++i) {
-        const TSAMINode* s = SAMI.BODY[i];
-        if (!s->IsSync()) continue;
-        for (const TSAMINode* p = s->SubNode; p && !para; p = p->SubNode)
+    // The list holds one row per paragraph, comment and raw text of the body, in order: the finding's row is found
+    // by counting, so that a sync out of order (what the check reports) or a repeated sync value still leads to
+    // its own row. A finding on a sync tag that stands on a line of its own leads to its first paragraph.
+    int row = 0, found = -1;
+    const TSAMINode* foundSync = nullptr;
+    for (int i = 0; i < SAMI.BODY.Count() && found < 0; ++i) {
+        const TSAMINode* n = SAMI.BODY[i];
+        if (!n->IsSync()) {
+            if (n->cType != TSMINodeType::TYPE_PARM) ++row;
+            continue;
+        }
+        const int first = row;
+        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode, ++row)
             if (p->itLine == line) {
-                sync = s;
-                para = p;
+                found = row;
+                foundSync = n;
+                break;
             }
-        if (!sync && s->itLine == line) sync = s;
+        if (found < 0 && n->itLine == line && n->SubNode) {
+            found = first;
+            foundSync = n;
+        }
     }
-    if (sync) {
-        if (!para) para = sync->SubNode;
-        const QString cls = para && !para->sClass.isEmpty() ? para->sClass : QStringLiteral(">");
-        Sync().SelTextSyncLine(sync->iSync, cls, true);
+    TStrGrid& grid = Sync().Grid();
+    if (found >= 0 && found < grid.RowCount() && grid.Cell(0, found) == QString::number(foundSync->iSync)) {
+        grid.SetRow(found);
+        if (QTableView* view = grid.View()) view->scrollTo(view->currentIndex(), QAbstractItemView::PositionAtCenter);
+    } else if (foundSync) {
+        // The list was changed since the check: the row by sync value and class.
+        const TSAMINode* p = foundSync->SubNode;
+        Sync().SelTextSyncLine(foundSync->iSync, p && !p->sClass.isEmpty() ? p->sClass : QStringLiteral(">"), true);
     }
     activateWindow();
     ui.sgBodyList->setFocus();
