@@ -105,6 +105,14 @@ TEST(CheckReportWindow, OneWindowReusedUntilClosed) {
     EXPECT_EQ(w->edView->GetTextStr(), QStringLiteral("둘째 보고\r\n"));
     EXPECT_EQ(w->edView->GetCurrentPos(), 0);
 
+    // Esc in the text view, which keeps most keys for itself, closes the window.
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w->edView, Qt::Key_Escape);
+    FlushDeletes();
+    ASSERT_EQ(TFormSyncCheck::Instance(), nullptr);
+    w = TFormSyncCheck::ShowReport({QStringLiteral("둘째 보고")}, &owner);
+
     // Closing empties and frees it; the next report makes a new one.
     w->BtnClose->click();
     FlushDeletes();
@@ -200,16 +208,29 @@ protected:
     }
 };
 
-TEST_F(MainWindowCheck, TheCommandSitsInItsMenuWithItsKey) {
+// The commands of this window in their menus, with their captions and keys.
+TEST_F(MainWindowCheck, TheCommandsSitInTheirMenusWithTheirKeys) {
     TFormMain form;
-    QAction* a = form.Commands().Action(QStringLiteral("ActCheck"));
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->text(), QStringLiteral("자막 검증(&O)..."));
-    EXPECT_EQ(a->shortcut(), QKeySequence(Qt::Key_F11));
-    bool inMenu = false;
-    for (QAction* m : form.menuBar()->actions())
-        if (m->text() == QStringLiteral("기타명령(&X)") && m->menu()) inMenu = m->menu()->actions().contains(a);
-    EXPECT_TRUE(inMenu);
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* menu;
+        QKeySequence key;
+    } const cases[] = {
+        {"ActCheck", "자막 검증(&O)...", "기타명령(&X)", QKeySequence(Qt::Key_F11)},
+        {"ActLastSync", "마지막 싱크 얻기(&N)", "기타명령(&X)", QKeySequence(Qt::Key_F7)},
+        {"ActGoHome", "홈페이지 방문(&S)...", "도움(&W)", QKeySequence()},
+    };
+    for (const Case& c : cases) {
+        QAction* a = form.Commands().Action(QLatin1String(c.name));
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(a->shortcut(), c.key) << c.name;
+        bool inMenu = false;
+        for (QAction* m : form.menuBar()->actions())
+            if (m->text() == QString::fromUtf8(c.menu) && m->menu()) inMenu = m->menu()->actions().contains(a);
+        EXPECT_TRUE(inMenu) << c.name;
+    }
 }
 
 TEST_F(MainWindowCheck, AnEmptyDocumentHasNothingToCheck) {
