@@ -68,7 +68,7 @@ void TFormMain::GoToCheckFinding(int line) {
     // by counting, so that a sync out of order (what the check reports) or a repeated sync value still leads to
     // its own row. A finding on a sync tag that stands on a line of its own leads to its first paragraph.
     int row = 0, found = -1;
-    const TSAMINode* foundSync = nullptr;
+    const TSAMINode *foundSync = nullptr, *foundPara = nullptr;
     for (int i = 0; i < SAMI.BODY.Count() && found < 0; ++i) {
         const TSAMINode* n = SAMI.BODY[i];
         if (!n->IsSync()) {
@@ -80,11 +80,13 @@ void TFormMain::GoToCheckFinding(int line) {
             if (p->itLine == line) {
                 found = row;
                 foundSync = n;
+                foundPara = p;
                 break;
             }
         if (found < 0 && n->itLine == line && n->SubNode) {
             found = first;
             foundSync = n;
+            foundPara = n->SubNode;
         }
     }
     TStrGrid& grid = Sync().Grid();
@@ -93,8 +95,8 @@ void TFormMain::GoToCheckFinding(int line) {
         if (QTableView* view = grid.View()) view->scrollTo(view->currentIndex(), QAbstractItemView::PositionAtCenter);
     } else if (foundSync) {
         // The list was changed since the check: the row by sync value and class.
-        const TSAMINode* p = foundSync->SubNode;
-        Sync().SelTextSyncLine(foundSync->iSync, p && !p->sClass.isEmpty() ? p->sClass : QStringLiteral(">"), true);
+        Sync().SelTextSyncLine(foundSync->iSync, foundPara->sClass.isEmpty() ? QStringLiteral(">") : foundPara->sClass,
+                               true);
     }
     activateWindow();
     ui.sgBodyList->setFocus();
