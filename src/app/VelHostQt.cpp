@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QFileDialog>
 
+#include "tools/fListWindow.h"
+
 QString VelFilterToQt(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList out;
@@ -24,7 +26,7 @@ QStringList TQtVelHost::SelectFiles(const QString& title, const QString& filter,
     return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
-void TQtVelHost::ShowList(const QStringList& lines) { HeadlessVelHost()->ShowList(lines); }
+void TQtVelHost::ShowList(const QStringList& lines) { ShowListWindow(lines); }
 
 void TQtVelHost::ProcessEvents() { QCoreApplication::processEvents(); }
 

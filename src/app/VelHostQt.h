@@ -7,7 +7,7 @@ class TQtVelHost : public IVelHost {
 public:
     QString SelectDirectory(const QString& caption) override;
     QStringList SelectFiles(const QString& title, const QString& filter, bool multi) override;
-    // The list window comes with the report windows; until then lists go where the headless host puts them.
+    // The list window, modal; returns when the user has closed it.
     void ShowList(const QStringList& lines) override;
     void ProcessEvents() override;
     bool IsTerminating() override;

@@ -1,4 +1,5 @@
-// The headless script host: dialogs answer on standard error and take their cancel answer.
+// The headless script host: dialogs answer on standard error and take their cancel answer; lists go to standard
+// output.
 #include "script/VelHost.h"
 
 #include <QCoreApplication>
@@ -21,8 +22,13 @@ public:
         Say(title);
         return {};
     }
+    // The rows are the script's output, not a question: they go to standard output, where they can be piped.
     void ShowList(const QStringList& lines) override {
-        for (int i = 0; i < lines.size(); ++i) Say(QString::number(i + 1) + QStringLiteral(": ") + lines[i]);
+        for (int i = 0; i < lines.size(); ++i) {
+            const QByteArray row = QString::number(i + 1).toUtf8() + ": " + lines[i].toUtf8() + '\n';
+            std::fwrite(row.constData(), 1, size_t(row.size()), stdout);
+        }
+        std::fflush(stdout);
     }
     void ProcessEvents() override {
         if (QCoreApplication::instance()) QCoreApplication::processEvents();

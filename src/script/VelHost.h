@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// The headless default answers on standard error; the editor binds an implementation with real
-// dialogs and its environment. Calls come on the script's thread.
+// The headless default answers on standard error and prints lists on standard output; the editor binds an
+// implementation with real dialogs and its environment. Calls come on the script's thread.
 class IVelHost {
 public:
     virtual ~IVelHost() = default;

@@ -134,6 +134,13 @@ public:
     // The text view's find and replace window, or on the list page the list's find window (tools/fMain_Find.cpp).
     void ActFindExecute();
     void ActReplaceExecute();
+    // --- Check report and home page (tools/fMain_Check.cpp) ---
+    // F11: the check report of the document as the active view now holds it, in the check window.
+    void ActCheckExecute();
+    // A finding's text line (1-based): selected in the text view, or on the list page the row of its paragraph.
+    void GoToCheckFinding(int line);
+    void ActGoHomeExecute();
+    static QUrl HomePageUrl();
     // Opens the file or folder with the desktop's handler; says so, with the path, when that cannot be done.
     void OpenWithDesktop(const QString& path);
     // The user's choice of save encoding: checks its item, tells the environment, shows it in the status bar.

@@ -47,6 +47,7 @@ const TFormCommand kSubtitleCommands[] = {
 
 // Menu "기타명령(&X)".
 const TFormCommand kOtherCommands[] = {
+    {{"ActCheck", "자막 검증(&O)...", "F11", ""}, &TFormMain::ActCheckExecute},
     {{"ActRawText", "순수 텍스트 얻기(&P)", "Ctrl+T", ""}, &TFormMain::ActRawTextExecute},
     {{"ActAppendMerge", "자막 병합(&V)...", "Ctrl+Ins", ""}, &TFormMain::ActAppendMergeExecute},
     {{"ActSortMerge", "자막 병합 - 싱크정렬(&X)...", "Shift+Ctrl+Ins", ""}, &TFormMain::ActSortMergeExecute},
@@ -58,6 +59,7 @@ const TFormCommand kOtherCommands[] = {
 // Menu "도움(&W)".
 const TFormCommand kHelpCommands[] = {
     {{"ActHelp", "도움말(&R)...", "F1", "", 1}, &TFormMain::ActHelpExecute},
+    {{"ActGoHome", "홈페이지 방문(&S)...", "", ""}, &TFormMain::ActGoHomeExecute},
     {{"ActChangeLog", "개발이력(&T)...", "", ""}, &TFormMain::ActChangeLogExecute},
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
 };

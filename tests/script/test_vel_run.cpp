@@ -12,6 +12,7 @@ namespace {
 struct TRun {
     int Status = -1;
     QString Err;
+    QString Out;
 };
 
 class VelRun : public ::testing::Test {
@@ -38,6 +39,7 @@ protected:
         TRun r;
         r.Status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.Err = QString::fromUtf8(p.readAllStandardError());
+        r.Out = QString::fromUtf8(p.readAllStandardOutput());
         return r;
     }
 };
@@ -86,16 +88,20 @@ TEST_F(VelRun, AnErrorIsShownOnceAndTheStatusIsOne) {
         << r.Err.toStdString();
 }
 
+// Without a display the dialogs answer on standard error; a list is the script's output and goes, row by row, to
+// standard output (and the run goes on instead of waiting for a window).
 TEST_F(VelRun, DialogsAnswerOnStandardErrorWithoutADisplay) {
     const QString job = Write(QStringLiteral("ask.vel"),
                               "x = INPUTBOX('name?', 'd')\nd = SelectDirBox('where?')\n"
                               "a = MSGBOX('sure?', 'MB_QUESTION', 'MB_YESNOCANCEL')\nMSGBOX('[' + x + d + ']' + a)\n"
-                              "ShowListBox(StrSplit('p q'))\n");
+                              "ShowListBox(StrSplit('p q=r 둘째', ' '))\nMSGBOX('after')\n");
     const TRun r = Run({job});
     EXPECT_EQ(r.Status, 0);
     for (const char* line : {"Calvetta: Calvetta: name?\n", "Calvetta: where?\n", "Calvetta: sure?\n",
-                             "Calvetta: []YES\n", "Calvetta: 1: p\n", "Calvetta: 2: q\n"})
+                             "Calvetta: []YES\n", "Calvetta: after\n"})
         EXPECT_TRUE(r.Err.contains(QString::fromUtf8(line))) << line << r.Err.toStdString();
+    EXPECT_EQ(r.Out, QStringLiteral("1: p\n2: q=r\n3: 둘째\n"));
+    EXPECT_FALSE(r.Err.contains(QStringLiteral("1: p"))) << r.Err.toStdString();
 }
 
 TEST_F(VelRun, ScriptsInEveryEncodingRun) {

@@ -1,0 +1,115 @@
+// The main window's check command with the way back from a finding to its line, and the home page command.
+#include <QApplication>
+#include <QDesktopServices>
+#include <QTableView>
+
+#include "app/Env.h"
+#include "app/Settings.h"
+#include "app/fMsg.h"
+#include "document/StrList.h"
+#include "editor/SciEdit.h"
+#include "tools/fCheckReport.h"
+#include "workspace/MainSync.h"
+#include "workspace/fMain.h"
+
+namespace {
+
+constexpr int kTextPage = 0;
+
+int Limit(const TSetting& s) {
+    return MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(s) : QString::fromLatin1(s.Default).toInt();
+}
+
+class TBusyCursor {
+public:
+    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { Restore(); }
+    // Before a message: the box must not show the hourglass.
+    void Restore() {
+        if (fOn) QApplication::restoreOverrideCursor();
+        fOn = false;
+    }
+
+private:
+    bool fOn = true;
+};
+
+}  // namespace
+
+void TFormMain::ActCheckExecute() {
+    TBusyCursor busy;
+    try {
+        // Neither line-break tidying nor line insertion: the report must name the lines the user sees.
+        CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, loNone);
+    } catch (const ECalvettaError& e) {
+        busy.Restore();
+        ShowMessageBox(e.Message, mbOK, mkError);
+        return;
+    }
+    if (!SAMI.Filled()) {
+        busy.Restore();
+        ShowMessageBox(QStringLiteral(" 검증할 자막이 없습니다."), mbOK, mkInformation);
+        return;
+    }
+    TStrList report;
+    SAMI.CheckSMI(report, Limit(cfg::MIN), Limit(cfg::MAX), Limit(cfg::MAX_CHAR_PER_LINE));
+    TFormSyncCheck* window = TFormSyncCheck::ShowReport(report.ToStringList(), this);
+    window->OnGoToLine = [this](int line) { GoToCheckFinding(line); };
+}
+
+void TFormMain::GoToCheckFinding(int line) {
+    if (ui.PageControl1->currentIndex() == kTextPage) {
+        Sync().SelTextLine(line, true);
+        activateWindow();
+        ui.CaptionEdit->setFocus();
+        return;
+    }
+    // The list holds one row per paragraph, comment and raw text of the body, in order: the finding's row is found
+    // by counting, so that a sync out of order (what the check reports) or a repeated sync value still leads to
+    // its own row. A finding on a sync tag that stands on a line of its own leads to its first paragraph.
+    int row = 0, found = -1;
+    const TSAMINode *foundSync = nullptr, *foundPara = nullptr;
+    for (int i = 0; i < SAMI.BODY.Count() && found < 0; ++i) {
+        const TSAMINode* n = SAMI.BODY[i];
+        if (!n->IsSync()) {
+            if (n->cType != TSMINodeType::TYPE_PARM) ++row;
+            continue;
+        }
+        const int first = row;
+        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode, ++row)
+            if (p->itLine == line) {
+                found = row;
+                foundSync = n;
+                foundPara = p;
+                break;
+            }
+        if (found < 0 && n->itLine == line && n->SubNode) {
+            found = first;
+            foundSync = n;
+            foundPara = n->SubNode;
+        }
+    }
+    TStrGrid& grid = Sync().Grid();
+    if (found >= 0 && found < grid.RowCount() && grid.Cell(0, found) == QString::number(foundSync->iSync)) {
+        grid.SetRow(found);
+        if (QTableView* view = grid.View()) view->scrollTo(view->currentIndex(), QAbstractItemView::PositionAtCenter);
+    } else if (foundSync) {
+        // The list was changed since the check: the row by sync value and class.
+        Sync().SelTextSyncLine(foundSync->iSync, foundPara->sClass.isEmpty() ? QStringLiteral(">") : foundPara->sClass,
+                               true);
+    }
+    activateWindow();
+    ui.sgBodyList->setFocus();
+}
+
+QUrl TFormMain::HomePageUrl() { return QUrl(QStringLiteral("https://calvetta.invalid/")); }
+
+void TFormMain::ActGoHomeExecute() {
+    const QUrl url = HomePageUrl();
+    const bool opened = OnOpenUrl ? OnOpenUrl(url) : QDesktopServices::openUrl(url);
+    // Without a browser the desktop says nothing; the user gets the address to open by hand.
+    if (!opened)
+        ShowMessageBox(
+            QStringLiteral("이 주소를 열 프로그램을 찾지 못했습니다. 웹 브라우저에서 직접 여세요.\n") + url.toString(),
+            mbOK, mkWarning);
+}
