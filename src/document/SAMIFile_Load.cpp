@@ -266,18 +266,12 @@ void TSAMIFile::RegenerateHeader() {
         Head.SetText(out);
         return;
     }
-    if (gt >= 0 && gt + 1 < text.size()) {
+    // A style tag never closed is no style block: nothing tells where it ends, and keeping the text after its
+    // closing tag would keep nothing, not even "</HEAD>" and "<BODY>". The header is made anew below.
+    const qsizetype close = gt < 0 ? -1 : text.indexOf(QLatin1String("</Style"), gt + 1, Qt::CaseInsensitive);
+    if (close >= 0) {
         QString out = text.left(gt + 1) + QStringLiteral("\r\n<!--\r\n") + fStyle.Text() + QStringLiteral("\r\n-->");
-        const qsizetype close = text.indexOf(QLatin1String("</Style"), gt + 1, Qt::CaseInsensitive);
-        if (close < 0) {
-            // Without a closing tag the old block ran to the end of the header. Its "<BODY>" line must stay,
-            // or the next load would take the body for header.
-            if (body < 0) {
-                out += text.right(1);
-            } else {
-                for (int i = body; i < Head.Count(); ++i) out += QStringLiteral("\r\n") + Head[i];
-            }
-        } else if (text[close - 1] == QLatin1Char('\n')) {
+        if (text[close - 1] == QLatin1Char('\n')) {
             out += QStringView(text).mid(close - 1);
         } else {
             // The old block ended on the closing tag's line: start that tag on a line of its own instead

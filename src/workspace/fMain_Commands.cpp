@@ -43,6 +43,13 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActSmiInit", "초기화(&P)", "Alt+X", ""}, &TFormMain::ActSmiInitExecute},
     {{"ActFind", "찾기(&Y)...", "Ctrl+F", ""}, &TFormMain::ActFindExecute},
     {{"ActReplace", "바꾸기(&Z)...", "Ctrl+R", ""}, &TFormMain::ActReplaceExecute},
+    {{"ActSyntaxColorOn", "자막 편집창 색상 적용(&L)", "", "", 0, cfCheckable}, &TFormMain::ActSyntaxColorOnExecute},
+    {{"ActHeadering", "헤더넣기(&S)", "F9", "", 9}, &TFormMain::ActHeaderingExecute},
+};
+
+// Menu "기타명령(&X)".
+const TFormCommand kOtherCommands[] = {
+    {{"ActClassAddAll", "언어 클래스 수정(&U)...", "Ctrl+P", ""}, &TFormMain::ActClassAddAllExecute},
 };
 
 // Menu "도움(&W)".
@@ -50,6 +57,8 @@ const TFormCommand kHelpCommands[] = {
     {{"ActHelp", "도움말(&R)...", "F1", "", 1}, &TFormMain::ActHelpExecute},
     {{"ActChangeLog", "개발이력(&T)...", "", ""}, &TFormMain::ActChangeLogExecute},
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
+    {{"ActCurrentHeaderSetting", "현 헤더 재설정(&X)...", "Ctrl+F11", ""}, &TFormMain::ActCurrentHeaderSettingExecute},
+    {{"ActHeaderSetting", "헤더/클래스 설정하기(&Y)...", "", ""}, &TFormMain::ActHeaderSettingExecute},
 };
 
 // The editing commands: no main-menu entry, they fill the text view's context menu.
@@ -195,6 +204,8 @@ void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kHelpCommands);
     AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);
+    AddTable(*fCommands, this, kOtherCommands);
+    InstallFormatting();
 }
 
 void TFormMain::ReleaseEditorKeys() {
