@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -191,6 +192,18 @@ const char* const kCommandKeys[] = {
 const std::vector<TMenuEntry> kEditorPopup{{"ActCopy"}, {"ActPaste"},  {"ActCut"}, {"ActDelete"},
                                            {"ActUndo"}, {"ActAllSel"}, {"-"},      {"ActSetSami"}};
 
+// Any other control (an editable box, a list) takes the clipboard request as the key that asks for it; a key sent
+// to the control itself runs no window short cut.
+void SendStandardKey(QWidget* control, QKeySequence::StandardKey operation) {
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(operation);
+    if (!control || keys.isEmpty()) return;
+    const QKeyCombination key = keys.first()[0];
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(control, &press);
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(control, &release);
+}
+
 template <size_t N>
 void AddTable(TCommandRegistry& reg, TFormMain* form, const TFormCommand (&table)[N]) {
     for (const TFormCommand& c : table) reg.Add(c.Info, [form, h = c.Handler] { (form->*h)(); });
@@ -287,6 +300,8 @@ void TFormMain::ActCopyExecute() {
         box->copy();
     else if (focus == ui.CaptionEdit)
         ui.CaptionEdit->CopyToClipboard();
+    else
+        SendStandardKey(focus, QKeySequence::Copy);
 }
 
 void TFormMain::ActCutExecute() {
@@ -297,6 +312,8 @@ void TFormMain::ActCutExecute() {
         box->cut();
     else if (focus == ui.CaptionEdit)
         ui.CaptionEdit->CutToClipboard();
+    else
+        SendStandardKey(focus, QKeySequence::Cut);
 }
 
 void TFormMain::ActPasteExecute() {
@@ -307,6 +324,8 @@ void TFormMain::ActPasteExecute() {
         box->paste();
     else if (focus == ui.CaptionEdit)
         ui.CaptionEdit->PasteFromClipboard();
+    else
+        SendStandardKey(focus, QKeySequence::Paste);
 }
 
 void TFormMain::ActDeleteExecute() {

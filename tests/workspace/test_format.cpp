@@ -9,9 +9,13 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "WindowEnv.h"
 #include "document/ColorTable.h"
@@ -433,4 +437,57 @@ TEST_F(FormatTest, SyntaxColourSwitch) {
     EXPECT_NE(Edit()->DirectCall(QsciScintillaBase::SCI_GETLEXER), lexer);
     form->Commands().Execute(QStringLiteral("ActSyntaxColorOn"));
     EXPECT_EQ(Edit()->DirectCall(QsciScintillaBase::SCI_GETLEXER), lexer);
+}
+
+TEST_F(FormatTest, CommandsSitInTheirMenusWithTheirKeysAndButtonsReachThem) {
+    struct Case {
+        const char* name;
+        const char* caption;
+        const char* key;
+    } cases[] = {
+        {"ActHeadering", "헤더넣기(&S)", "F9"},
+        {"ActSyntaxColorOn", "자막 편집창 색상 적용(&L)", ""},
+        {"ActClassAddAll", "언어 클래스 수정(&U)...", "Ctrl+P"},
+        {"ActCurrentHeaderSetting", "현 헤더 재설정(&X)...", "Ctrl+F11"},
+        {"ActHeaderSetting", "헤더/클래스 설정하기(&Y)...", ""},
+    };
+    QStringList inMenus;
+    for (QAction* top : form->menuBar()->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions()) inMenus << a->objectName();
+    for (const Case& c : cases) {
+        QAction* a = form->Commands().Action(QLatin1String(c.name));
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(), QString::fromUtf8(c.caption)) << c.name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(c.key))) << c.name;
+        EXPECT_TRUE(inMenus.contains(QLatin1String(c.name))) << c.name;
+    }
+
+    // The text page's tool bar and the list panel's buttons run the formatting.
+    ShowText(kDoc);
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("FormatToolBar"));
+    ASSERT_NE(bar, nullptr);
+    Edit()->GotoPos(0);
+    bar->actions().value(3)->trigger();  // strike-out
+    EXPECT_TRUE(Edit()->GetTextStr().startsWith(QStringLiteral("<S><SAMI>")));
+    ShowText(kDoc);
+    ToList();
+    SelectRows(1, 3);
+    auto* bold = form->findChild<QToolButton*>(QStringLiteral("btnFormatB"));
+    ASSERT_NE(bold, nullptr);
+    bold->click();
+    EXPECT_EQ(Model()->Cell(3, 2), QStringLiteral("<B>둘</B>"));
+}
+
+TEST_F(FormatTest, ClipboardCommandsReachAnEditableBoxWithTheFocus) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    QFontComboBox* font = form->UI().cbCaptionFont;
+    font->setEditText(QStringLiteral("Serif"));
+    font->setFocus();
+    ASSERT_TRUE(font->hasFocus());
+    font->lineEdit()->selectAll();
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActCopy")));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Serif"));
 }
