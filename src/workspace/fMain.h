@@ -201,6 +201,7 @@ private:
     // The formatting tool bar of the text page, the list panel's formatting and header buttons, the style boxes.
     void InstallFormatting();
     int RunHeaderSetting(TFormHeaderSetting& window);
+    bool AskHeaderClass(QString& className);
     // Takes every key of the window's commands (built or not) out of the text view's own key map.
     void ReleaseEditorKeys();
     void ApplySettingsOnCreate();

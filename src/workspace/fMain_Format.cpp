@@ -288,6 +288,11 @@ void TFormMain::CaptionStyleChanged(const QString& property, const QString& valu
 // ---------------------------------------------------------------------------------------------------------------
 // Header insertion
 
+bool TFormMain::AskHeaderClass(QString& className) {
+    // The class is chosen in the conversion option window; until one is installed there is nobody to ask.
+    return OnAskHeaderClass && OnAskHeaderClass(className);
+}
+
 void TFormMain::ActHeaderingExecute() {
     const bool onList = ui.PageControl1->currentIndex() == kListPage;
     TSciEdit* e = ui.CaptionEdit;
@@ -307,7 +312,7 @@ void TFormMain::ActHeaderingExecute() {
         }
     }
     QString className;
-    if (!OnAskHeaderClass || !OnAskHeaderClass(className)) return;
+    if (!AskHeaderClass(className)) return;
     QStringList header;
     try {
         if (MyEnv)
@@ -401,7 +406,7 @@ void TFormMain::ActCurrentHeaderSettingExecute() {
 
 void TFormMain::ActClassAddAllExecute() {
     QString className;
-    if (!OnAskHeaderClass || !OnAskHeaderClass(className)) return;
+    if (!AskHeaderClass(className)) return;
     TBusyCursor busy;
     const int page = ui.PageControl1->currentIndex();
     try {

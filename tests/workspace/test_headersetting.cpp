@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -175,4 +176,31 @@ TEST(HeaderTemplate, ClassNamesAndStyleBlocks) {
         qsizetype b = 0, e = 0;
         EXPECT_EQ(FindStyleBlock(QString::fromLatin1(c.text), b, e), c.found) << c.text;
     }
+}
+
+TEST_F(HeaderSettingTest, FontDialogWritesNameSizeAndColourText) {
+    TFormHeaderSetting w(nullptr, THeaderSettingKind::hskDefault);
+    struct Case {
+        QColor colour;
+        const char* shown;  // a named colour without "cl", else #RRGGBB
+    } cases[] = {{QColor(255, 0, 0), "Red"}, {QColor(1, 2, 0xAB), "#0102AB"}};
+    for (const Case& c : cases) {
+        w.OnAskFont = [&c](QFont& font, QColor& colour) {
+            font = QFont(QStringLiteral("Serif"));
+            font.setPointSize(14);
+            colour = c.colour;
+            return true;
+        };
+        w.BtnSetFont->click();
+        EXPECT_EQ(w.edColor->text(), QLatin1String(c.shown));
+        EXPECT_EQ(w.edFontSize->text(), QStringLiteral("14"));
+        EXPECT_TRUE(Memo(w).contains(QStringLiteral("color:") + QLatin1String(c.shown)));
+        EXPECT_TRUE(Memo(w).contains(QStringLiteral("font-size:14pt")));
+        EXPECT_TRUE(Memo(w).contains(QStringLiteral("font-family:Serif,sans-serif")));
+    }
+    // Cancelled: nothing changes.
+    const QString before = Memo(w);
+    w.OnAskFont = [](QFont&, QColor&) { return false; };
+    w.BtnSetFont->click();
+    EXPECT_EQ(Memo(w), before);
 }
