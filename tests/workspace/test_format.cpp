@@ -491,3 +491,20 @@ TEST_F(FormatTest, ClipboardCommandsReachAnEditableBoxWithTheFocus) {
     ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActCopy")));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Serif"));
 }
+
+TEST_F(FormatTest, ClassChangeInTheTextViewTakesUnappliedEditsAlong) {
+    ShowText(kDoc);
+    TSciEdit* e = Edit();
+    // An edit not yet applied to the document goes through the class change.
+    const int32_t at = int32_t(e->GetTextBytes().indexOf("셋"));
+    e->SetSel(at, at + QByteArray("셋").size());
+    e->SetSelText(QStringLiteral("넷"));
+    ASSERT_TRUE(form->Modified().ModifiedEdit());
+    e->GotoPos(e->PositionFromLine(12));
+    form->ActClassAddAllExecute();
+    const QString text = e->GetTextStr();
+    EXPECT_EQ(text.count(QStringLiteral("Class=ENCC")), 4);
+    EXPECT_FALSE(text.contains(QStringLiteral("KRCC")));
+    EXPECT_TRUE(text.contains(QStringLiteral("넷")));
+    EXPECT_EQ(e->GetCurrentLineNumber(), 12);
+}
