@@ -127,6 +127,17 @@ void TFormMain::InstallFormatting() {
         }
     }
 
+    // The colour box offers the standard and extended colours by name before the custom colours of the settings.
+    for (const char* ident : {"clBlack", "clMaroon", "clGreen",      "clOlive",   "clNavy",   "clPurple", "clTeal",
+                              "clGray",  "clSilver", "clRed",        "clLime",    "clYellow", "clBlue",   "clFuchsia",
+                              "clAqua",  "clWhite",  "clMoneyGreen", "clSkyBlue", "clCream",  "clMedGray"}) {
+        int32_t color = 0;
+        if (!IdentToColor(QLatin1String(ident), color)) continue;
+        QPixmap swatch(12, 12);
+        swatch.fill(QColorOf(color));
+        ui.cbCaptionColor->addItem(QIcon(swatch), QLatin1String(ident + 2), color);
+    }
+
     // The caption style boxes: what the user picks, not what the window shows of a document.
     connect(ui.cbCaptionFont, &QComboBox::activated, this,
             [this] { CaptionStyleChanged(QStringLiteral("font-family"), ui.cbCaptionFont->currentText()); });

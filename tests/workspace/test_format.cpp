@@ -508,3 +508,15 @@ TEST_F(FormatTest, ClassChangeInTheTextViewTakesUnappliedEditsAlong) {
     EXPECT_TRUE(text.contains(QStringLiteral("넷")));
     EXPECT_EQ(e->GetCurrentLineNumber(), 12);
 }
+
+TEST_F(FormatTest, ColourBoxOffersNamedColoursAndSetsTheParagraphColour) {
+    QComboBox* box = form->UI().cbCaptionColor;
+    ASSERT_GE(box->findText(QStringLiteral("Red")), 0);
+    ASSERT_GE(box->findText(QStringLiteral("MoneyGreen")), 0);
+    EXPECT_EQ(box->itemText(box->count() - 1), env->IniFile->Read(*cfg::CustomColors[15])) << "custom colours last";
+    ShowText(kDoc);
+    box->setCurrentIndex(box->findText(QStringLiteral("Red")));
+    emit box->activated(box->currentIndex());
+    EXPECT_EQ(form->Document().Font().Color, 0x0000FFu);
+    EXPECT_TRUE(Edit()->GetTextStr().contains(QStringLiteral("color:") + ProcessColorTable().ToHtml(0x0000FF)));
+}
