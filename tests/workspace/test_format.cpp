@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialog>
 #include <QFontComboBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -519,4 +520,25 @@ TEST_F(FormatTest, ColourBoxOffersNamedColoursAndSetsTheParagraphColour) {
     emit box->activated(box->currentIndex());
     EXPECT_EQ(form->Document().Font().Color, 0x0000FFu);
     EXPECT_TRUE(Edit()->GetTextStr().contains(QStringLiteral("color:") + ProcessColorTable().ToHtml(0x0000FF)));
+}
+
+TEST_F(FormatTest, CurrentHeadSettingsOnTheListChangeTheDocumentsHead) {
+    ShowText(kDoc);
+    ToList();
+    form->OnRunHeaderSetting = [](TFormHeaderSetting& w) {
+        w.cmbAlign->setCurrentIndex(w.cmbAlign->findText(QStringLiteral("Left")));
+        EXPECT_TRUE(w.Confirm());
+        return int(QDialog::Accepted);
+    };
+    form->ActCurrentHeaderSettingExecute();
+    EXPECT_EQ(form->Document().Alignment(), 0);
+    EXPECT_TRUE(form->Document().Head.Text().contains(QStringLiteral("text-align:Left")));
+    EXPECT_EQ(form->Document().Head[form->Document().Head.Count() - 1], QStringLiteral("<BODY>"));
+    EXPECT_EQ(form->Media()->Player().Caption().Alignment, TCaptionAlignment::taLeftJustify);
+    EXPECT_TRUE(form->Modified().ModifiedSAMI());
+    // Cancelled: nothing.
+    const QStringList head = form->Document().Head.ToStringList();
+    form->OnRunHeaderSetting = [](TFormHeaderSetting&) { return int(QDialog::Rejected); };
+    form->ActCurrentHeaderSettingExecute();
+    EXPECT_EQ(form->Document().Head.ToStringList(), head);
 }
