@@ -253,31 +253,24 @@ void TSAMIFile::RegenerateHeader() {
     const QString text = Head.Text();
     const qsizetype tag = text.indexOf(QLatin1String("<Style"), 0, Qt::CaseInsensitive);
     const qsizetype gt = tag < 0 ? -1 : text.indexOf(QLatin1Char('>'), tag);
-    // The header's last "<BODY>" line, and where it starts in the header text.
+    // The header's last "<BODY>" line, and where its body tag starts in the header text.
     int body = Head.Count() - 1;
     while (body >= 0 && BodyTagEnd(Head[body]) < 0) --body;
-    qsizetype bodyAt = 0;
-    for (int i = 0; i < body; ++i) bodyAt += Head[i].size() + 2;
-    if (gt >= 0 && body >= 0 && bodyAt <= gt) {
-        // A "<Style" tag left open up to the body line: a complete style element goes in front of that
-        // line, so the next parse finds the new sheet and the body line stays where it was.
-        QString out = text.left(bodyAt) + QStringLiteral("<Style TYPE=\"text/css\">\r\n<!--\r\n") + fStyle.Text() +
-                      QStringLiteral("\r\n-->\r\n</Style>\r\n") + QStringView(text).mid(bodyAt).toString();
-        Head.SetText(out);
-        return;
+    qsizetype bodyTag = text.size();
+    if (body >= 0) {
+        bodyTag = 0;
+        for (int i = 0; i < body; ++i) bodyTag += Head[i].size() + 2;
+        bodyTag += Head[body].indexOf(QLatin1String("<BODY"), 0, Qt::CaseInsensitive);
     }
-    if (gt >= 0 && gt + 1 < text.size()) {
+    // A style tag never closed before the body is no style block: nothing tells where it ends, and keeping the
+    // text after its closing tag would keep nothing, not even "</HEAD>" and "<BODY>". The header is made anew
+    // below.
+    qsizetype close =
+        gt < 0 || gt >= bodyTag ? -1 : text.indexOf(QLatin1String("</Style"), gt + 1, Qt::CaseInsensitive);
+    if (close > bodyTag) close = -1;
+    if (close >= 0) {
         QString out = text.left(gt + 1) + QStringLiteral("\r\n<!--\r\n") + fStyle.Text() + QStringLiteral("\r\n-->");
-        const qsizetype close = text.indexOf(QLatin1String("</Style"), gt + 1, Qt::CaseInsensitive);
-        if (close < 0) {
-            // Without a closing tag the old block ran to the end of the header. Its "<BODY>" line must stay,
-            // or the next load would take the body for header.
-            if (body < 0) {
-                out += text.right(1);
-            } else {
-                for (int i = body; i < Head.Count(); ++i) out += QStringLiteral("\r\n") + Head[i];
-            }
-        } else if (text[close - 1] == QLatin1Char('\n')) {
+        if (text[close - 1] == QLatin1Char('\n')) {
             out += QStringView(text).mid(close - 1);
         } else {
             // The old block ended on the closing tag's line: start that tag on a line of its own instead

@@ -19,6 +19,9 @@ class TFormMainMedia;
 class TRecoveryCopy;
 class TFormMainSync;
 class TFormMainScript;
+class TFormHeaderSetting;
+class QColor;
+enum class TFormatKind;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -166,6 +169,29 @@ public:
     // Before a save under a name the window made up itself (x.txt, x.merged.smi) for a file that exists: asks
     // whether to write over it. False: no save; Name emptied: the save dialog chooses another name.
     bool ConfirmDerivedName(QString& name);
+    // --- Formatting, header and class commands (fMain_Format.cpp) ---
+    // The formatting buttons of both pages: the selection (text view), the text box's selection (one list row) or
+    // every selected captionable row (several) between the kind's tags.
+    void FormatSelection(TFormatKind kind);
+    void ActHeaderingExecute();
+    void ActSyntaxColorOnExecute();
+    void ActHeaderSettingExecute();
+    void ActCurrentHeaderSettingExecute();
+    void ActClassAddAllExecute();
+    // A caption style box changed: the property of the document's paragraph style, in the head of the active view.
+    void CaptionStyleChanged(const QString& property, const QString& value);
+    // The head of the active view: the editor's head lines or the document's. HeaderEnd: in the editor, the
+    // position (bytes) where the text after the head starts. False when there is no head.
+    bool CollectHeaderLines(TStrList& lines, int32_t& headerEnd);
+    // The editor's text up to HeaderEnd becomes the document's head lines.
+    void ReplaceEditorHeader(int32_t headerEnd);
+    // The header class to use (the conversion option window); false when cancelled. Unset: nobody to ask, the
+    // commands that need a class stop.
+    std::function<bool(QString& className)> OnAskHeaderClass;
+    // The colour dialog with the environment's custom colours; false when cancelled. Unset: the platform dialog.
+    std::function<bool(QColor& colour)> OnAskColor;
+    // Shows the header settings window and gives its result. Unset: exec.
+    std::function<int(TFormHeaderSetting& window)> OnRunHeaderSetting;
 
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
@@ -195,6 +221,10 @@ private:
     void CreateMedia();
     void BuildMenus();
     void ApplyRemapShortCuts();
+    // The formatting tool bar of the text page, the list panel's formatting and header buttons, the style boxes.
+    void InstallFormatting();
+    int RunHeaderSetting(TFormHeaderSetting& window);
+    bool AskHeaderClass(QString& className);
     // Takes every key of the window's commands (built or not) out of the text view's own key map.
     void ReleaseEditorKeys();
     void ApplySettingsOnCreate();

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,11 +44,14 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActSmiInit", "초기화(&P)", "Alt+X", ""}, &TFormMain::ActSmiInitExecute},
     {{"ActFind", "찾기(&Y)...", "Ctrl+F", ""}, &TFormMain::ActFindExecute},
     {{"ActReplace", "바꾸기(&Z)...", "Ctrl+R", ""}, &TFormMain::ActReplaceExecute},
+    {{"ActSyntaxColorOn", "자막 편집창 색상 적용(&L)", "", "", 0, cfCheckable}, &TFormMain::ActSyntaxColorOnExecute},
+    {{"ActHeadering", "헤더넣기(&S)", "F9", "", 9}, &TFormMain::ActHeaderingExecute},
 };
 
 // Menu "기타명령(&X)".
 const TFormCommand kOtherCommands[] = {
     {{"ActCheck", "자막 검증(&O)...", "F11", ""}, &TFormMain::ActCheckExecute},
+    {{"ActClassAddAll", "언어 클래스 수정(&U)...", "Ctrl+P", ""}, &TFormMain::ActClassAddAllExecute},
     {{"ActRawText", "순수 텍스트 얻기(&P)", "Ctrl+T", ""}, &TFormMain::ActRawTextExecute},
     {{"ActAppendMerge", "자막 병합(&V)...", "Ctrl+Ins", ""}, &TFormMain::ActAppendMergeExecute},
     {{"ActSortMerge", "자막 병합 - 싱크정렬(&X)...", "Shift+Ctrl+Ins", ""}, &TFormMain::ActSortMergeExecute},
@@ -62,6 +66,8 @@ const TFormCommand kHelpCommands[] = {
     {{"ActGoHome", "홈페이지 방문(&S)...", "", ""}, &TFormMain::ActGoHomeExecute},
     {{"ActChangeLog", "개발이력(&T)...", "", ""}, &TFormMain::ActChangeLogExecute},
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
+    {{"ActCurrentHeaderSetting", "현 헤더 재설정(&X)...", "Ctrl+F11", ""}, &TFormMain::ActCurrentHeaderSettingExecute},
+    {{"ActHeaderSetting", "헤더/클래스 설정하기(&Y)...", "", ""}, &TFormMain::ActHeaderSettingExecute},
 };
 
 // The editing commands: no main-menu entry, they fill the text view's context menu.
@@ -194,6 +200,18 @@ const char* const kCommandKeys[] = {
 const std::vector<TMenuEntry> kEditorPopup{{"ActCopy"}, {"ActPaste"},  {"ActCut"}, {"ActDelete"},
                                            {"ActUndo"}, {"ActAllSel"}, {"-"},      {"ActSetSami"}};
 
+// Any other control (an editable box, a list) takes the clipboard request as the key that asks for it; a key sent
+// to the control itself runs no window short cut.
+void SendStandardKey(QWidget* control, QKeySequence::StandardKey operation) {
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(operation);
+    if (!control || keys.isEmpty()) return;
+    const QKeyCombination key = keys.first()[0];
+    QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(control, &press);
+    QKeyEvent release(QEvent::KeyRelease, key.key(), key.keyboardModifiers());
+    QApplication::sendEvent(control, &release);
+}
+
 template <size_t N>
 void AddTable(TCommandRegistry& reg, TFormMain* form, const TFormCommand (&table)[N]) {
     for (const TFormCommand& c : table) reg.Add(c.Info, [form, h = c.Handler] { (form->*h)(); });
@@ -208,6 +226,7 @@ void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kHelpCommands);
     AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);
+    InstallFormatting();
 }
 
 void TFormMain::ReleaseEditorKeys() {
@@ -289,6 +308,8 @@ void TFormMain::ActCopyExecute() {
         box->copy();
     else if (focus == ui.CaptionEdit)
         ui.CaptionEdit->CopyToClipboard();
+    else
+        SendStandardKey(focus, QKeySequence::Copy);
 }
 
 void TFormMain::ActCutExecute() {
@@ -299,6 +320,8 @@ void TFormMain::ActCutExecute() {
         box->cut();
     else if (focus == ui.CaptionEdit)
         ui.CaptionEdit->CutToClipboard();
+    else
+        SendStandardKey(focus, QKeySequence::Cut);
 }
 
 void TFormMain::ActPasteExecute() {
@@ -309,6 +332,8 @@ void TFormMain::ActPasteExecute() {
         box->paste();
     else if (focus == ui.CaptionEdit)
         ui.CaptionEdit->PasteFromClipboard();
+    else
+        SendStandardKey(focus, QKeySequence::Paste);
 }
 
 void TFormMain::ActDeleteExecute() {

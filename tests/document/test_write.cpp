@@ -282,3 +282,35 @@ TEST_F(Write, ClassAddAll) {
 }
 
 }  // namespace
+
+TEST_F(Write, StyleTagWithoutClosingTagIsNoStyleBlock) {
+    // Rewriting the block "up to its closing tag" would keep nothing after it, not even "</HEAD>" and "<BODY>".
+    const QString heads[] = {
+        QStringLiteral(
+            "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\nP {color:white;}\r\n.KRCC {Name:Korean;}\r\n"
+            "-->\r\n</HEAD>\r\n<BODY>"),
+        QStringLiteral("<SAMI><HEAD><STYLE>P {color:white;} .KRCC {Name:Korean;}</HEAD><BODY>"),
+    };
+    for (const QString& head : heads) {
+        TSAMIFile doc;
+        doc.LoadSAMI(QStringLiteral("<SAMI>\r\n<BODY>\r\n<SYNC Start=1><P Class=KRCC>\r\na\r\n</BODY>\r\n</SAMI>\r\n"),
+                     loNone);
+        TStrList lines;
+        lines.SetText(head);
+        doc.ChangeHeader(lines);
+        ASSERT_EQ(doc.LangKind.ToStringList(), QStringList{QStringLiteral("KRCC")}) << head.toStdString();
+        doc.ChangeHeaderValue(QStringLiteral("font-size"), QStringLiteral("24pt"));
+        const QStringList written = doc.Head.ToStringList();
+        EXPECT_TRUE(written.contains(QStringLiteral("</Style>"))) << head.toStdString();
+        EXPECT_TRUE(written.contains(QStringLiteral("</HEAD>"))) << head.toStdString();
+        EXPECT_EQ(written.last(), QStringLiteral("<BODY>"));
+        EXPECT_EQ(doc.Font().Size, 24);
+        EXPECT_EQ(doc.LangKind.ToStringList(), QStringList{QStringLiteral("KRCC")});
+        // Written and read again: the same head, the caption still there.
+        TSAMIFile again;
+        again.LoadSAMI(doc.WriteText(), loNone);
+        EXPECT_EQ(again.Head.ToStringList(), written);
+        EXPECT_EQ(again.BODY.SyncCount(), 1);
+        EXPECT_EQ(again.Font().Size, 24);
+    }
+}
