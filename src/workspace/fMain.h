@@ -143,6 +143,23 @@ public:
     // The open document's file had bytes that could not be decoded: saving over it asks first.
     bool DocumentReadDamaged() const { return fReadDamaged; }
 
+    // --- Settings window and sync tool window (tools/fMain_Tools.cpp) ---
+    void ActSettingExecute();
+    void ActSyncToolExecute();
+    // After the settings window closed with OK: short cuts, caption, editor font, overlay, aspect mode.
+    void ApplySettings();
+    // The sync tool window, created by its command's first run (nullptr before).
+    class TFormSyncTool* SyncTool() const { return fSyncTool; }
+    // A trial shift: the document's syncs in the range moved without refilling the views; false when the
+    // document is not filled. Dropped by DiscardTrialShift, which page switches, saves and the tool's hide run.
+    bool TrySyncShift(int64_t start, int64_t end, int32_t adjust);
+    bool TrialShiftActive() const { return fTrialShift; }
+    void DiscardTrialShift();
+    // The tool's three operations on the document, each refilling the active view.
+    void ChangeSyncValue(int64_t start, int64_t end, int32_t adjust);
+    void ChangeSyncRate(int64_t start, int64_t end, int64_t newStart, int64_t newEnd);
+    void ChangeFrameRate(int64_t start, int64_t end, double destRate, double srcRate);
+
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
     void UseEncoding(TTextEncoding encoding);
@@ -201,6 +218,10 @@ private:
     std::unique_ptr<TFormMainScript> fScript;
     // Stamping, navigation and the list's editing; it keeps a pointer to the player and goes after it.
     std::unique_ptr<TFormMainSync> fSync;
+    // Settings window and sync tool window: the tool (a child window) and its trial shift.
+    class TFormSyncTool* fSyncTool = nullptr;
+    std::unique_ptr<class ISyncToolHost> fSyncToolHost;
+    bool fTrialShift = false;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
 };

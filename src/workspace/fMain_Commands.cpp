@@ -45,11 +45,17 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActReplace", "바꾸기(&Z)...", "Ctrl+R", ""}, &TFormMain::ActReplaceExecute},
 };
 
+// Menu "기타명령(&X)".
+const TFormCommand kOtherCommands[] = {
+    {{"ActSyncTool", "싱크 변환 툴(&T)...", "F12", ""}, &TFormMain::ActSyncToolExecute},
+};
+
 // Menu "도움(&W)".
 const TFormCommand kHelpCommands[] = {
     {{"ActHelp", "도움말(&R)...", "F1", "", 1}, &TFormMain::ActHelpExecute},
     {{"ActChangeLog", "개발이력(&T)...", "", ""}, &TFormMain::ActChangeLogExecute},
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
+    {{"ActSetting", "설정하기(&Z)...", "", ""}, &TFormMain::ActSettingExecute},
 };
 
 // The editing commands: no main-menu entry, they fill the text view's context menu.
@@ -192,6 +198,7 @@ void AddTable(TCommandRegistry& reg, TFormMain* form, const TFormCommand (&table
 void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kMovieCommands);
     AddTable(*fCommands, this, kSubtitleCommands);
+    AddTable(*fCommands, this, kOtherCommands);
     AddTable(*fCommands, this, kHelpCommands);
     AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);
