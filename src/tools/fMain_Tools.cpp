@@ -1,7 +1,7 @@
 // The main window's settings window and sync tool window commands, and the sync operations the tool runs.
 #include <QApplication>
-#include <QTableView>
 #include <QTabWidget>
+#include <QTableView>
 
 #include "app/Env.h"
 #include "app/fMsg.h"

@@ -146,9 +146,17 @@ QComboBox* ColorBox() {
 }
 
 // The hot-key fields in the order of the short cuts, with their labels.
-const char* const kHotKeyLabels[12] = {"도움말",        "싱크넣기",     "지우기싱크",     "앞으로가기",
-                                       "뒤로가기",      "일시정지/재생", "마지막싱크얻기", "재생창에 반영",
-                                       "헤더넣기",      "되돌리기",     "편집창 현 싱크값에 영상 동기화",
+const char* const kHotKeyLabels[12] = {"도움말",
+                                       "싱크넣기",
+                                       "지우기싱크",
+                                       "앞으로가기",
+                                       "뒤로가기",
+                                       "일시정지/재생",
+                                       "마지막싱크얻기",
+                                       "재생창에 반영",
+                                       "헤더넣기",
+                                       "되돌리기",
+                                       "편집창 현 싱크값에 영상 동기화",
                                        "영상 현 싱크값에 편집창 동기화"};
 
 }  // namespace
@@ -226,8 +234,8 @@ QWidget* TFormSetting::BuildBasicPage() {
 
     edDelay = NumberEdit(52);
     edDelayEnd = NumberEdit(52);
-    grid->addWidget(Group(QStringLiteral(" 입력 조정값 (ms) "),
-                          Row({new QLabel(QStringLiteral("S:")), edDelay, new QLabel(QStringLiteral("E:")), edDelayEnd})),
+    grid->addWidget(Group(QStringLiteral(" 입력 조정값 (ms) "), Row({new QLabel(QStringLiteral("S:")), edDelay,
+                                                                     new QLabel(QStringLiteral("E:")), edDelayEnd})),
                     1, 0);
     edAddDel = NumberEdit(52);
     grid->addWidget(Group(QStringLiteral(" 증가 감소치 "), Row({edAddDel, new QLabel(QStringLiteral("ms"))})), 1, 1);
@@ -359,8 +367,8 @@ QWidget* TFormSetting::BuildFontPage() {
     cbUseAlterWindow = new QComboBox;
     cbUseAlterWindow->addItems({QStringLiteral("기본모드(미사용)"), QStringLiteral("고정자막창")});
     edAlterWindowHeight = NumberEdit(44);
-    auto* alter = Row({cbUseAlterWindow, new QLabel(QStringLiteral("높이")), edAlterWindowHeight,
-                       new QLabel(QStringLiteral("px"))});
+    auto* alter = Row(
+        {cbUseAlterWindow, new QLabel(QStringLiteral("높이")), edAlterWindowHeight, new QLabel(QStringLiteral("px"))});
     connect(cbUseAlterWindow, &QComboBox::currentIndexChanged, this, [this] { cbUseAlterWindowChange(); });
     v->addWidget(Group(QStringLiteral(" 고정 자막창 사용 여부 "), alter));
 
@@ -390,24 +398,27 @@ QWidget* TFormSetting::BuildFilterPage() {
     chkDivXG400Load = new QCheckBox(QStringLiteral("영상 재생시 DivXG400 자동로딩"));
     auto* divx = new QVBoxLayout;
     divx->addWidget(chkDivXG400Load);
-    divx->addWidget(SystemNote(QStringLiteral("이 시스템에는 DivXG400 필터가 없습니다. 재생에 영향이 없으며 값만 "
-                                              "보관됩니다.")));
+    divx->addWidget(
+        SystemNote(QStringLiteral("이 시스템에는 DivXG400 필터가 없습니다. 재생에 영향이 없으며 값만 "
+                                  "보관됩니다.")));
     v->addWidget(Group(QStringLiteral(" DivXG400 관련 "), divx));
 
     chkFfdshowVideoForce = new QCheckBox(QStringLiteral("영상 재생시 비디오 디코더 자동로딩"));
     chkFfdshowAudioForce = new QCheckBox(QStringLiteral("영상 재생시 오디오 디코더 자동로딩"));
     auto* ffdshow = new QVBoxLayout;
     ffdshow->addLayout(Row({chkFfdshowVideoForce, chkFfdshowAudioForce}));
-    ffdshow->addWidget(SystemNote(QStringLiteral("이 시스템에서는 GStreamer 가 설치된 디코더를 스스로 고릅니다. "
-                                                 "재생에 영향이 없으며 값만 보관됩니다.")));
+    ffdshow->addWidget(
+        SystemNote(QStringLiteral("이 시스템에서는 GStreamer 가 설치된 디코더를 스스로 고릅니다. "
+                                  "재생에 영향이 없으며 값만 보관됩니다.")));
     v->addWidget(Group(QStringLiteral(" ffdshow 필터 사용 여부 (시스템 디폴트 코덱이 비 정상적일 경우) "), ffdshow));
 
     chkAudioSwitcherLoad =
         new QCheckBox(QStringLiteral("Audio Switcher 로딩 (오디오 전환 필터가 시스템에 없는 경우 선택)"));
     auto* sw = new QVBoxLayout;
     sw->addWidget(chkAudioSwitcherLoad);
-    sw->addWidget(SystemNote(QStringLiteral("켜면 Calvetta 의 오디오 전환 요소(velaudioswitch)로, 끄면 GStreamer "
-                                            "자체 선택으로 오디오를 바꿉니다. 다음에 여는 영상부터 적용됩니다.")));
+    sw->addWidget(
+        SystemNote(QStringLiteral("켜면 Calvetta 의 오디오 전환 요소(velaudioswitch)로, 끄면 GStreamer "
+                                  "자체 선택으로 오디오를 바꿉니다. 다음에 여는 영상부터 적용됩니다.")));
     v->addWidget(Group(QStringLiteral(" 멀티 오디오 전환 필터 사용 여부 "), sw));
 
     v->addWidget(NoteLine(QStringLiteral("위 필터 설정은 시스템에 설치된 경우에 한해서 적용됩니다.")));
@@ -463,9 +474,8 @@ void TFormSetting::FormShow() {
     edFontName->setText(ini.Read(cfg::FONT_NAME));
     edFontSize->setText(ini.Read(cfg::FONT_SIZE));
     edFontCharset->setText(ini.Read(cfg::FONT_CHARSET));
-    for (const auto& [box, setting, fallback] :
-         {std::tuple{cbFontColor, &cfg::FONT_COLOR, int32_t(0xFF000008)},
-          std::tuple{cbBackColor, &cfg::BACK_COLOR, int32_t(0xFF000005)}}) {
+    for (const auto& [box, setting, fallback] : {std::tuple{cbFontColor, &cfg::FONT_COLOR, int32_t(0xFF000008)},
+                                                 std::tuple{cbBackColor, &cfg::BACK_COLOR, int32_t(0xFF000005)}}) {
         const QString text = ini.Read(*setting);
         int32_t color = fallback;
         ColorOfSetting(text, color);
@@ -577,8 +587,7 @@ void StoreColor(TIniStore& ini, const TSetting& s, int32_t color) {
 }
 
 void StoreHotKey(TIniStore& ini, const TSetting& s, uint16_t code) {
-    if (ini.ValueExists(Section(s), Key(s)) &&
-        KeyTextToShortCut(ini.ReadString(Section(s), Key(s), QString())) == code)
+    if (ini.ValueExists(Section(s), Key(s)) && KeyTextToShortCut(ini.ReadString(Section(s), Key(s), QString())) == code)
         return;
     ini.WriteString(Section(s), Key(s), code ? ShortCutToKeyText(code) : QString());
 }

@@ -265,21 +265,19 @@ void TFormSyncTool::BtnExecClick() {
         const int64_t start = ReadInt(edStart);
         const int64_t end = ReadInt(edEnd);
         switch (PageControl1->currentIndex()) {
-        case tpShift:
-            fHost->ChangeSyncValue(start, end, int32_t(ReadInt(edModVal)));
-            break;
-        case tpRate: {
-            const int64_t newStart = ReadInt(edModStart);
-            const int64_t newEnd = ReadInt(edModEnd);
-            fHost->ChangeSyncRate(start, end, newStart, newEnd);
-            break;
-        }
-        default: {
-            const double dest = ReadRate(cmbDestRate);
-            const double src = ReadRate(cmbSrcRate);
-            fHost->ChangeFrameRate(start, end, dest, src);
-            break;
-        }
+            case tpShift: fHost->ChangeSyncValue(start, end, int32_t(ReadInt(edModVal))); break;
+            case tpRate: {
+                const int64_t newStart = ReadInt(edModStart);
+                const int64_t newEnd = ReadInt(edModEnd);
+                fHost->ChangeSyncRate(start, end, newStart, newEnd);
+                break;
+            }
+            default: {
+                const double dest = ReadRate(cmbDestRate);
+                const double src = ReadRate(cmbSrcRate);
+                fHost->ChangeFrameRate(start, end, dest, src);
+                break;
+            }
         }
     } catch (const TFieldError& e) {
         ShowMessageBox(e.Message, mbOK, mkError);

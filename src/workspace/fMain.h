@@ -19,6 +19,8 @@ class TFormMainMedia;
 class TRecoveryCopy;
 class TFormMainSync;
 class TFormMainScript;
+class TFormSyncTool;
+class ISyncToolHost;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -149,7 +151,7 @@ public:
     // After the settings window closed with OK: short cuts, caption, editor font, overlay, aspect mode.
     void ApplySettings();
     // The sync tool window, created by its command's first run (nullptr before).
-    class TFormSyncTool* SyncTool() const { return fSyncTool; }
+    TFormSyncTool* SyncTool() const { return fSyncTool; }
     // A trial shift: the document's syncs in the range moved without refilling the views; false when the
     // document is not filled. Dropped by DiscardTrialShift, which page switches, saves and the tool's hide run.
     bool TrySyncShift(int64_t start, int64_t end, int32_t adjust);
@@ -219,8 +221,8 @@ private:
     // Stamping, navigation and the list's editing; it keeps a pointer to the player and goes after it.
     std::unique_ptr<TFormMainSync> fSync;
     // Settings window and sync tool window: the tool (a child window) and its trial shift.
-    class TFormSyncTool* fSyncTool = nullptr;
-    std::unique_ptr<class ISyncToolHost> fSyncToolHost;
+    TFormSyncTool* fSyncTool = nullptr;
+    std::unique_ptr<ISyncToolHost> fSyncToolHost;
     bool fTrialShift = false;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;

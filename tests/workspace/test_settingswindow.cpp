@@ -111,13 +111,15 @@ TEST_F(SettingsWindowTest, AbsentAndOddKeysShowAndStoreAsTheWindowOffers) {
             TFormSetting form;
             form.FormShow();
             if (QLatin1String(c.key) == QLatin1String("MAX_CHAR_PER_LINE")) EXPECT_EQ(form.edMaxChar->text(), "40");
-            if (QLatin1String(c.key) == QLatin1String("OUTLINE_COLOR")) EXPECT_EQ(form.edOutlineColor->text(), "#000000");
+            if (QLatin1String(c.key) == QLatin1String("OUTLINE_COLOR"))
+                EXPECT_EQ(form.edOutlineColor->text(), "#000000");
             if (QLatin1String(c.key) == QLatin1String("LOG_LEVEL"))
                 EXPECT_EQ(form.cmbLogLevel->currentText(), QStringLiteral("최소작성[1]"));
             ASSERT_TRUE(form.Btn_OKClick()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
         }
-        EXPECT_TRUE(IniText().split(QStringLiteral("\r\n")).contains(QLatin1String(c.key) + QLatin1Char('=') +
-                                                                        QLatin1String(c.stored)))
+        EXPECT_TRUE(IniText()
+                        .split(QStringLiteral("\r\n"))
+                        .contains(QLatin1String(c.key) + QLatin1Char('=') + QLatin1String(c.stored)))
             << c.key;
         StopEnv();
     }
@@ -125,8 +127,7 @@ TEST_F(SettingsWindowTest, AbsentAndOddKeysShowAndStoreAsTheWindowOffers) {
 
 TEST_F(SettingsWindowTest, TheFileChangesOnlyInTheKeysTheUserChanged) {
     // Spellings of its own that a rewrite of every key would lose.
-    EditIni({"MIN", "FONT_COLOR", "ONSYNC", "TING"},
-            QStringLiteral("MIN=0800\r\nFONT_COLOR=windowtext\r\nTING=1"),
+    EditIni({"MIN", "FONT_COLOR", "ONSYNC", "TING"}, QStringLiteral("MIN=0800\r\nFONT_COLOR=windowtext\r\nTING=1"),
             QStringLiteral("[HOTKEY]\r\nONSYNC=f2\r\n"));
     StartEnv();
     const QString before = IniText();
@@ -164,9 +165,10 @@ TEST_F(SettingsWindowTest, ARefusedFieldStoresNothingNowOrAtExit) {
             form.FormShow();
             form.cbAutoSave->setChecked(false);
             form.edMin->setText(QStringLiteral("900"));  // a field before the refused one
-            QLineEdit* field = QLatin1String(c.field) == QLatin1String("edMaxChar")             ? form.edMaxChar
-                    : QLatin1String(c.field) == QLatin1String("edAlterWindowHeight") ? form.edAlterWindowHeight
-                                                                                    : form.edAutoSaveSeconds;
+            QLineEdit* field = QLatin1String(c.field) == QLatin1String("edMaxChar") ? form.edMaxChar
+                               : QLatin1String(c.field) == QLatin1String("edAlterWindowHeight")
+                                   ? form.edAlterWindowHeight
+                                   : form.edAutoSaveSeconds;
             field->setText(QLatin1String(c.text));
             EXPECT_FALSE(form.Btn_OKClick()) << c.field;
             EXPECT_EQ(boxes.Texts, QStringList{QString::fromUtf8(c.message)}) << c.field;

@@ -54,11 +54,14 @@ std::vector<int> DocumentSyncs(TFormMain& form) {
 std::vector<int> ShownSyncs(TFormMain& form) {
     std::vector<int> out;
     if (form.UI().PageControl1->currentIndex() == 1) {
-        for (int r = 0; r < form.UI().BodyModel->RowCount(); ++r) out.push_back(form.UI().BodyModel->Cell(0, r).toInt());
+        for (int r = 0; r < form.UI().BodyModel->RowCount(); ++r)
+            out.push_back(form.UI().BodyModel->Cell(0, r).toInt());
         return out;
     }
-    static const QRegularExpression re(QStringLiteral("<SYNC Start=(\\d+)>"), QRegularExpression::CaseInsensitiveOption);
-    for (auto it = re.globalMatch(form.CaptionEdit()->GetTextStr()); it.hasNext();) out.push_back(it.next().captured(1).toInt());
+    static const QRegularExpression re(QStringLiteral("<SYNC Start=(\\d+)>"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    for (auto it = re.globalMatch(form.CaptionEdit()->GetTextStr()); it.hasNext();)
+        out.push_back(it.next().captured(1).toInt());
     return out;
 }
 
@@ -86,8 +89,8 @@ TEST(SyncToolRates, ReadFrameRate) {
         const char* text;
         bool ok;
         double rate;
-    } cases[] = {{"23.976", true, 23.976}, {" 25.000 ", true, 25.0}, {"30", true, 30.0},      {"", false, 0},
-                 {"abc", false, 0},        {"0", false, 0},          {"-25", false, 0},       {"nan", false, 0},
+    } cases[] = {{"23.976", true, 23.976}, {" 25.000 ", true, 25.0}, {"30", true, 30.0}, {"", false, 0},
+                 {"abc", false, 0},        {"0", false, 0},          {"-25", false, 0},  {"nan", false, 0},
                  {"inf", false, 0},        {"25,000", false, 0}};
     for (const auto& c : cases) {
         double rate = -1;
@@ -204,21 +207,11 @@ TEST_F(SyncToolTest, ATrialNeverBecomesRealUnasked) {
         tool->btnTest->click();
         ASSERT_TRUE(tool->TestAndSyncChanged()) << c.name;
         switch (c.way) {
-        case wEsc:
-            QTest::keyClick(tool, Qt::Key_Escape);
-            break;
-        case wTitleBarClose:
-            tool->close();
-            break;
-        case wCloseButton:
-            tool->Btn_Cancel->click();
-            break;
-        case wPageSwitch:
-            form.UI().PageControl1->setCurrentIndex(1);
-            break;
-        case wSave:
-            ASSERT_TRUE(form.SmiSave(file, TTextEncoding::encUtf8)) << c.name;
-            break;
+            case wEsc: QTest::keyClick(tool, Qt::Key_Escape); break;
+            case wTitleBarClose: tool->close(); break;
+            case wCloseButton: tool->Btn_Cancel->click(); break;
+            case wPageSwitch: form.UI().PageControl1->setCurrentIndex(1); break;
+            case wSave: ASSERT_TRUE(form.SmiSave(file, TTextEncoding::encUtf8)) << c.name; break;
         }
         EXPECT_FALSE(tool->TestAndSyncChanged()) << c.name;
         EXPECT_EQ(DocumentSyncs(form), kSyncs) << c.name;
