@@ -277,6 +277,7 @@ TEST_F(SyncToolTest, ATrialLeftOpenWhenTheWindowGoesIsHarmless) {
     TFormSyncTool* tool = OpenTool(*form);
     tool->edModVal->setText(QStringLiteral("100"));
     tool->btnTest->click();
+    EXPECT_TRUE(form->close());
     form.reset();  // the tool goes with the window, touching nothing of it
     SUCCEED();
 }
