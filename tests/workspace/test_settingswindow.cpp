@@ -23,6 +23,7 @@
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "media/MediaPanel.h"
+#include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
 #include "tools/fSetting.h"
 #include "workspace/MainMediaHost.h"
@@ -183,6 +184,30 @@ TEST_F(SettingsWindowTest, ARefusedFieldStoresNothingNowOrAtExit) {
     }
 }
 
+TEST_F(SettingsWindowTest, OnlyTheTwoMovingCommandsTakeShiftWithCtrl) {
+    StartEnv();
+    TFormSetting form;
+    form.FormShow();
+    const struct {
+        int field;
+        Qt::KeyboardModifiers mods;
+        const char* recorded;
+    } cases[] = {
+        {0, Qt::ShiftModifier | Qt::ControlModifier, "Ctrl+K"},
+        {9, Qt::ShiftModifier | Qt::ControlModifier, "Ctrl+K"},
+        {10, Qt::ShiftModifier | Qt::ControlModifier, "Shift+Ctrl+K"},
+        {11, Qt::ShiftModifier | Qt::ControlModifier, "Shift+Ctrl+K"},
+        {0, Qt::AltModifier, "Alt+K"},
+        {11, Qt::ShiftModifier, "K"},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(form.HotKeys[size_t(c.field)], Qt::Key_K, c.mods);
+        EXPECT_EQ(ShortCutToKeyText(form.HotKeys[size_t(c.field)]->HotKey()), QLatin1String(c.recorded)) << c.field;
+    }
+    EXPECT_EQ(form.HotKeys[10]->width(), 110);
+    EXPECT_EQ(form.HotKeys[0]->width(), 65);
+}
+
 TEST_F(SettingsWindowTest, CloseLeavesTheStoreAndTheFileAlone) {
     StartEnv();
     const QByteArray before = ReadBytes(prog + QStringLiteral("Calvetta.ini"));
@@ -329,7 +354,7 @@ TEST_F(SettingsCommandTest, ANewFontDoesNotMarkTheWorkEdited) {
     EXPECT_FALSE(form.windowTitle().endsWith(QLatin1Char('*')));
 }
 
-TEST_F(SettingsCommandTest, AspectAndCaptionPlaceApplyAtOnce) {
+TEST_F(SettingsCommandTest, PictureAndCaptionSettingsApplyAtOnce) {
     const struct {
         int aspect;
         bool letterBox;
@@ -340,11 +365,14 @@ TEST_F(SettingsCommandTest, AspectAndCaptionPlaceApplyAtOnce) {
         WhenSettingOpen([&](TFormSetting& s) {
             s.cmbAspectRatio->setCurrentIndex(c.aspect);
             s.ckbCaptionViewPos->setChecked(c.aspect == 1);
+            s.edOutlineColor->setText(c.aspect == 1 ? QStringLiteral("#FF0000") : QStringLiteral("navy"));
             s.Btn_OK->click();
         });
         form.ActSettingExecute();
         EXPECT_EQ(video->KeepAspectRatio(), c.letterBox) << c.aspect;
         EXPECT_EQ(form.Media()->Panel()->AlterWindowAtTop(), c.aspect == 1) << c.aspect;
+        EXPECT_EQ(form.Media()->Player().Caption().OutLineColor, c.aspect == 1 ? QColor(255, 0, 0) : QColor(0, 0, 0x80))
+            << c.aspect;
         if (QAction* a = form.Commands().Action(QLatin1String(c.letterBox ? "ActLetterBox" : "ActStretched")))
             EXPECT_TRUE(a->isChecked()) << c.aspect;
     }
