@@ -156,36 +156,27 @@ int64_t SyncOfLine(const QString& line) {
 
 }  // namespace
 
-void TFormMain::ChangeSyncValue(int64_t start, int64_t end, int32_t adjust) {
+void TFormMain::RunSyncChange(const std::function<bool()>& change,
+                              const std::function<int32_t(int32_t caret)>& placeCaret) {
     TBusyCursor busy;
     try {
         CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, 0);
-        if (!SAMI.SyncAdjust(start, end, adjust)) {
+        if (!change()) {
             ShowMessageBox(kNothingToChange, mbOK, mkInformation);
             return;
         }
         if (ui.PageControl1->currentIndex() == kListPage) {
             RefillListKeepingRow();
+            // Steps recorded against the old values would undo into nonsense.
             fSync->History().Clear();
             ui.sgBodyList->scrollTo(ui.sgBodyList->currentIndex(), QAbstractItemView::PositionAtCenter);
         } else {
             TSciEdit* e = ui.CaptionEdit;
             const int32_t caret = e->GetCurrentPos();
+            // The text view shows the document again: its own unapplied edits are already in it.
             const bool editModified = MyModified.ModifiedEdit();
             WriteDocumentToEditor();
-            int32_t pos = caret;
-            if (start > 0) {
-                // The caret goes to the last sync at or before the range's start.
-                pos = 0;
-                for (int line = e->GetLineCount() - 1; line >= 0; --line) {
-                    const int64_t v = SyncOfLine(e->Lines().Get(line));
-                    if (v > 0 && v <= start) {
-                        pos = e->PositionFromLine(line);
-                        break;
-                    }
-                }
-            }
-            e->GotoPos(std::min(pos, int32_t(e->GetTextBytes().size())));
+            e->GotoPos(std::clamp(placeCaret(caret), 0, int32_t(e->GetTextBytes().size())));
             CentreCaretLine(e);
             SetDataModified(editModified, TModifiedOf::moEdit);
         }
@@ -196,54 +187,26 @@ void TFormMain::ChangeSyncValue(int64_t start, int64_t end, int32_t adjust) {
     }
 }
 
+void TFormMain::ChangeSyncValue(int64_t start, int64_t end, int32_t adjust) {
+    RunSyncChange([&] { return SAMI.SyncAdjust(start, end, adjust); },
+                  [&](int32_t caret) {
+                      if (start <= 0) return caret;
+                      // The caret goes to the last sync at or before the range's start.
+                      TSciEdit* e = ui.CaptionEdit;
+                      for (int line = e->GetLineCount() - 1; line >= 0; --line) {
+                          const int64_t v = SyncOfLine(e->Lines().Get(line));
+                          if (v > 0 && v <= start) return e->PositionFromLine(line);
+                      }
+                      return int32_t(0);
+                  });
+}
+
 void TFormMain::ChangeSyncRate(int64_t start, int64_t end, int64_t newStart, int64_t newEnd) {
-    TBusyCursor busy;
-    try {
-        CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, 0);
-        if (!SAMI.SyncAdjust(start, newStart, end, newEnd, true)) {
-            ShowMessageBox(kNothingToChange, mbOK, mkInformation);
-            return;
-        }
-        if (ui.PageControl1->currentIndex() == kListPage) {
-            RefillListKeepingRow();
-            fSync->History().Clear();
-        } else {
-            const bool editModified = MyModified.ModifiedEdit();
-            WriteDocumentToEditor();
-            ui.CaptionEdit->GotoPos(0);
-            SetDataModified(editModified, TModifiedOf::moEdit);
-        }
-        if (OnDocumentChanged) OnDocumentChanged();
-        SetDataModified(true, TModifiedOf::moSAMI);
-    } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
-    }
+    RunSyncChange([&] { return SAMI.SyncAdjust(start, newStart, end, newEnd, true); },
+                  [](int32_t) { return int32_t(0); });
 }
 
 void TFormMain::ChangeFrameRate(int64_t start, int64_t end, double destRate, double srcRate) {
-    TBusyCursor busy;
-    try {
-        CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, 0);
-        if (!SAMI.Filled()) {
-            ShowMessageBox(kNothingToChange, mbOK, mkInformation);
-            return;
-        }
-        if (!SAMI.SyncAdjust(start, end, srcRate, destRate)) {
-            ShowMessageBox(QStringLiteral("프레임율은 0 보다 큰 수여야 합니다."), mbOK, mkError);
-            return;
-        }
-        if (ui.PageControl1->currentIndex() == kListPage) {
-            RefillListKeepingRow();
-            fSync->History().Clear();
-        } else {
-            const bool editModified = MyModified.ModifiedEdit();
-            WriteDocumentToEditor();
-            ui.CaptionEdit->GotoPos(0);
-            SetDataModified(editModified, TModifiedOf::moEdit);
-        }
-        if (OnDocumentChanged) OnDocumentChanged();
-        SetDataModified(true, TModifiedOf::moSAMI);
-    } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
-    }
+    // The tool refuses rates that are not positive numbers; with them the document would not change either.
+    RunSyncChange([&] { return SAMI.SyncAdjust(start, end, srcRate, destRate); }, [](int32_t) { return int32_t(0); });
 }

@@ -161,6 +161,9 @@ public:
     void ChangeSyncValue(int64_t start, int64_t end, int32_t adjust);
     void ChangeSyncRate(int64_t start, int64_t end, int64_t newStart, int64_t newEnd);
     void ChangeFrameRate(int64_t start, int64_t end, double destRate, double srcRate);
+    // One of them: the active view's edits into the document, then `change` (false: the document is empty), then the
+    // view refilled; in the text view `placeCaret` puts the caret, given where it was.
+    void RunSyncChange(const std::function<bool()>& change, const std::function<int32_t(int32_t caret)>& placeCaret);
 
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.

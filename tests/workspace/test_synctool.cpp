@@ -167,6 +167,29 @@ TEST_F(SyncToolTest, ExecuteGivesTheHandCalculatedValuesInEitherView) {
     }
 }
 
+TEST_F(SyncToolTest, AShiftInTheTextViewPutsTheCaretAtTheRangesStart) {
+    const struct {
+        const char* start;
+        const char* caretLine;  // the text of the caret's line afterwards
+    } cases[] = {
+        {"0", "넷"},                                  // the whole document: the caret stays
+        {"5000", "<SYNC Start=1003><P Class=KRCC>"},  // the last sync at or before the start
+        {"500", "<SAMI>"},                            // none: the start of the text
+    };
+    for (const auto& c : cases) {
+        TFormMain form;
+        ASSERT_TRUE(form.SmiOpen(File()));
+        TSciEdit* e = form.CaptionEdit();
+        for (int line = 0; line < e->GetLineCount(); ++line)
+            if (e->Lines().Get(line) == QStringLiteral("넷")) e->GotoPos(e->PositionFromLine(line) + 1);
+        TFormSyncTool* tool = OpenTool(form);
+        tool->edStart->setText(QLatin1String(c.start));
+        tool->edModVal->setText(QStringLiteral("10"));
+        tool->BtnExec->click();
+        EXPECT_EQ(e->Lines().Get(e->LineFromPosition(e->GetCurrentPos())), QString::fromUtf8(c.caretLine)) << c.start;
+    }
+}
+
 TEST_F(SyncToolTest, ATrialShiftsTheDocumentOnlyAndTwoTrialsDoNotAddUp) {
     TFormMain form;
     ASSERT_TRUE(form.SmiOpen(File()));
