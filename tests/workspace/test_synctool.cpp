@@ -247,6 +247,22 @@ TEST_F(SyncToolTest, ATrialNeverBecomesRealUnasked) {
     }
 }
 
+TEST_F(SyncToolTest, TheRecoveryCopyOfTheListNeverHoldsATrial) {
+    TFormMain form;
+    ASSERT_TRUE(form.SmiOpen(File()));
+    form.UI().PageControl1->setCurrentIndex(1);
+    form.SetDataModified(true, TModifiedOf::moSAMI);  // named, unsaved work
+    TFormSyncTool* tool = OpenTool(form);
+    tool->edModVal->setText(QStringLiteral("5000"));
+    tool->btnTest->click();
+    ASSERT_TRUE(tool->TestAndSyncChanged());
+    form.ActAutoSaveExecute();
+    const QString copy = ReadTextFile(form.RecoveryFileName());
+    EXPECT_TRUE(copy.contains(QStringLiteral("Start=55000>"))) << copy.toStdString();
+    EXPECT_FALSE(copy.contains(QStringLiteral("Start=60000>")));
+    EXPECT_EQ(DocumentSyncs(form), kSyncs);
+}
+
 TEST_F(SyncToolTest, AnEmptyDocumentHasNothingToChange) {
     TFormMain form;
     TFormSyncTool* tool = OpenTool(form);
