@@ -25,6 +25,7 @@
 #include "editor/SciEdit.h"
 #include "tools/SysInfoLog.h"
 #include "tools/UpdateCheck.h"
+#include "tools/fSyncTool.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
@@ -97,6 +98,12 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFormMain::~TFormMain() {
+    // The sync tool goes first, told to leave the document alone: its hide would otherwise reach a window that
+    // is half gone.
+    if (fSyncTool) {
+        fSyncTool->DetachHost();
+        delete fSyncTool;
+    }
     // The widgets outlive the window's own members while QWidget deletes them: nothing they signal on the way
     // (a tab change, a caret move) may reach this window any more.
     TimerAutoScroll.stop();

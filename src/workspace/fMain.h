@@ -22,6 +22,8 @@ class TFormMainScript;
 class TFormHeaderSetting;
 class QColor;
 enum class TFormatKind;
+class TFormSyncTool;
+class ISyncToolHost;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -192,6 +194,25 @@ public:
     std::function<bool(QColor& colour)> OnAskColor;
     // Shows the header settings window and gives its result. Unset: exec.
     std::function<int(TFormHeaderSetting& window)> OnRunHeaderSetting;
+    // --- Settings window and sync tool window (tools/fMain_Tools.cpp) ---
+    void ActSettingExecute();
+    void ActSyncToolExecute();
+    // After the settings window closed with OK: short cuts, caption, editor font, overlay, aspect mode.
+    void ApplySettings();
+    // The sync tool window, created by its command's first run (nullptr before).
+    TFormSyncTool* SyncTool() const { return fSyncTool; }
+    // A trial shift: the document's syncs in the range moved without refilling the views; false when the
+    // document is not filled. Dropped by DiscardTrialShift, which page switches, saves and the tool's hide run.
+    bool TrySyncShift(int64_t start, int64_t end, int32_t adjust);
+    bool TrialShiftActive() const { return fTrialShift; }
+    void DiscardTrialShift();
+    // The tool's three operations on the document, each refilling the active view.
+    void ChangeSyncValue(int64_t start, int64_t end, int32_t adjust);
+    void ChangeSyncRate(int64_t start, int64_t end, int64_t newStart, int64_t newEnd);
+    void ChangeFrameRate(int64_t start, int64_t end, double destRate, double srcRate);
+    // One of them: the active view's edits into the document, then `change` (false: the document is empty), then the
+    // view refilled; in the text view `placeCaret` puts the caret, given where it was.
+    void RunSyncChange(const std::function<bool()>& change, const std::function<int32_t(int32_t caret)>& placeCaret);
 
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
@@ -261,6 +282,10 @@ private:
     std::unique_ptr<TFormMainScript> fScript;
     // Stamping, navigation and the list's editing; it keeps a pointer to the player and goes after it.
     std::unique_ptr<TFormMainSync> fSync;
+    // Settings window and sync tool window: the tool (a child window) and its trial shift.
+    TFormSyncTool* fSyncTool = nullptr;
+    std::unique_ptr<ISyncToolHost> fSyncToolHost;
+    bool fTrialShift = false;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
 };

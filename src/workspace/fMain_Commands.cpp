@@ -51,6 +51,7 @@ const TFormCommand kSubtitleCommands[] = {
 // Menu "기타명령(&X)".
 const TFormCommand kOtherCommands[] = {
     {{"ActCheck", "자막 검증(&O)...", "F11", ""}, &TFormMain::ActCheckExecute},
+    {{"ActSyncTool", "싱크 변환 툴(&T)...", "F12", ""}, &TFormMain::ActSyncToolExecute},
     {{"ActClassAddAll", "언어 클래스 수정(&U)...", "Ctrl+P", ""}, &TFormMain::ActClassAddAllExecute},
     {{"ActRawText", "순수 텍스트 얻기(&P)", "Ctrl+T", ""}, &TFormMain::ActRawTextExecute},
     {{"ActAppendMerge", "자막 병합(&V)...", "Ctrl+Ins", ""}, &TFormMain::ActAppendMergeExecute},
@@ -68,6 +69,7 @@ const TFormCommand kHelpCommands[] = {
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
     {{"ActCurrentHeaderSetting", "현 헤더 재설정(&X)...", "Ctrl+F11", ""}, &TFormMain::ActCurrentHeaderSettingExecute},
     {{"ActHeaderSetting", "헤더/클래스 설정하기(&Y)...", "", ""}, &TFormMain::ActHeaderSettingExecute},
+    {{"ActSetting", "설정하기(&Z)...", "", ""}, &TFormMain::ActSettingExecute},
 };
 
 // The editing commands: no main-menu entry, they fill the text view's context menu.

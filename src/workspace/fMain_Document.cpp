@@ -122,6 +122,8 @@ void TFormMain::WriteDocumentToEditor() {
 }
 
 void TFormMain::PageChanged(int page) {
+    // A trial shift stays in the document only while the view it was tried on is shown.
+    if (fTrialShift) DiscardTrialShift();
     const int left = fActivePage;
     fActivePage = page;
     if (left == page) return;
@@ -301,6 +303,8 @@ bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
         // The chosen type decides this save only; the window's encoding stays.
         Encoding = EncodingOfSaveType(type);
     }
+    // A trial shift is never saved: the file gets what the views show.
+    if (fTrialShift) DiscardTrialShift();
     // Writing over the file that was read with unreadable bytes replaces them for good: only when the user agrees.
     if (fReadDamaged && name == fSmiFileName &&
         AskQuestion(QStringLiteral("이 파일에는 읽을 수 없는 바이트가 있었습니다. 저장하면 그 바이트는 대체 문자로 "
@@ -446,6 +450,8 @@ void TFormMain::ActAutoSaveExecute() {
     try {
         // UTF-8 with its mark, so text outside code page 949 survives; written atomically.
         if (ui.PageControl1->currentIndex() == kListPage) {
+            // The copy is written from the document here, which must not hold a trial shift.
+            if (fTrialShift) DiscardTrialShift();
             if (MyModified.ModifiedList()) {
                 SAMI.BODY.LoadFromGrid(*ui.BodyModel);
             }
