@@ -107,6 +107,7 @@ VEL_BUILTIN(VelEnvClassList) {
     }
     QStringList classes;
     Env().LoadClassList(classes);
+    m.Script().CheckListCount(classes.size());
     l->Lines = classes;
     r = BoolText(true);
 }
@@ -129,6 +130,7 @@ VEL_BUILTIN(VelEnvClassHeaderLoad) {
     }
     QStringList header;
     Env().LoadHeader(m.GetArg(1), QString(), header);
+    m.Script().CheckListCount(header.size());
     l->Lines = header;
     r = BoolText(true);
 }
@@ -185,7 +187,8 @@ VEL_BUILTIN(VelSAMILoadList) {
 VEL_BUILTIN(VelSAMISave) {
     TSAMIFile* d = DocArg(m);
     const QString f = m.GetArg(2);
-    if (!d || !PassesWriteTest(f)) {
+    // A document that was never loaded has nothing to write, and must not replace a file with nothing.
+    if (!d || !d->Filled() || !PassesWriteTest(f)) {
         r = BoolText(false);
         return;
     }
@@ -208,6 +211,7 @@ VEL_BUILTIN(VelSAMISaveList) {
     }
     TStrList lines;
     d->Write(lines);
+    m.Script().CheckListCount(lines.Count());
     l->Lines = lines.ToStringList();
     r = BoolText(true);
 }
@@ -272,6 +276,7 @@ VEL_BUILTIN(VelSAMICheckList) {
     }
     TStrList report;
     d->CheckSMI(report, limits[0], limits[1], limits[2]);
+    m.Script().CheckListCount(report.Count());
     l->Lines.clear();
     l->Lines.append(report.ToStringList());
     r = BoolText(true);

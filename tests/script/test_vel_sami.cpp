@@ -179,6 +179,10 @@ TEST_F(VelSami, InfoKeysAndLanguages) {
 }
 
 TEST_F(VelSami, SaveNeedsAFolderAndWritesTheEncodingAsked) {
+    // A document never loaded does not empty the file it would replace.
+    const QByteArray before = Bytes(QStringLiteral("two.smi"));
+    EXPECT_EQ(Run(QStringLiteral("SAMISave(SAMICreate(), '@two.smi')")), QStringLiteral("False"));
+    EXPECT_EQ(Bytes(QStringLiteral("two.smi")), before);
     const Case cases[] = {
         {"d = SAMICreate()\nSAMILoad(d, '@two.smi', '')\nSAMISave(d, 'rel.smi') + SAMISave(d, '@nodir/x.smi') + "
          "SAMISave(d, '@')",
@@ -449,6 +453,13 @@ TEST_F(VelSami, BridgeCallsOnlyWhereTheHostHasTheBridge) {
 
 // A sandbox without files keeps the names but reads and writes nothing.
 TEST_F(VelSami, FileFunctionsObeyTheSandbox) {
+    // Lists the functions fill stay within the sandbox's limit.
+    TVelScriptOptions small;
+    small.MaxListCount = 10;
+    const QString report = Run(QStringLiteral("d = SAMICreate()\nSAMILoad(d, '@two.smi', '')\nl = ListCreate()\n"
+                                              "SAMICheckList(d, l)"),
+                               small);
+    EXPECT_TRUE(report.startsWith(QLatin1String("ERR:VelScript(4): "))) << report.toStdString();
     TVelScriptOptions options;
     options.Groups = mgAll & ~mgFiles;
     EXPECT_EQ(Run(QStringLiteral("d = SAMICreate()\n'[' + SAMILoad(d, '@two.smi') + FileCaptionType('@a.srt') + "
