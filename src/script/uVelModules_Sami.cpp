@@ -194,7 +194,8 @@ VEL_BUILTIN(VelSAMISave) {
     }
     const QString enc = m.GetArg(3).toUpper();
     TTextEncoding e = TTextEncoding::encDefault;
-    if (m.ArgCount() < 3 || enc == QLatin1String("UTF-8"))
+    // An empty name is the missing one, as for FileSave.
+    if (enc.isEmpty() || enc == QLatin1String("UTF-8"))
         e = TTextEncoding::encUtf8;
     else if (enc == QLatin1String("UNICODE"))
         e = TTextEncoding::encUnicode;

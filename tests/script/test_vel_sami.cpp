@@ -188,12 +188,21 @@ TEST_F(VelSami, SaveNeedsAFolderAndWritesTheEncodingAsked) {
          "SAMISave(d, '@')",
          "FalseFalseFalse"},
         {"d = SAMICreate()\nSAMILoad(d, '@two.smi', '')\nSAMISave(d, '@u8.smi') + SAMISave(d, '@u16.smi', 'unicode') "
-         "+ SAMISave(d, '@ansi.smi', 'cp949')",
-         "TrueTrueTrue"},
+         "+ SAMISave(d, '@ansi.smi', 'cp949') + SAMISave(d, '@empty.smi', '')",
+         "TrueTrueTrueTrue"},
     };
     Check(std::begin(cases), std::end(cases));
     EXPECT_FALSE(QFile::exists(QStringLiteral("rel.smi")));
+    // A read-only file stays as it is, also for the superuser.
+    Write(QStringLiteral("ro.smi"), "keep");
+    ASSERT_TRUE(QFile::setPermissions(P(QStringLiteral("ro.smi")), QFileDevice::ReadOwner));
+    EXPECT_EQ(Run(QStringLiteral("d = SAMICreate()\nSAMILoad(d, '@two.smi', '')\nSAMISave(d, '@ro.smi') + "
+                                 "SAMIExportSrt(d, '@ro.smi')")),
+              QStringLiteral("FalseFalse"));
+    EXPECT_EQ(Bytes(QStringLiteral("ro.smi")), QByteArray("keep"));
+    QFile::setPermissions(P(QStringLiteral("ro.smi")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_TRUE(Bytes(QStringLiteral("u8.smi")).startsWith("\xEF\xBB\xBF<SAMI>"));
+    EXPECT_EQ(Bytes(QStringLiteral("empty.smi")), Bytes(QStringLiteral("u8.smi")));
     EXPECT_TRUE(Bytes(QStringLiteral("u16.smi")).startsWith(QByteArray("\xFF\xFE<\0S\0", 6)));
     EXPECT_TRUE(Bytes(QStringLiteral("ansi.smi")).contains("\xC7\xCF\xB3\xAA"));  // 하나 in code page 949
     // Saved and read again, the document is the one that was saved.
