@@ -30,10 +30,12 @@ protected:
 
     QString P(const QString& name) const { return dir.filePath(name); }
 
-    TRun Run(const QString& script, const QStringList& args) {
+    // Without a display; Platform is what QT_QPA_PLATFORM says, none when empty.
+    TRun Run(const QString& script, const QStringList& args, const QString& platform = QStringLiteral("offscreen")) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        if (!platform.isEmpty()) env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         p.setProcessEnvironment(env);
@@ -197,11 +199,14 @@ TEST_F(SamiScripts, DialogsWithoutADisplayTakeTheDefaultAnswer) {
         "c = SelectEnvClass()\nx = INPUTBOX('name?', 'd')\nMSGBOX('[' + c + '|' + x + ']' + "
         "CalvettaCanHandle() + CalvettaHandler('ACTION', 'ActSave'))\n");
     job.close();
-    const TRun r = Run(job.fileName(), {});
-    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
-    for (const char* line : {"Calvetta: no dialog for the header class choice; the first class (KRCC) is taken\n",
-                             "Calvetta: Calvetta: name?\n", "Calvetta: [KRCC|]False\n"})
-        EXPECT_TRUE(r.Err.contains(QString::fromUtf8(line))) << line << r.Err.toStdString();
+    // With the offscreen platform named, and with no platform named at all.
+    for (const QString& platform : {QStringLiteral("offscreen"), QString()}) {
+        const TRun r = Run(job.fileName(), {}, platform);
+        EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+        for (const char* line : {"Calvetta: no dialog for the header class choice; the first class (KRCC) is taken\n",
+                                 "Calvetta: Calvetta: name?\n", "Calvetta: [KRCC|]False\n"})
+            EXPECT_TRUE(r.Err.contains(QString::fromUtf8(line))) << line << r.Err.toStdString();
+    }
 }
 
 }  // namespace
