@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <memory>
 
 #include "app/Env.h"
 #include "app/QtPlatform.h"
@@ -41,23 +42,33 @@ int RunNormal(QApplication& app, const QElapsedTimer& started) {
     return app.exec();
 }
 
+// A script run with nobody to show a window to: no display, or only the offscreen platform. Its boxes and
+// dialogs answer on standard error without any widget, so it needs neither the window system nor fonts.
+bool HeadlessScriptRun(int argc, char* argv[]) {
+    if (RunModeFromArgs(ArgumentsFromArgv(argc, argv)) != TVELRunMode::rmExecScript) return false;
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    return !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     QElapsedTimer started;
     started.start();
-    // A script run needs no display: without one, windows go to the offscreen platform instead of
-    // the program failing to start.
-    if (RunModeFromArgs(ArgumentsFromArgv(argc, argv)) == TVELRunMode::rmExecScript &&
-        !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
-        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-
-    QApplication app(argc, argv);
+    // Without the GUI application a headless script starts in a fraction of the time: no platform plug-in,
+    // font or translation is loaded for a run that shows nothing.
+    const bool headless = HeadlessScriptRun(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (headless)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QApplication>(argc, argv);
     RequestHighPriority();
-    QApplication::setApplicationName(QString::fromUtf16(kAppTitle));
-    InstallQtPlatform();
-    InstallKoreanQtTexts();
+    QCoreApplication::setApplicationName(QString::fromUtf16(kAppTitle));
+    if (!headless) {
+        InstallQtPlatform();
+        InstallKoreanQtTexts();
+    }
     // Decoded from the bytes after QApplication took out the options meant for Qt: a file name that is not
     // UTF-8 keeps its bytes (QApplication::arguments would turn them into replacement characters).
     const QStringList args = ArgumentsFromArgv(argc, argv);
@@ -82,7 +93,7 @@ int main(int argc, char* argv[]) {
                 ShowMessageBox(QStringLiteral("스크립트 편집기는 아직 이 빌드에 들어 있지 않습니다."), mbOK, mkError);
                 status = 1;
                 break;
-            case TVELRunMode::rmNormal: status = RunNormal(app, started); break;
+            case TVELRunMode::rmNormal: status = RunNormal(static_cast<QApplication&>(*app), started); break;
         }
     } catch (const ECalvettaError& e) {
         ShowMessageBox(e.Message, mbOK, mkError);

@@ -41,6 +41,12 @@ IVelHost* gHost = nullptr;
 
 }  // namespace
 
+bool IVelHost::SelectHeaderClass(const QStringList& classes, QString& chosen) {
+    chosen = classes.value(0);
+    Say(QStringLiteral("no dialog for the header class choice; the first class (%1) is taken").arg(chosen));
+    return true;
+}
+
 void SetDefaultVelHost(IVelHost* host) { gHost = host; }
 IVelHost* DefaultVelHost() { return gHost ? gHost : &gHeadlessHost; }
 IVelHost* HeadlessVelHost() { return &gHeadlessHost; }

@@ -19,6 +19,10 @@ public:
     virtual void ProcessEvents() = 0;
     // True once the program is closing, so waiting built-ins stop waiting.
     virtual bool IsTerminating() = 0;
+    // The conversion option dialog with only its class choice: true and the chosen header class after its
+    // OK (Classes[0] when none is chosen), false when it was closed otherwise. A host without that dialog
+    // (or without a display) takes the OK answer with the first class and says so on standard error.
+    virtual bool SelectHeaderClass(const QStringList& classes, QString& chosen);
 };
 
 // The process-wide host scripts get unless their creator sets another (not owned; nullptr restores the

@@ -8,6 +8,7 @@
 #include "script/VelArith.h"
 #include "script/VelHost.h"
 #include "script/uVelModules_Impl.h"
+#include "script/uVelModules_Sami.h"
 
 // ---------------------------------------------------------------------------------------------------------------
 // Object registry
@@ -278,5 +279,5 @@ void RegisterGeneralModules(TVelScript& script) {
 
 void RegisterBuiltinModules(TVelScript& script) {
     RegisterGeneralModules(script);
-    // The subtitle-document functions register here, after the general ones.
+    RegisterSAMIModules(script);
 }
