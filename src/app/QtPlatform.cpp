@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QPalette>
 #include <QSocketNotifier>
@@ -60,6 +61,12 @@ void InstallQtPlatform() {
         SetDefaultVelHost(&velHost);
     }
     SetSystemColorResolver(PaletteColor);
+    // The Windows Korean fixed-width faces that reports, lists and the script view ask for by name: without a
+    // stand-in Qt picks a proportional face and the padded columns of a check report no longer line up.
+    for (const char* face : {"굴림체", "돋움체", "바탕체", "궁서체"})
+        QFont::insertSubstitutions(QString::fromUtf8(face), {QStringLiteral("NanumGothicCoding"),
+                                                              QStringLiteral("Noto Sans Mono CJK KR"),
+                                                              QStringLiteral("DejaVu Sans Mono")});
 }
 
 void RequestHighPriority() {

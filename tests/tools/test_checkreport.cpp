@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -79,6 +80,17 @@ TEST(CheckReportWindow, TheLineOfAFinding) {
 }
 
 // The window itself: one at a time, reused while open, a new one after closing; its texts and buttons.
+// The report pads its columns with spaces: they only line up in a fixed-width face, and the Windows face it
+// asks for by name does not exist here.
+TEST(CheckReportWindow, TheKoreanFixedWidthFacesAreFixedWidthHere) {
+    for (const char* face : {"굴림체", "돋움체", "바탕체", "궁서체"}) {
+        const QFontMetrics m{QFont(QString::fromUtf8(face))};
+        EXPECT_EQ(m.horizontalAdvance(QStringLiteral("iiii")), m.horizontalAdvance(QStringLiteral("MMMM"))) << face;
+        // Hangul takes two columns, as in the faces the report was laid out for.
+        EXPECT_EQ(m.horizontalAdvance(QStringLiteral("가")), m.horizontalAdvance(QStringLiteral("MM"))) << face;
+    }
+}
+
 TEST(CheckReportWindow, OneWindowReusedUntilClosed) {
     QWidget owner;
     owner.resize(800, 600);
