@@ -19,6 +19,8 @@ class TFormMainMedia;
 class TRecoveryCopy;
 class TFormMainSync;
 class TFormMainScript;
+struct TConvertOptions;
+enum TExportFormat : int;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -65,7 +67,8 @@ public:
     // --- The document ---
     TSAMIFile& Document() { return SAMI; }
     // Loads a SAMI file as the document and shows it in the active view; false when nothing was opened.
-    bool SmiOpen(const QString& FileName);
+    // AskFirst false: the caller has asked the save question already.
+    bool SmiOpen(const QString& FileName, bool AskFirst = true);
     // Saves the document (an empty name asks for one); false when nothing was written, and then the
     // work stays marked unsaved.
     bool SmiSave(const QString& FileName, TTextEncoding Encoding);
@@ -203,4 +206,35 @@ private:
     std::unique_ptr<TFormMainSync> fSync;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
+    // --- Conversion and clean-up commands (workspace/fMain_Convert.cpp) ---
+public:
+    void ActImportExecute();
+    void ActExportExecute();
+    void ActDelClearExecute();
+    void ActDeleteNLExecute();
+    void ActDeleteDupClearExecute();
+    // Imports a foreign subtitle file (DetectSubtitleFormat code 2 to 7) as the document, named like the file
+    // with ".smi" and not saved yet. A failure is told and leaves the document, its name and its marks as they
+    // were; false then.
+    bool ImportSubtitle(const QString& fileName, int format, const TConvertOptions& options);
+    // A file given at start-up or dropped whose extension is neither media nor SAMI: its content decides (SAMI
+    // opens, a foreign format is imported, anything else is refused with a message). AskOptions: the conversion
+    // option dialog is shown; otherwise its first choices serve. AskSave: the save question comes first.
+    void ImportGivenFile(const QString& fileName, bool askOptions, bool askSave);
+    // Replace the dialogs (tests); false cancels. Options comes filled with the dialog's first choices.
+    std::function<bool(const QString& startFolder, QString& fileName)> OnAskImportName;
+    std::function<bool(bool frameRateEnabled, bool srtEnabled, TConvertOptions& options)> OnAskConvertOption;
+    std::function<bool(const QString& presetName, TExportFormat& format, QString& fileName)> OnAskExport;
+    // An import still running after this long (ms) shows a progress window; tests set 0.
+    static void SetImportProgressDelay(int ms);
+    // Runs on the import's thread before it starts (tests hold it there); empty: none.
+    static void SetImportWorkGate(std::function<void()> gate);
+
+private:
+    QStringList HeaderClasses() const;
+    bool AskConvertOption(bool frameRate, bool srt, TConvertOptions& options);
+    bool AskImportName(QString& name);
+    bool AskExport(TExportFormat& format, QString& fileName);
+    // 0 ActDelClear, 1 ActDeleteNL, 2 ActDeleteDupClear.
+    void CleanUpDocument(int which);
 };

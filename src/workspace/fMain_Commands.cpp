@@ -43,6 +43,15 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActSmiInit", "초기화(&P)", "Alt+X", ""}, &TFormMain::ActSmiInitExecute},
     {{"ActFind", "찾기(&Y)...", "Ctrl+F", ""}, &TFormMain::ActFindExecute},
     {{"ActReplace", "바꾸기(&Z)...", "Ctrl+R", ""}, &TFormMain::ActReplaceExecute},
+    {{"ActImport", "다른 형식자막 가져오기(&M)...", "Ctrl+I", ""}, &TFormMain::ActImportExecute},
+    {{"ActExport", "다른 형식으로 내보내기(&O)...", "Ctrl+Alt+S", ""}, &TFormMain::ActExportExecute},
+};
+
+// Menu "기타명령(&X)".
+const TFormCommand kOtherCommands[] = {
+    {{"ActDelClear", "짧은 클리어-시작 구간 삭제(&Q)", "Ctrl+Del", ""}, &TFormMain::ActDelClearExecute},
+    {{"ActDeleteDupClear", "지우기 반복 삭제(&R)", "Shift+Ctrl+Del", ""}, &TFormMain::ActDeleteDupClearExecute},
+    {{"ActDeleteNL", "공백줄 삭제(&W)", "Ctrl+E", ""}, &TFormMain::ActDeleteNLExecute},
 };
 
 // Menu "도움(&W)".
@@ -192,6 +201,7 @@ void AddTable(TCommandRegistry& reg, TFormMain* form, const TFormCommand (&table
 void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kMovieCommands);
     AddTable(*fCommands, this, kSubtitleCommands);
+    AddTable(*fCommands, this, kOtherCommands);
     AddTable(*fCommands, this, kHelpCommands);
     AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);
