@@ -35,9 +35,10 @@ TFormConvertOption::TFormConvertOption(QWidget* owner, const QStringList& classe
     auto* note = new QLabel(this);
     note->setObjectName(QStringLiteral("lblNote"));
     note->setTextFormat(Qt::RichText);
-    note->setText(QStringLiteral("<font color=red>※ </font><font color=blue>Class 값 선택은 모든 작업시 "
-                                 "요구됩니다<br>&nbsp;&nbsp;&nbsp;&nbsp;- 프레임율 선택은 sub 변환시 필요<br>"
-                                 "&nbsp;&nbsp;&nbsp;&nbsp;- 0xB4 변환은 영문 srt 작업시 이용가능</font>"));
+    note->setText(
+        QStringLiteral("<font color=red>※ </font><font color=blue>Class 값 선택은 모든 작업시 "
+                       "요구됩니다<br>&nbsp;&nbsp;&nbsp;&nbsp;- 프레임율 선택은 sub 변환시 필요<br>"
+                       "&nbsp;&nbsp;&nbsp;&nbsp;- 0xB4 변환은 영문 srt 작업시 이용가능</font>"));
 
     auto* ok = new QPushButton(QStringLiteral("확인"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
