@@ -182,6 +182,36 @@ TEST_F(ConvertCmdTest, CommandsSitInTheirMenusWithTheirKeys) {
     }
 }
 
+// The keys reach the commands from the text view, which would otherwise take some of them for itself.
+TEST_F(ConvertCmdTest, KeysRunTheCommandsFromTheTextView) {
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const struct {
+        QKeyCombination key;
+        const char* message;  // the first box of the command on a new document
+        bool importAsked;
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_Delete, " 수정할 내용이 없습니다.", false},
+        {Qt::SHIFT | Qt::CTRL | Qt::Key_Delete, " 작업할 내용이 없습니다  ", false},
+        {Qt::CTRL | Qt::Key_E, " 작업할 내용이 없습니다  ", false},
+        {Qt::CTRL | Qt::ALT | Qt::Key_S, " 저장할 내용이 없습니다.", false},
+        {Qt::CTRL | Qt::Key_I, nullptr, true},
+    };
+    bool importAsked = false;
+    form->OnAskImportName = [&](const QString&, QString&) { return importAsked = true, false; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        importAsked = false;
+        boxes.Texts.clear();
+        form->CaptionEdit()->setFocus();
+        QTest::keyClick(form->CaptionEdit(), c.key.key(), c.key.keyboardModifiers());
+        EXPECT_EQ(boxes.Texts, c.message ? QStringList{QString::fromUtf8(c.message)} : QStringList());
+        EXPECT_EQ(importAsked, c.importAsked);
+        EXPECT_TRUE(form->CaptionEdit()->GetTextStr().isEmpty());
+    }
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Import
 
