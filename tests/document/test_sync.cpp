@@ -315,8 +315,9 @@ namespace {
 // A document built aside and swapped in: each side holds the other's whole content afterwards, and the caption
 // lookup of the document that was already playing starts over instead of resuming in the old body.
 TEST_F(Sync, SwapExchangesTheWholeDocument) {
-    Load("<SYNC Start=1000><P Class=KRCC>\r\n하나\r\n<SYNC Start=2000><P Class=KRCC>\r\n둘\r\n"
-         "<SYNC Start=3000><P Class=KRCC>\r\n셋\r\n<SYNC Start=4000><P Class=KRCC>\r\n넷\r\n");
+    Load(
+        "<SYNC Start=1000><P Class=KRCC>\r\n하나\r\n<SYNC Start=2000><P Class=KRCC>\r\n둘\r\n"
+        "<SYNC Start=3000><P Class=KRCC>\r\n셋\r\n<SYNC Start=4000><P Class=KRCC>\r\n넷\r\n");
     int32_t real = 0;
     QString text;
     ASSERT_TRUE(doc.FindSyncStripText(4500, 0, text, real));
