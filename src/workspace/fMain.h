@@ -219,7 +219,8 @@ public:
     bool ImportSubtitle(const QString& fileName, int format, const TConvertOptions& options);
     // A file given at start-up or dropped whose extension is neither media nor SAMI: its content decides (SAMI
     // opens, a foreign format is imported, anything else is refused with a message). AskOptions: the conversion
-    // option dialog is shown; otherwise its first choices serve. AskSave: the save question comes first.
+    // option dialog is shown; otherwise its first choices serve. AskSave: the save question comes once the file
+    // is known to be readable.
     void ImportGivenFile(const QString& fileName, bool askOptions, bool askSave);
     // Replace the dialogs (tests); false cancels. Options comes filled with the dialog's first choices.
     std::function<bool(const QString& startFolder, QString& fileName)> OnAskImportName;

@@ -56,6 +56,8 @@ TImportOutcome BuildImport(int format, const QString& fileName, const TImportOpt
         out.Error = e.Message;
     } catch (const std::bad_alloc&) {
         out.Error = QStringLiteral("메모리가 부족하여 파일을 가져올 수 없습니다.");
+    } catch (const std::exception& e) {
+        out.Error = QStringLiteral("파일을 가져올 수 없습니다: ") + QString::fromLocal8Bit(e.what());
     }
     return out;
 }
@@ -227,18 +229,19 @@ void TFormMain::ActImportExecute() {
 }
 
 void TFormMain::ImportGivenFile(const QString& fileName, bool askOptions, bool askSave) {
-    if (askSave && !AskSaveFirst()) return;
     int format = ifNone;
     {
         TBusyCursor busy;
         format = DetectSubtitleFormat(fileName);
     }
-    if (format == ifSAMI) {
-        SmiOpen(fileName, false);
-        return;
-    }
     if (format == ifNone) {
         ShowMessageBox(QStringLiteral(" 식별 할 수 없는 파일유형입니다."), mbOK, mkInformation);
+        return;
+    }
+    // Only a file that can be read in puts the work on screen at stake.
+    if (askSave && !AskSaveFirst()) return;
+    if (format == ifSAMI) {
+        SmiOpen(fileName, false);
         return;
     }
     TConvertOptions options;

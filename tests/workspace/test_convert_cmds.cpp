@@ -396,6 +396,13 @@ TEST_F(ConvertCmdTest, GivenAndDroppedForeignFilesAreImported) {
     EXPECT_TRUE(frameRateEnabled);
     EXPECT_EQ(form->Document().WriteText(), CoreImport(srt, ifSub, QStringLiteral("KRCC"), 25.0));
     EXPECT_EQ(form->SmiFileName(), dir.filePath(QStringLiteral("dropped.smi")));
+
+    // A dropped file of no known format is refused before anything is asked.
+    const TSnapshot before = Snapshot();
+    boxes.Texts.clear();
+    form->AcceptFiles({WriteFile("notes.txt", "nothing to import\n")});
+    EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral(" 식별 할 수 없는 파일유형입니다.")});
+    EXPECT_EQ(Snapshot(), before);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
