@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <future>
 
 #include "WindowEnv.h"
@@ -353,7 +354,8 @@ TEST_F(ConvertCmdTest, ALongImportShowsProgressWhileTheDocumentStaysWhole) {
     TFormMain::SetImportProgressDelay(0);
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    TFormMain::SetImportWorkGate([released] { released.wait(); });
+    // Bounded, so that a window that never shows its progress fails here instead of hanging the run.
+    TFormMain::SetImportWorkGate([released] { released.wait_for(std::chrono::seconds(60)); });
     bool progressSeen = false;
     QString documentMeanwhile;
     // Runs in the progress window's event loop; lets the import go on once it has looked.
@@ -433,7 +435,10 @@ TEST_F(ConvertCmdTest, ExportsTheChosenLanguageAsTheGoldenFiles) {
         if (c.format == efSTL) EXPECT_TRUE(frameRateEnabled);
         EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("저장 되었습니다")});
         const QString golden = kData + QLatin1String(c.golden);
-        if (qEnvironmentVariableIsSet("CALVETTA_WRITE_GOLDEN")) QFile::copy(exportName, golden);
+        if (qEnvironmentVariableIsSet("CALVETTA_WRITE_GOLDEN")) {
+            QFile::remove(golden);
+            QFile::copy(exportName, golden);
+        }
         EXPECT_EQ(ReadBytes(exportName), ReadBytes(golden));
     }
     // An export changes neither the document nor its marks.
