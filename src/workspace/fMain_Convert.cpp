@@ -87,6 +87,21 @@ TImportOutcome RunImport(QWidget* owner, int format, const QString& fileName, co
     return job.get();
 }
 
+// Names the character the STL file's code page 949 cannot hold and the cue it stands in.
+QString StlRefusal(const QString& stl, int index) {
+    if (index < 0 || index >= stl.size()) return QStringLiteral("STL 파일은 코드 페이지 949로만 저장할 수 있습니다.");
+    const int len = stl[index].isHighSurrogate() && index + 1 < stl.size() ? 2 : 1;
+    const QString ch = stl.mid(index, len);
+    const qsizetype begin = stl.lastIndexOf(QLatin1Char('\n'), index) + 1;
+    qsizetype end = stl.indexOf(QLatin1Char('\r'), index);
+    if (end < 0) end = stl.size();
+    return QStringLiteral(
+               "STL 파일은 코드 페이지 949로만 저장할 수 있어 저장하지 않았습니다.\r\n"
+               "코드 페이지 949에 없는 문자 \"%1\"(U+%2)가 다음 자막에 있습니다.\r\n%3")
+        .arg(ch, QString::number(ch.toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')),
+             stl.mid(begin, end - begin));
+}
+
 QString WithExtension(const QString& name, const QString& ext) {
     const QString file = QFileInfo(name).fileName();
     const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
@@ -295,7 +310,13 @@ void TFormMain::ActExportExecute() {
             TConvertOptions options;
             if (!AskConvertOption(true, false, options)) return;
             TBusyCursor busy;
-            written = Write2STL(SAMI, name, options.FrameRate, langKind);
+            try {
+                written = Write2STL(SAMI, name, options.FrameRate, langKind);
+            } catch (const EEncodingError& e) {
+                // The file's encoding is fixed, so the way out is to change the caption: name it.
+                ShowMessageBox(StlRefusal(StlText(SAMI, options.FrameRate, langKind), e.CharIndex), mbOK, mkError);
+                return;
+            }
         } else {
             TBusyCursor busy;
             written = format == efASFScript ? Write2ASFScript(SAMI, name, langKind) : Write2SRT(SAMI, name, langKind);

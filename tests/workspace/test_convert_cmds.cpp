@@ -492,9 +492,11 @@ TEST_F(ConvertCmdTest, ExportsThatWriteNothing) {
         } else if (*c.message) {
             EXPECT_EQ(boxes.Texts, QStringList{QString::fromUtf8(c.message)});
         } else {
-            // The refusal is told, and nothing is reported as saved.
+            // The refusal names the character and its cue, and nothing is reported as saved.
             ASSERT_EQ(boxes.Texts.size(), 1);
-            EXPECT_NE(boxes.Texts.first(), QStringLiteral("저장 되었습니다"));
+            EXPECT_TRUE(boxes.Texts.first().contains(QStringLiteral("\"\U0001F600\"(U+1F600)")));
+            EXPECT_TRUE(boxes.Texts.first().endsWith(QStringLiteral("00:00:01:00,00:00:02:12,첫 번째 자막\U0001F600")))
+                << boxes.Texts.first().toStdString();
         }
     }
 }
