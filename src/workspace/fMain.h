@@ -214,7 +214,7 @@ public:
     void ActDeleteNLExecute();
     void ActDeleteDupClearExecute();
     // Imports a foreign subtitle file (DetectSubtitleFormat code 2 to 7) as the document, named like the file
-    // with ".smi" and not saved yet. A failure is told and leaves the document, its name and its marks as they
+    // with ".smi" (no name when that file exists) and not saved yet. A failure is told and leaves the document, its name and its marks as they
     // were; false then.
     bool ImportSubtitle(const QString& fileName, int format, const TConvertOptions& options);
     // A file given at start-up or dropped whose extension is neither media nor SAMI: its content decides (SAMI

@@ -212,7 +212,10 @@ bool TFormMain::ImportSubtitle(const QString& fileName, int format, const TConve
     }
     SAMI.Swap(*outcome.Doc);
     outcome.Doc.reset();
-    fSmiFileName = WithExtension(fileName, QStringLiteral(".smi"));
+    // A subtitle of that name may well be there already (the Korean file beside the imported English one): the
+    // first save of the import must not replace it unasked, so the import then has no name and the save asks.
+    const QString smiName = WithExtension(fileName, QStringLiteral(".smi"));
+    fSmiFileName = QFileInfo::exists(smiName) ? QString() : smiName;
     fReadDamaged = false;
     UseEncoding(fChosenEncoding);
     if (OnDocumentChanged) OnDocumentChanged();

@@ -280,6 +280,26 @@ TEST_F(ConvertCmdTest, ATextFileOfSrtCuesImportsByItsContent) {
     EXPECT_EQ(form->SmiFileName(), dir.filePath(QStringLiteral("cues.smi")));
 }
 
+// The subtitle beside the imported file keeps its content: the first save of the import asks for a name.
+TEST_F(ConvertCmdTest, AnImportDoesNotTakeTheNameOfAnExistingSubtitle) {
+    const QString korean = Copy(kData + QStringLiteral("export_source.smi"), QStringLiteral("movie.smi"));
+    const QByteArray kept = ReadBytes(korean);
+    importName = Copy(kCorpus + QStringLiteral("srt/typical_missing_sequence.srt"), QStringLiteral("movie.srt"));
+    ASSERT_TRUE(Run("ActImport"));
+    EXPECT_TRUE(form->SmiFileName().isEmpty());
+    EXPECT_GT(form->Document().BODY.SyncCount(), 0);
+    int asked = 0;
+    form->OnAskSaveName = [&](const QString&, QString& name, int&) {
+        ++asked;
+        name = dir.filePath(QStringLiteral("movie.en.smi"));
+        return true;
+    };
+    ASSERT_TRUE(Run("ActSave"));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(ReadBytes(korean), kept);
+    EXPECT_EQ(ReadTextFile(dir.filePath(QStringLiteral("movie.en.smi"))), form->Document().WriteText());
+}
+
 TEST_F(ConvertCmdTest, ASamiFileChosenForImportOpensAsOpenDoesAskingOnce) {
     OpenEdited();
     importName = Copy(kCorpus + QStringLiteral("sami/multi_language.smi"), QStringLiteral("m.smi"));
