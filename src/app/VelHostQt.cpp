@@ -5,6 +5,7 @@
 #include <QFileDialog>
 
 #include "tools/fListWindow.h"
+#include "workspace/fConvertOption.h"
 
 QString VelFilterToQt(const QString& filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -27,6 +28,15 @@ QStringList TQtVelHost::SelectFiles(const QString& title, const QString& filter,
 }
 
 void TQtVelHost::ShowList(const QStringList& lines) { ShowListWindow(lines); }
+
+bool TQtVelHost::SelectHeaderClass(const QStringList& classes, QString& chosen) {
+    TFormConvertOption dialog(QApplication::activeWindow(), classes);
+    dialog.EnableFrameRate(false);
+    dialog.EnableSRT(false);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    chosen = dialog.ClassName();
+    return true;
+}
 
 void TQtVelHost::ProcessEvents() { QCoreApplication::processEvents(); }
 

@@ -9,6 +9,8 @@ public:
     QStringList SelectFiles(const QString& title, const QString& filter, bool multi) override;
     // The list window, modal; returns when the user has closed it.
     void ShowList(const QStringList& lines) override;
+    // The conversion option window with only its class choice enabled.
+    bool SelectHeaderClass(const QStringList& classes, QString& chosen) override;
     void ProcessEvents() override;
     bool IsTerminating() override;
 };

@@ -290,6 +290,14 @@ void TSAMINodeList::Clear() {
     FSyncCount = 0;
 }
 
+void TSAMINodeList::Swap(TSAMINodeList& other) noexcept {
+    fItems.swap(other.fItems);
+    std::swap(FSyncCount, other.FSyncCount);
+    std::swap(FCurrIndex, other.FCurrIndex);
+    if (FOwner) NotifyOwner();
+    if (other.FOwner) other.NotifyOwner();
+}
+
 void TSAMINodeList::NotifyOwner() { FOwner->BodyChanged(); }
 
 void TSAMINodeList::NodeAdd(TSAMINode* node, TSAMINode* syncNode) {
@@ -436,6 +444,24 @@ void TSAMIFile::Init() {
     fStyle.Clear();
     FFont = TSAMIFont();
     FAlignment = 2;
+}
+
+void TSAMIFile::Swap(TSAMIFile& other) noexcept {
+    std::swap(fFilled, other.fFilled);
+    std::swap(fSyncLikeTags, other.fSyncLikeTags);
+    std::swap(fLineCount, other.fLineCount);
+    std::swap(FFont, other.FFont);
+    std::swap(FFontColor, other.FFontColor);
+    std::swap(fMargin, other.fMargin);
+    std::swap(FAlignment, other.FAlignment);
+    std::swap(fStyle, other.fStyle);
+    std::swap(LangKind, other.LangKind);
+    std::swap(IDKind, other.IDKind);
+    std::swap(Head, other.Head);
+    std::swap(Tail, other.Tail);
+    std::swap(FCaptionNum, other.FCaptionNum);
+    // The body tells both owners it changed: a caption walk of either must start over.
+    BODY.Swap(other.BODY);
 }
 
 int32_t TSAMIFile::GetLangKind(int index) const {

@@ -103,6 +103,8 @@ public:
     template <class Pred>
     int DeleteWhere(Pred pred);
     void Clear();
+    // Exchanges the nodes (and the cursor) with Other; each list keeps its owner.
+    void Swap(TSAMINodeList& other) noexcept;
     // Loader: cuts the CR LF that ended the node's last line, then hangs a paragraph on syncNode (when
     // given) or appends the node to the list.
     void NodeAdd(TSAMINode* node, TSAMINode* syncNode);
@@ -176,6 +178,9 @@ public:
     TSAMIFile& operator=(const TSAMIFile&) = delete;
 
     void Init();
+    // Exchanges the whole content with Other, so a document can be built aside (an import that must
+    // leave this one as it was when it fails) and put in place in one step.
+    void Swap(TSAMIFile& other) noexcept;
     TMarginRect GetMargin() const { return fMargin; }
     // Mask of language number Index: LANG_ALL without languages, LANG_UNDECLARED out of range.
     int32_t GetLangKind(int index) const;

@@ -267,7 +267,12 @@ void TFormMain::SetMovieFileName(const QString& fileName) {
 
 void TFormMain::AcceptFiles(const QStringList& fileNames) {
     if (fileNames.isEmpty()) return;
-    OpenGivenFile(fileNames.first());
+    const QString ext = FileExtension(fileNames.first());
+    // A dropped subtitle of another format is imported; the user is there to choose its options.
+    if (!IsMovieExtension(ext) && !IsSubtitleExtension(ext))
+        ImportGivenFile(fileNames.first(), true, true);
+    else
+        OpenGivenFile(fileNames.first());
 }
 
 void TFormMain::OpenGivenFile(const QString& fileName) {
@@ -276,6 +281,8 @@ void TFormMain::OpenGivenFile(const QString& fileName) {
         if (OnOpenMedia) OnOpenMedia(fileName);
     } else if (IsSubtitleExtension(ext)) {
         SmiOpen(fileName);
+    } else {
+        ImportGivenFile(fileName, false, true);
     }
 }
 

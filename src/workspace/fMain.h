@@ -24,6 +24,8 @@ class QColor;
 enum class TFormatKind;
 class TFormSyncTool;
 class ISyncToolHost;
+struct TConvertOptions;
+enum TExportFormat : int;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -70,7 +72,8 @@ public:
     // --- The document ---
     TSAMIFile& Document() { return SAMI; }
     // Loads a SAMI file as the document and shows it in the active view; false when nothing was opened.
-    bool SmiOpen(const QString& FileName);
+    // AskFirst false: the caller has asked the save question already.
+    bool SmiOpen(const QString& FileName, bool AskFirst = true);
     // Saves the document (an empty name asks for one); false when nothing was written, and then the
     // work stays marked unsaved.
     bool SmiSave(const QString& FileName, TTextEncoding Encoding);
@@ -187,8 +190,7 @@ public:
     bool CollectHeaderLines(TStrList& lines, int32_t& headerEnd);
     // The editor's text up to HeaderEnd becomes the document's head lines.
     void ReplaceEditorHeader(int32_t headerEnd);
-    // The header class to use (the conversion option window); false when cancelled. Unset: nobody to ask, the
-    // commands that need a class stop.
+    // Replaces the class question of F9 and Ctrl+P (tests); false cancels. Unset: the conversion option window.
     std::function<bool(QString& className)> OnAskHeaderClass;
     // The colour dialog with the environment's custom colours; false when cancelled. Unset: the platform dialog.
     std::function<bool(QColor& colour)> OnAskColor;
@@ -288,4 +290,36 @@ private:
     bool fTrialShift = false;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
+    // --- Conversion and clean-up commands (workspace/fMain_Convert.cpp) ---
+public:
+    void ActImportExecute();
+    void ActExportExecute();
+    void ActDelClearExecute();
+    void ActDeleteNLExecute();
+    void ActDeleteDupClearExecute();
+    // Imports a foreign subtitle file (DetectSubtitleFormat code 2 to 7) as the document, named like the file
+    // with ".smi" (no name when that file exists) and not saved yet. A failure is told and leaves the document, its name and its marks as they
+    // were; false then.
+    bool ImportSubtitle(const QString& fileName, int format, const TConvertOptions& options);
+    // A file given at start-up or dropped whose extension is neither media nor SAMI: its content decides (SAMI
+    // opens, a foreign format is imported, anything else is refused with a message). AskOptions: the conversion
+    // option dialog is shown; otherwise its first choices serve. AskSave: the save question comes once the file
+    // is known to be readable.
+    void ImportGivenFile(const QString& fileName, bool askOptions, bool askSave);
+    // Replace the dialogs (tests); false cancels. Options comes filled with the dialog's first choices.
+    std::function<bool(const QString& startFolder, QString& fileName)> OnAskImportName;
+    std::function<bool(bool frameRateEnabled, bool srtEnabled, TConvertOptions& options)> OnAskConvertOption;
+    std::function<bool(const QString& presetName, TExportFormat& format, QString& fileName)> OnAskExport;
+    // An import still running after this long (ms) shows a progress window; tests set 0.
+    static void SetImportProgressDelay(int ms);
+    // Runs on the import's thread before it starts (tests hold it there); empty: none.
+    static void SetImportWorkGate(std::function<void()> gate);
+
+private:
+    QStringList HeaderClasses() const;
+    bool AskConvertOption(bool frameRate, bool srt, TConvertOptions& options);
+    bool AskImportName(QString& name);
+    bool AskExport(TExportFormat& format, QString& fileName);
+    // 0 ActDelClear, 1 ActDeleteNL, 2 ActDeleteDupClear.
+    void CleanUpDocument(int which);
 };

@@ -46,6 +46,8 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActReplace", "바꾸기(&Z)...", "Ctrl+R", ""}, &TFormMain::ActReplaceExecute},
     {{"ActSyntaxColorOn", "자막 편집창 색상 적용(&L)", "", "", 0, cfCheckable}, &TFormMain::ActSyntaxColorOnExecute},
     {{"ActHeadering", "헤더넣기(&S)", "F9", "", 9}, &TFormMain::ActHeaderingExecute},
+    {{"ActImport", "다른 형식자막 가져오기(&M)...", "Ctrl+I", ""}, &TFormMain::ActImportExecute},
+    {{"ActExport", "다른 형식으로 내보내기(&O)...", "Ctrl+Alt+S", ""}, &TFormMain::ActExportExecute},
 };
 
 // Menu "기타명령(&X)".
@@ -59,6 +61,9 @@ const TFormCommand kOtherCommands[] = {
     {{"ActDivByLang", "언어별 저장하기(&Y)...", "Ctrl+Alt+L", ""}, &TFormMain::ActDivByLangExecute},
     {{"ActDivBySync", "자막 나누기 - 싱크 기준(&Z)", "Ctrl+Alt+D", ""}, &TFormMain::ActDivBySyncExecute},
     {{"ActSrtAndTxt", "SRT 싱크와 자막 TXT 병합(&S)", "Ctrl+Alt+X", ""}, &TFormMain::ActSrtAndTxtExecute},
+    {{"ActDelClear", "짧은 클리어-시작 구간 삭제(&Q)", "Ctrl+Del", ""}, &TFormMain::ActDelClearExecute},
+    {{"ActDeleteDupClear", "지우기 반복 삭제(&R)", "Shift+Ctrl+Del", ""}, &TFormMain::ActDeleteDupClearExecute},
+    {{"ActDeleteNL", "공백줄 삭제(&W)", "Ctrl+E", ""}, &TFormMain::ActDeleteNLExecute},
 };
 
 // Menu "도움(&W)".

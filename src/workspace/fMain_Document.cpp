@@ -201,8 +201,8 @@ bool TFormMain::AskSaveFirst() {
     return answer == idNo || SaveDocument();
 }
 
-bool TFormMain::SmiOpen(const QString& FileName) {
-    if (!AskSaveFirst()) return false;
+bool TFormMain::SmiOpen(const QString& FileName, bool AskFirst) {
+    if (AskFirst && !AskSaveFirst()) return false;
     bool opened = false;
     {
         TBusyCursor busy;

@@ -29,6 +29,7 @@
 #include "workspace/ListEditPanel.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
+#include "workspace/fConvertOption.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -300,8 +301,12 @@ void TFormMain::CaptionStyleChanged(const QString& property, const QString& valu
 // Header insertion
 
 bool TFormMain::AskHeaderClass(QString& className) {
-    // The class is chosen in the conversion option window; until one is installed there is nobody to ask.
-    return OnAskHeaderClass && OnAskHeaderClass(className);
+    if (OnAskHeaderClass) return OnAskHeaderClass(className);
+    // The class is chosen in the conversion option window, with its frame rate and SRT choices off.
+    TConvertOptions options;
+    if (!AskConvertOption(false, false, options)) return false;
+    className = options.ClassName;
+    return true;
 }
 
 void TFormMain::ActHeaderingExecute() {

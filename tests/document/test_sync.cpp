@@ -309,3 +309,45 @@ TEST(SyncWalk, ResumingGivesTheSameResultsAsAFullWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document built aside and swapped in: each side holds the other's whole content afterwards, and the caption
+// lookup of the document that was already playing starts over instead of resuming in the old body.
+TEST_F(Sync, SwapExchangesTheWholeDocument) {
+    Load(
+        "<SYNC Start=1000><P Class=KRCC>\r\n하나\r\n<SYNC Start=2000><P Class=KRCC>\r\n둘\r\n"
+        "<SYNC Start=3000><P Class=KRCC>\r\n셋\r\n<SYNC Start=4000><P Class=KRCC>\r\n넷\r\n");
+    int32_t real = 0;
+    QString text;
+    ASSERT_TRUE(doc.FindSyncStripText(4500, 0, text, real));
+    ASSERT_EQ(text, QStringLiteral("넷"));
+    const QString oldText = doc.WriteText();
+
+    TSAMIFile built;
+    QString body;
+    for (const auto& [ms, t] : {std::pair{500, "one"}, {4600, "two"}, {9000, "three"}, {9500, "four"}, {9900, "five"}})
+        body += QStringLiteral("<SYNC Start=%1><P Class=ENCC>\r\n%2\r\n").arg(ms).arg(QLatin1String(t));
+    built.LoadSAMI(QStringLiteral("<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n"
+                                  "P {font-size:30pt; font-family:굴림;}\r\n.ENCC {Name:English;}\r\n-->\r\n"
+                                  "</STYLE>\r\n</HEAD>\r\n<BODY>\r\n") +
+                       body + QStringLiteral("</BODY>\r\n</SAMI>\r\n"),
+                   loNone);
+    const QString newText = built.WriteText();
+    doc.Swap(built);
+
+    EXPECT_EQ(doc.WriteText(), newText);
+    EXPECT_EQ(built.WriteText(), oldText);
+    EXPECT_EQ(doc.BODY.SyncCount(), 5);
+    EXPECT_EQ(built.BODY.SyncCount(), 4);
+    EXPECT_EQ(doc.LangKind.ToStringList(), QStringList{QStringLiteral("ENCC")});
+    EXPECT_EQ(doc.Font().Size, 30);
+    EXPECT_EQ(doc.BODY.Owner(), &doc);
+    EXPECT_EQ(built.BODY.Owner(), &built);
+    // A later position whose caption lies before the place the old walk stopped at.
+    ASSERT_TRUE(doc.FindSyncStripText(4700, 0, text, real));
+    EXPECT_EQ(text, QStringLiteral("two"));
+    EXPECT_EQ(real, 4600);
+}
+
+}  // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -19,6 +21,7 @@
 #include "script/VelHost.h"
 #include "script/uVelScript.h"
 #include "tools/fListWindow.h"
+#include "workspace/fConvertOption.h"
 
 namespace {
 
@@ -170,4 +173,35 @@ TEST_F(ListWindowTest, AScriptShowsItsListInTheWindow) {
     EXPECT_EQ(result, QStringLiteral("True"));
     EXPECT_EQ(title, QStringLiteral("메시지 출력"));
     EXPECT_EQ(shown, (QStringList{QStringLiteral("x = 1"), QStringLiteral("둘째 줄")}));
+}
+
+// A script's class question is the conversion option window with only the class to choose; closing it is the
+// empty answer, not the first class.
+TEST(QtVelHost, TheClassQuestionIsTheOptionWindowWithOnlyItsClassChoice) {
+    struct TCase {
+        bool accept;
+        bool expected;
+        QString chosen;
+    };
+    for (const TCase& c : {TCase{true, true, QStringLiteral("ENCC")}, TCase{false, false, QString()}}) {
+        bool frameRateOn = true, srtOn = true;
+        QTimer probe;
+        probe.setInterval(20);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<TFormConvertOption*>(QApplication::activeModalWidget());
+            if (!w) return;
+            probe.stop();
+            frameRateOn = w->findChild<QComboBox*>(QStringLiteral("cmbFrameRate"))->isEnabled();
+            srtOn = w->findChild<QCheckBox*>(QStringLiteral("ckbSRT"))->isEnabled();
+            w->findChild<QComboBox*>(QStringLiteral("cmbClass"))->setCurrentIndex(1);
+            if (c.accept) w->accept(); else w->reject();
+        });
+        probe.start();
+        TQtVelHost host;
+        QString chosen;
+        EXPECT_EQ(host.SelectHeaderClass({QStringLiteral("KRCC"), QStringLiteral("ENCC")}, chosen), c.expected);
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_FALSE(frameRateOn);
+        EXPECT_FALSE(srtOn);
+    }
 }
