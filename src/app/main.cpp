@@ -10,6 +10,7 @@
 #include "document/Errors.h"
 #include "document/SAMIServices.h"
 #include "script/VelRun.h"
+#include "tools/fVelEditor.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -38,6 +39,15 @@ int RunNormal(QApplication& app, const QElapsedTimer& started) {
                 ShowMessageBox(e.Message, mbOK, mkError);
             }
         });
+    return app.exec();
+}
+
+// The editor run mode: the script editor alone is the application's window; it opens the ".vel" files named
+// after "-E" when it is shown.
+int RunScriptEditor(QApplication& app) {
+    CloseWindowsOnTerminate();
+    auto* editor = new TFormVelEditor;  // deletes itself when closed
+    editor->show();
     return app.exec();
 }
 
@@ -78,10 +88,7 @@ int main(int argc, char* argv[]) {
         BindDocumentServices();
         switch (MyEnv->RunMode) {
             case TVELRunMode::rmExecScript: status = RunScriptFile(args.first(), args.mid(1)); break;
-            case TVELRunMode::rmEditScript:
-                ShowMessageBox(QStringLiteral("스크립트 편집기는 아직 이 빌드에 들어 있지 않습니다."), mbOK, mkError);
-                status = 1;
-                break;
+            case TVELRunMode::rmEditScript: status = RunScriptEditor(app); break;
             case TVELRunMode::rmNormal: status = RunNormal(app, started); break;
         }
     } catch (const ECalvettaError& e) {

@@ -134,6 +134,9 @@ public:
     // The text view's find and replace window, or on the list page the list's find window (tools/fMain_Find.cpp).
     void ActFindExecute();
     void ActReplaceExecute();
+    // Script editor window and script registration (tools/fMain_ScriptEditor.cpp).
+    void ActScriptEditorExecute();
+    void RegisterScriptTypeExecute();
     // Opens the file or folder with the desktop's handler; says so, with the path, when that cannot be done.
     void OpenWithDesktop(const QString& path);
     // The user's choice of save encoding: checks its item, tells the environment, shows it in the status bar.

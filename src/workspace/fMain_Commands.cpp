@@ -50,6 +50,7 @@ const TFormCommand kHelpCommands[] = {
     {{"ActHelp", "도움말(&R)...", "F1", "", 1}, &TFormMain::ActHelpExecute},
     {{"ActChangeLog", "개발이력(&T)...", "", ""}, &TFormMain::ActChangeLogExecute},
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
+    {{"ActScriptEditor", "스크립트 편집기(&W)...", "Shift+Ctrl+F12", ""}, &TFormMain::ActScriptEditorExecute},
 };
 
 // The editing commands: no main-menu entry, they fill the text view's context menu.
@@ -230,6 +231,8 @@ void TFormMain::BuildMenus() {
 
     // The maintenance menu on the play lamp.
     auto* maintenance = new QMenu(this);
+    QAction* regScript = maintenance->addAction(QStringLiteral("스크립트 확장자 현 실행파일에 등록"));
+    connect(regScript, &QAction::triggered, this, [this] { RegisterScriptTypeExecute(); });
     QAction* reg = maintenance->addAction(QStringLiteral("자막파일 실행파일에 등록"));
     connect(reg, &QAction::triggered, this, [this] { RegisterFileTypeExecute(); });
     connect(ui.JvTransLED1, &QWidget::customContextMenuRequested, this,
