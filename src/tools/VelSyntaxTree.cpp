@@ -42,10 +42,10 @@ TVelSyntaxTree TVelSyntaxTree::Parse(const QStringList& lines) {
             if (!line.isEmpty() && collecting) help += help.isEmpty() ? line : QStringLiteral("\r\n") + line;
             continue;
         }
-        flush();
         const QChar kind = line.size() > 2 ? line[2] : QChar();
         const QString text = line.mid(3);
         if (kind == QLatin1Char('/')) {
+            flush();
             current = add(text, -1);
             collecting = false;
             continue;
@@ -64,6 +64,7 @@ TVelSyntaxTree TVelSyntaxTree::Parse(const QStringList& lines) {
             known = false;
         }
         if (!known) continue;  // the lines after it still belong to the current entry
+        flush();
         current = add(FunctionCaption(text), parent);
         help = text;
         collecting = true;

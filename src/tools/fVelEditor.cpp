@@ -150,7 +150,7 @@ void TFormVelEditor::BuildUI() {
     cbFont = new QFontComboBox(ToolBar);
     cbFont->setObjectName(QStringLiteral("cbFont"));
     cbFont->setEditable(true);
-    cbFont->setMinimumWidth(150);
+    cbFont->setFixedWidth(140);
     ToolBar->addWidget(cbFont);
     cmbFontSize = new QComboBox(ToolBar);
     cmbFontSize->setObjectName(QStringLiteral("cmbFontSize"));
@@ -160,6 +160,7 @@ void TFormVelEditor::BuildUI() {
     ToolBar->addWidget(new QLabel(QStringLiteral("  배경색 "), ToolBar));
     cbBackColor = new TColorBox(ToolBar);
     cbBackColor->setObjectName(QStringLiteral("cbBackColor"));
+    cbBackColor->setFixedWidth(120);
     ToolBar->addWidget(cbBackColor);
 
     PageControl1 = new QTabWidget;
@@ -383,7 +384,7 @@ void TFormVelEditor::UpdateCaret(TSciEdit* editor) {
 void TFormVelEditor::ActNewDocExecute() {
     TEditorTabSheet* tab = AddTab();
     PageControl1->setCurrentWidget(tab);
-    PageControl1->setTabText(PageControl1->indexOf(tab), QLatin1String(kNewCaption) + QString::number(TabCount()));
+    PageControl1->setTabText(PageControl1->indexOf(tab), QString::fromUtf8(kNewCaption) + QString::number(TabCount()));
     tab->FileName.clear();
     PrepareEditor(tab->Form->Editor, QStringLiteral("VEL"));
     StatusPanel0->setText(PageControl1->tabText(PageControl1->indexOf(tab)));
@@ -448,13 +449,22 @@ void TFormVelEditor::ActOpenDocExecute() {
     OpenFile(name);
 }
 
-QString TFormVelEditor::WritableScriptFolder() {
-    if (!MyEnv) return QString();
-    const QString folder = ScriptFolder();
+namespace {
+
+// Writable for this user and not write-protected for everyone: the superuser must not fill an installed folder.
+bool WritableFolder(const QFileInfo& info) {
+    return info.isDir() && info.isWritable() &&
+           (info.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+}  // namespace
+
+QString TFormVelEditor::WritableScriptFolder(const QString& progPath, const QString& perUserPath) {
+    const QString folder = MacroScriptFolder(progPath, perUserPath);
     const QFileInfo info(folder);
-    if ((info.isDir() && info.isWritable()) || (!info.exists() && QDir().mkpath(folder))) return folder;
-    // An installed program folder is read-only: the user's scripts go beside the settings.
-    const QString own = MyEnv->MyAppPath + QStringLiteral("Scripts/");
+    if (WritableFolder(info) || (!info.exists() && WritableFolder(QFileInfo(progPath)) && QDir().mkpath(folder)))
+        return folder;
+    const QString own = perUserPath + QStringLiteral("Scripts/");
     QDir().mkpath(own);
     return own;
 }
@@ -466,7 +476,9 @@ bool TFormVelEditor::ActSaveDocExecute() {
         return false;
     }
     const QString shown = StatusPanel0->text();
-    const QString start = shown.startsWith(QLatin1String(kNewCaption)) ? WritableScriptFolder() : shown;
+    const QString start = !shown.startsWith(QString::fromUtf8(kNewCaption)) ? shown
+                          : MyEnv ? WritableScriptFolder(MyEnv->MyProgPath, TMyEnv::PerUserFolder())
+                                  : QString();
     QString name;
     if (!AskSaveName(start, name) || name.isEmpty()) return false;
     TSciEdit* editor = tab->Form->Editor;
@@ -609,6 +621,11 @@ void TFormVelEditor::showEvent(QShowEvent* event) {
         if (MyEnv->RunMode == TVELRunMode::rmEditScript) OpenArguments(ProgramArguments());
     }
     if (TabCount() == 0) ActNewDocExecute();
+    if (MyEnv && MyEnv->FLogLevel > 4) try {
+            MyEnv->WriteLog(QStringLiteral("Script editor shown with %1 tab(s)").arg(TabCount()));
+        } catch (const ECalvettaError& e) {
+            ShowMessageBox(e.Message, mbOK, mkError);
+        }
 }
 
 void TFormVelEditor::WriteSettings() {

@@ -85,9 +85,9 @@ public:
     QString TabCaption(int index) const;
     bool Running() const { return fScript != nullptr; }
     const TVelSyntaxTree& SyntaxTree() const { return fSyntax; }
-    // The folder new scripts are saved in: the program's "Scripts" folder, or the per-user one beside the
-    // settings when the program's cannot be written.
-    static QString WritableScriptFolder();
+    // The folder new scripts are saved in: the program's "Scripts" folder, or "Scripts" in the per-user
+    // settings folder when the program's cannot be written (an installed copy). Both end in "/".
+    static QString WritableScriptFolder(const QString& progPath, const QString& perUserPath);
 
     // What the window asks the user; tests answer them. False when cancelled.
     std::function<bool(const QString& start, QString& fileName)> OnAskOpenName;
