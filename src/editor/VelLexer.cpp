@@ -10,8 +10,21 @@ bool IsWordChar(unsigned char c) { return IsWordStart(c) || (c >= '0' && c <= '9
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 bool IsOperator(unsigned char c) {
     switch (c) {
-        case '(': case ')': case '+': case '-': case '*': case '/': case '%': case '<': case '>': case '=':
-        case '!': case '&': case '|': case ',': case ';': return true;
+        case '(':
+        case ')':
+        case '+':
+        case '-':
+        case '*':
+        case '/':
+        case '%':
+        case '<':
+        case '>':
+        case '=':
+        case '!':
+        case '&':
+        case '|':
+        case ',':
+        case ';': return true;
         default: return false;
     }
 }
@@ -54,8 +67,8 @@ QByteArray VelLineStyles(const QByteArray& line, const QSet<QByteArray>& keyword
             qsizetype k = j;
             while (k < n && (line[k] == ' ' || line[k] == '\t')) ++k;
             const char style = keywords.contains(line.mid(i, j - i).toUpper()) ? vsKeyword
-                               : (k < n && line[k] == '(')                    ? vsFunction
-                                                                              : vsIdentifier;
+                               : (k < n && line[k] == '(')                     ? vsFunction
+                                                                               : vsIdentifier;
             fill(i, j, style);
         } else if (IsOperator(c)) {
             fill(i, j, vsOperator);

@@ -8,14 +8,14 @@
 // The style numbers of the [VEL] section of "style.ini".
 enum TVelStyle : char {
     vsDefault = 0,
-    vsComment = 1,    // "#" outside quotes to the end of the line
-    vsNumber = 3,     // decimal digits (with a fraction)
-    vsKeyword = 4,    // a word of the keyword list, any case
-    vsString = 5,     // "..."
-    vsChar = 6,       // '...'
-    vsOperator = 7,   // ( ) + - * / % < > = ! & | , ;
-    vsIdentity = 8,   // "$" + a name or digits ($Calvetta, the arguments $1 to $9)
-    vsFunction = 9,   // a word followed by "("
+    vsComment = 1,   // "#" outside quotes to the end of the line
+    vsNumber = 3,    // decimal digits (with a fraction)
+    vsKeyword = 4,   // a word of the keyword list, any case
+    vsString = 5,    // "..."
+    vsChar = 6,      // '...'
+    vsOperator = 7,  // ( ) + - * / % < > = ! & | , ;
+    vsIdentity = 8,  // "$" + a name or digits ($Calvetta, the arguments $1 to $9)
+    vsFunction = 9,  // a word followed by "("
     vsIdentifier = 11,
 };
 

@@ -1,10 +1,10 @@
 // The ".vel" script engine: tokens, statement lists, variable maps, modules and the script object.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>

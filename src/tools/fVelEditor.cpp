@@ -366,7 +366,7 @@ void TFormVelEditor::TabChanged() {
         return;
     }
     StatusPanel0->setText(tab->FileName.isEmpty() ? PageControl1->tabText(PageControl1->currentIndex())
-                                                   : tab->FileName);
+                                                  : tab->FileName);
     UpdateCaret(tab->Form->Editor);
 }
 
@@ -500,7 +500,8 @@ bool TFormVelEditor::EditCloseQuery() {
     TEditorTabSheet* tab = ActiveTab();
     if (!tab || !tab->Form->Editor->GetModified()) return true;
     const QString caption = PageControl1->tabText(PageControl1->indexOf(tab));
-    switch (AskQuestion(caption + QStringLiteral(" 내용이 수정되었습니다. 저장하시겠습니까?"), mbYes | mbNo | mbCancel)) {
+    switch (
+        AskQuestion(caption + QStringLiteral(" 내용이 수정되었습니다. 저장하시겠습니까?"), mbYes | mbNo | mbCancel)) {
         // The tab goes only when its text was written: a cancelled dialog or a failed write keeps it.
         case idYes: return ActSaveDocExecute();
         case idNo: return true;
@@ -524,7 +525,8 @@ bool TFormVelEditor::ActCloseDocExecute() {
 
 void TFormVelEditor::ActFindReplaceExecute() {
     if (!ActiveTab()) return;
-    TFindReplaceDialog::Open(this, [this] { return ActiveEditor(); }, true);
+    TFindReplaceDialog::Open(
+        this, [this] { return ActiveEditor(); }, true);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -581,7 +583,10 @@ void TFormVelEditor::ActExecuteExecute() {
 
     if (fOwnerClosePending) {
         fOwnerClosePending = false;
-        if (fOwner) QTimer::singleShot(0, fOwner, [owner = fOwner] { if (owner) owner->close(); });
+        if (fOwner)
+            QTimer::singleShot(0, fOwner, [owner = fOwner] {
+                if (owner) owner->close();
+            });
     } else if (fClosePending) {
         fClosePending = false;
         QTimer::singleShot(0, this, [this] { close(); });

@@ -144,8 +144,8 @@ TDesktopRegisterResult RegisterScriptType(const TDesktopRegisterOptions& options
                                   "Name[ko]=편집\n"
                                   "Exec=%1 -E %F\n")
                                   .arg(exec, QLatin1String(kScriptMimeType));
-        result.DesktopWritten = WriteWhole(home + QStringLiteral("/applications/") + QLatin1String(kScriptDesktopName),
-                                           entry.toUtf8());
+        result.DesktopWritten =
+            WriteWhole(home + QStringLiteral("/applications/") + QLatin1String(kScriptDesktopName), entry.toUtf8());
     }
     if (options.RunTools) RefreshDesktop(result, home, kScriptDesktopName, kScriptMimeType);
     return result;

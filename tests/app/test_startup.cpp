@@ -158,9 +158,9 @@ TEST_F(ProgramRun, ScriptEditorModeOpensTheScriptsNamedAfterIt) {
         ini.WriteInteger(cfg::LOG_LEVEL, 5);  // the log tells when the window is up
         ini.UpdateFile();
     }
-    std::unique_ptr<QProcess> p(Start({QStringLiteral("-e"), Prog + QStringLiteral("a.vel"),
-                                       Prog + QStringLiteral("b.VEL"), Prog + QStringLiteral("notes.txt"),
-                                       Prog + QStringLiteral("gone.vel")}));
+    std::unique_ptr<QProcess> p(
+        Start({QStringLiteral("-e"), Prog + QStringLiteral("a.vel"), Prog + QStringLiteral("b.VEL"),
+               Prog + QStringLiteral("notes.txt"), Prog + QStringLiteral("gone.vel")}));
     QElapsedTimer waited;
     waited.start();
     QByteArray log;

@@ -25,9 +25,9 @@ public:
 };
 
 struct TStopRun {
-    QString Error;      // the error's message text; "(none)" when the script ended by itself
-    QStringList Log;    // rows of the log handler
-    int Served = 0;     // event servings during the run
+    QString Error;    // the error's message text; "(none)" when the script ended by itself
+    QStringList Log;  // rows of the log handler
+    int Served = 0;   // event servings during the run
 };
 
 // Runs Src with events served; the script is asked to stop at the StopAt-th serving (0: never).

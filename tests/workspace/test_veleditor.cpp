@@ -79,9 +79,9 @@ TEST(VelSyntaxTree, BuildsGroupsFunctionsAndTheirTexts) {
 }
 
 TEST(VelSyntaxTree, EntriesWithoutAParentAreDropped) {
-    const TVelSyntaxTree t = TVelSyntaxTree::Parse({QStringLiteral("v"), QStringLiteral("@=.Orphan"),
-                                                    QStringLiteral("@=/Group"), QStringLiteral("@=-Lost"),
-                                                    QStringLiteral("@=+Kept(x)"), QStringLiteral("help")});
+    const TVelSyntaxTree t =
+        TVelSyntaxTree::Parse({QStringLiteral("v"), QStringLiteral("@=.Orphan"), QStringLiteral("@=/Group"),
+                               QStringLiteral("@=-Lost"), QStringLiteral("@=+Kept(x)"), QStringLiteral("help")});
     ASSERT_EQ(t.Nodes.size(), 2u);
     EXPECT_EQ(t.Nodes[1].Caption, QStringLiteral("Kept"));
     EXPECT_EQ(t.HelpPage(1), QStringLiteral("Kept\r\n\r\nKept(x)\r\nhelp"));
@@ -255,10 +255,11 @@ TEST_F(VelEditorTest, RunShowsTheScriptsLogByTheCheckedKinds) {
         QStringList Rows;  // "*" at the end: the row starts with the text before it
     };
     const Case cases[] = {
-        {"an error ends the run", "x = 1\r\ny = 1 div 0\r\nz = 2", false,
-         {QStringLiteral("(E) job.vel(2): *")}},
+        {"an error ends the run", "x = 1\r\ny = 1 div 0\r\nz = 2", false, {QStringLiteral("(E) job.vel(2): *")}},
         {"a clean run says nothing", "RETURN 1", false, {}},
-        {"information when asked for", "RETURN 1", true,
+        {"information when asked for",
+         "RETURN 1",
+         true,
          {QStringLiteral("(I) job.vel(0): Exec Module (job.vel)*"), QStringLiteral("(I) job.vel(1): 식 [1] = [1]"),
           QStringLiteral("(I) job.vel(1): Module [job.vel] Result = [1]")}},
     };
@@ -293,7 +294,8 @@ TEST_F(VelEditorTest, NothingToRunRunsNothing) {
     w.ActiveEditor()->SetTextStr(QStringLiteral("  \r\n\t\r\n"));
     w.ListView1->addItem(QStringLiteral("from before"));
     w.ActExecuteExecute();
-    EXPECT_EQ(boxes.Texts, (QStringList{QStringLiteral("실행할 내용이 없습니다 "), QStringLiteral("실행할 내용이 없습니다 ")}));
+    EXPECT_EQ(boxes.Texts,
+              (QStringList{QStringLiteral("실행할 내용이 없습니다 "), QStringLiteral("실행할 내용이 없습니다 ")}));
     EXPECT_EQ(w.ListView1->count(), 1);
 }
 
@@ -368,7 +370,7 @@ TEST_F(VelEditorTest, ClosingDuringARunStopsItAndThenCloses) {
     bool refused = false;
     QTimer::singleShot(0, w, [&] { refused = !w->close(); });
     w->ActExecuteExecute();
-    EXPECT_TRUE(refused);  // the run's log still writes into the window
+    EXPECT_TRUE(refused);    // the run's log still writes into the window
     boxes.Answers = {idNo};  // the close that follows asks about the typed script
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -385,7 +387,8 @@ TEST_F(VelEditorTest, TheTreeInsertsCallsAndShowsHelp) {
     QTreeWidgetItem* function = group->child(0);
     const int node = function->data(0, Qt::UserRole).toInt();
     w.TreeView1->setCurrentItem(function);
-    EXPECT_EQ(w.Memo1->toPlainText(), w.SyntaxTree().HelpPage(node).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    EXPECT_EQ(w.Memo1->toPlainText(),
+              w.SyntaxTree().HelpPage(node).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     EXPECT_EQ(w.PageControl2->currentIndex(), 1);
     w.InsertFunction(group);
     EXPECT_EQ(w.ActiveEditor()->GetTextStr(), QString());
@@ -438,7 +441,8 @@ TEST_F(VelEditorTest, TheMainWindowOpensOneEditorWithTheBridge) {
     w->ActExecuteExecute();
     const QStringList rows = Rows(*w);
     ASSERT_FALSE(rows.isEmpty());
-    EXPECT_FALSE(rows.join(QLatin1Char('\n')).contains(QStringLiteral("(E) "))) << rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(rows.join(QLatin1Char('\n')).contains(QStringLiteral("(E) ")))
+        << rows.join(QLatin1Char('\n')).toStdString();
 
     // The main window's close closes the editor first, with its questions; a refusal keeps both.
     w->ActiveEditor()->AddText(QStringLiteral("#"));
