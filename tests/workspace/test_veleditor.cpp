@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -475,6 +476,66 @@ TEST(DesktopRegister, ScriptsRunWhenOpenedAndGoToTheEditorWhenEdited) {
     EXPECT_TRUE(text.contains("\nExec=\"/opt/my apps/Calvetta\" %f\n"));
     EXPECT_TRUE(text.contains("\nExec=\"/opt/my apps/Calvetta\" -E %F\n"));
     EXPECT_TRUE(text.contains(QByteArray("\nMimeType=") + kScriptMimeType + ";\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a desktop tool with the environment the test set; its standard output, trimmed.
+QString ToolOutput(const QString& tool, const QStringList& args, int* status = nullptr) {
+    QProcess p;
+    p.start(tool, args);
+    p.waitForFinished(60000);
+    if (status) *status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+// Points HOME and the XDG folders of this process (and the tools it starts) at a folder, for one test.
+struct TPrivateHome {
+    QTemporaryDir Dir;
+    QByteArray Saved[3];
+    static constexpr const char* kNames[3] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
+    TPrivateHome() {
+        for (int i = 0; i < 3; ++i) Saved[i] = qgetenv(kNames[i]);
+        qputenv("HOME", Dir.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (Dir.path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (Dir.path() + QStringLiteral("/.config")).toUtf8());
+    }
+    ~TPrivateHome() {
+        for (int i = 0; i < 3; ++i)
+            if (Saved[i].isNull())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], Saved[i]);
+    }
+};
+
+TEST(DesktopRegister, TheDesktopKnowsScriptsAfterTheRegistration) {
+    TPrivateHome home;
+    ASSERT_TRUE(home.Dir.isValid());
+    TDesktopRegisterOptions o;
+    o.ProgramPath = home.Dir.filePath(QStringLiteral("my \"apps\" $HOME/Calvetta"));
+    const TDesktopRegisterResult r = RegisterScriptType(o);
+    ASSERT_TRUE(r.MimeWritten);
+    ASSERT_TRUE(r.DesktopWritten);
+
+    int status = -1;
+    const QString entry = home.Dir.filePath(QStringLiteral(".local/share/applications/calvetta-script.desktop"));
+    const QString problems = ToolOutput(QStringLiteral("desktop-file-validate"), {entry}, &status);
+    EXPECT_EQ(status, 0) << problems.toStdString();
+    EXPECT_TRUE(problems.isEmpty()) << problems.toStdString();
+
+    const QString script = home.Dir.filePath(QStringLiteral("job.vel"));
+    QFile f(script);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("RETURN 1\r\n");
+    f.close();
+    EXPECT_EQ(ToolOutput(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"), script}),
+              QLatin1String(kScriptMimeType));
+    EXPECT_EQ(ToolOutput(QStringLiteral("xdg-mime"),
+                         {QStringLiteral("query"), QStringLiteral("default"), QLatin1String(kScriptMimeType)}),
+              QLatin1String(kScriptDesktopName));
 }
 
 }  // namespace
