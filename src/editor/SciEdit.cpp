@@ -111,6 +111,7 @@ void TSciEdit::LoadFromString(const QString& Text) {
     SetSavePoint();
     GotoPos(0);
     if (mask != 0) SetModEventMask(mask);
+    if (fVelLexing) RestyleVelLines(0, GetLineCount() - 1);  // the load sent no notices to restyle by
 }
 
 void TSciEdit::LoadFromStrings(const QStringList* Strings) {

@@ -122,10 +122,8 @@ void TFormVelEditor::BuildUI() {
     auto action = [this](const char* caption, const char* key, const char* hint, auto handler) {
         auto* a = new QAction(QString::fromUtf8(caption), this);
         if (*key) a->setShortcut(QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText));
-        if (*hint) {
-            a->setToolTip(QString::fromUtf8(hint));
-            a->setStatusTip(QString::fromUtf8(hint));
-        }
+        // A tool tip only: a status tip would cover the file name and the caret position while pointed at.
+        if (*hint) a->setToolTip(QString::fromUtf8(hint));
         a->setShortcutContext(Qt::WindowShortcut);
         connect(a, &QAction::triggered, this, handler);
         ToolBar->addAction(a);

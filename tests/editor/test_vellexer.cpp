@@ -75,6 +75,11 @@ TEST(VelLexer, TheTextViewRestylesWhatAnEditTouches) {
     EXPECT_EQ(e.GetStyleAt(e.PositionFromLine(2)), vsComment);
     EXPECT_EQ(e.GetStyleAt(e.PositionFromLine(3)), vsKeyword);
 
+    // A whole text loaded while the script colouring is on.
+    e.LoadFromString(QStringLiteral("# a\r\nIF b"));
+    EXPECT_EQ(e.GetStyleAt(0), vsComment);
+    EXPECT_EQ(e.GetStyleAt(e.PositionFromLine(1)), vsKeyword);
+
     // Plain text again: the view stops styling.
     TSciLexerStyle plain;
     plain.SetLexer(1);
