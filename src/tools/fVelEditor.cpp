@@ -685,10 +685,15 @@ void TFormVelEditor::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TFormVelEditor::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
-    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
-    const QString name = FileNameFromUrl(urls.first());
-    if (ExtractFileExt(name).compare(QLatin1String(".vel"), Qt::CaseInsensitive) != 0) return;
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) names.append(FileNameFromUrl(url));
     event->acceptProposedAction();
-    OpenFile(name);
+    AcceptFiles(names);
+}
+
+void TFormVelEditor::AcceptFiles(const QStringList& fileNames) {
+    if (fileNames.isEmpty()) return;
+    const QString& name = fileNames.first();
+    if (ExtractFileExt(name).compare(QLatin1String(".vel"), Qt::CaseInsensitive) == 0) OpenFile(name);
 }

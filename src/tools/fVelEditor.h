@@ -65,6 +65,8 @@ public:
 
     // Opens a file in a tab (or activates the tab that has it); false when it could not be read.
     bool OpenFile(const QString& fileName);
+    // Files dropped on the window: the first one only, opened when it is a script.
+    void AcceptFiles(const QStringList& fileNames);
     // The editor run mode's arguments after "-E": each existing ".vel" file is opened, in order.
     void OpenArguments(const QStringList& args);
     // Index of the tab whose file is exactly this name, or -1.

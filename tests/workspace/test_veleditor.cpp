@@ -14,8 +14,11 @@
 #include <QTreeWidget>
 
 #include "WindowEnv.h"
+#include "app/IniStore.h"
+#include "app/Settings.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "tools/ColorBox.h"
 #include "tools/VelSyntaxTree.h"
 #include "tools/fVelEditor.h"
 #include "workspace/DesktopRegister.h"
@@ -418,6 +421,51 @@ TEST_F(VelEditorTest, EditorRunModeOpensTheExistingScriptsAfterTheOption) {
     }
     SetProgramArguments({});
     env->RunMode = TVELRunMode::rmNormal;
+}
+
+TEST_F(VelEditorTest, OnlyTheFirstDroppedFileIsOpenedWhenItIsAScript) {
+    const QString a = Script(QStringLiteral("a.VEL"), "RETURN 1\r\n");
+    const QString b = Script(QStringLiteral("b.vel"), "RETURN 2\r\n");
+    const QString txt = Script(QStringLiteral("notes.txt"), "text\r\n");
+    struct Case {
+        QStringList Files;
+        QStringList Open;  // the tabs' files afterwards
+    };
+    const Case cases[] = {
+        {{a, b}, {a}},
+        {{txt, b}, {}},
+        {{b}, {b}},
+    };
+    for (const Case& c : cases) {
+        TFormVelEditor w;
+        w.AcceptFiles(c.Files);
+        QStringList open;
+        for (int i = 0; i < w.TabCount(); ++i) open.append(w.Tab(i)->FileName);
+        EXPECT_EQ(open, c.Open) << c.Files.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(VelEditorTest, FontSizeAndColourReachEveryTabAndTheSettings) {
+    env->IniFile->WriteInteger(cfg::SE_FONT_SIZE, 12);
+    env->IniFile->Write(cfg::SE_BACK_COLOR, QStringLiteral("Cream"));
+    auto* w = new TFormVelEditor;
+    EXPECT_EQ(w->cmbFontSize->currentText(), QStringLiteral("12"));
+    EXPECT_EQ(w->cbBackColor->ColorIdent(), QStringLiteral("clCream"));
+    w->show();
+    w->ActNewDocExecute();
+    ASSERT_EQ(w->TabCount(), 2);
+    w->cmbFontSize->setCurrentText(QStringLiteral("16"));
+    w->cbBackColor->SetColorIdent(QStringLiteral("clWhite"));
+    for (int i = 0; i < w->TabCount(); ++i) {
+        TSciEdit* e = w->Tab(i)->Form->Editor;
+        EXPECT_EQ(e->StyleGetSize(32), 16) << i;
+        EXPECT_EQ(e->Color(), clWhite) << i;
+    }
+    EXPECT_TRUE(w->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(env->IniFile->ReadInteger(cfg::SE_FONT_SIZE), 16);
+    EXPECT_EQ(env->IniFile->Read(cfg::SE_BACK_COLOR), QStringLiteral("White"));
+    EXPECT_EQ(env->IniFile->Read(cfg::SE_FONT_NAME), QStringLiteral("돋움체"));  // as stored, not the stand-in
 }
 
 // ---------------------------------------------------------------------------------------------------------------
