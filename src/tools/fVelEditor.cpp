@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app/Env.h"
 #include "app/fMsg.h"
@@ -565,6 +566,20 @@ void TFormVelEditor::ActExecuteExecute() {
     fScript = &script;
     ActExecute->setEnabled(false);
     ActStop->setEnabled(true);
+    // Whatever leaves the run, the window must not keep pointing at the script that is gone.
+    struct TRunEnd {
+        TFormVelEditor* W;
+        explicit TRunEnd(TFormVelEditor* w) : W(w) {}
+        TRunEnd(const TRunEnd&) = delete;
+        TRunEnd& operator=(const TRunEnd&) = delete;
+        ~TRunEnd() {
+            W->fScript = nullptr;
+            W->ActExecute->setEnabled(true);
+            W->ActStop->setEnabled(false);
+            QApplication::restoreOverrideCursor();
+        }
+    };
+    std::optional<TRunEnd> runEnd(std::in_place, this);
     try {
         script.LoadFromString(text, folder);
         script.Execute();
@@ -574,10 +589,7 @@ void TFormVelEditor::ActExecuteExecute() {
     } catch (const std::bad_alloc&) {
         ShowMessageBox(QStringLiteral("메모리가 부족하여 스크립트를 끝까지 실행하지 못했습니다"), mbOK, mkError);
     }
-    fScript = nullptr;
-    ActExecute->setEnabled(true);
-    ActStop->setEnabled(false);
-    QApplication::restoreOverrideCursor();
+    runEnd.reset();
 
     if (fOwnerClosePending) {
         fOwnerClosePending = false;
