@@ -12,6 +12,7 @@ PACKAGES=(
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-tools
   libmediainfo-dev libmediainfo0v5 libpcre2-dev fonts-nanum xvfb xauth
+  desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info
 )
 
 install_missing() {

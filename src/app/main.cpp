@@ -11,6 +11,7 @@
 #include "document/Errors.h"
 #include "document/SAMIServices.h"
 #include "script/VelRun.h"
+#include "tools/fVelEditor.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -48,6 +49,15 @@ bool HeadlessScriptRun(int argc, char* argv[]) {
     if (RunModeFromArgs(ArgumentsFromArgv(argc, argv)) != TVELRunMode::rmExecScript) return false;
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return qgetenv("QT_QPA_PLATFORM") == "offscreen";
     return !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+// The editor run mode: the script editor alone is the application's window; it opens the ".vel" files named
+// after "-E" when it is shown.
+int RunScriptEditor(QApplication& app) {
+    CloseWindowsOnTerminate();
+    auto* editor = new TFormVelEditor;  // deletes itself when closed
+    editor->show();
+    return app.exec();
 }
 
 }  // namespace
@@ -89,10 +99,7 @@ int main(int argc, char* argv[]) {
         BindDocumentServices();
         switch (MyEnv->RunMode) {
             case TVELRunMode::rmExecScript: status = RunScriptFile(args.first(), args.mid(1)); break;
-            case TVELRunMode::rmEditScript:
-                ShowMessageBox(QStringLiteral("스크립트 편집기는 아직 이 빌드에 들어 있지 않습니다."), mbOK, mkError);
-                status = 1;
-                break;
+            case TVELRunMode::rmEditScript: status = RunScriptEditor(static_cast<QApplication&>(*app)); break;
             case TVELRunMode::rmNormal: status = RunNormal(static_cast<QApplication&>(*app), started); break;
         }
     } catch (const ECalvettaError& e) {

@@ -7,15 +7,20 @@
 #include <QFont>
 #include <QIODevice>
 #include <QMenu>
+#include <QTimer>
+#include <algorithm>
+#include <limits>
 
 #include "document/ColorTable.h"
 #include "document/StrList.h"
+#include "editor/VelLexer.h"
 
 namespace {
 
 constexpr int32_t kUtf8CodePage = 65001;
 constexpr int32_t kDefaultStyle = 32;  // STYLE_DEFAULT
 constexpr int kTransferPiece = 8192;
+constexpr int32_t kVelLexer = 999;  // what the script colouring description asks for; no lexer of the component
 
 // Switches a UTF-8 code page to 0 while bytes move in or out in bulk, and back afterwards.
 class TCodePageGuard {
@@ -106,6 +111,7 @@ void TSciEdit::LoadFromString(const QString& Text) {
     SetSavePoint();
     GotoPos(0);
     if (mask != 0) SetModEventMask(mask);
+    if (fVelLexing) RestyleVelLines(0, GetLineCount() - 1);  // the load sent no notices to restyle by
 }
 
 void TSciEdit::LoadFromStrings(const QStringList* Strings) {
@@ -314,13 +320,17 @@ void TSciEdit::SetLexerStyle(const TSciLexerStyle* Value) {
 
 void TSciEdit::ApplyLexerStyle() {
     const TSciLexerStyle* ls = FSciLexerStyle;
+    fVelLexing = false;
     if (!ls) return;
     SetLexer(ls->Lexer());
+    fVelLexing = ls->Lexer() == kVelLexer;
+    fVelKeywords.clear();
     SetStyleBits(ls->StyleBits());
     // Each list is walked by its own count: a description may have keywords without styles or the reverse.
     for (int i = 0; i < ls->KeywordsCount(); ++i) {
         const TSciKeywordsItem* k = ls->Keywords(i);
         SetKeyWords(k->Number, k->Keywords);
+        if (fVelLexing && k->Number == 0) fVelKeywords = VelKeywordSet(k->Keywords.toUtf8());
     }
     for (int i = 0; i < ls->StylesCount(); ++i) {
         const TSciStyleItem* s = ls->Style(i);
@@ -340,6 +350,33 @@ void TSciEdit::ApplyLexerStyle() {
         StyleSetEOLFilled(n, s->EOLFilled);
     }
     Colourise(0, -1);
+    if (fVelLexing) RestyleVelLines(0, GetLineCount() - 1);
+}
+
+void TSciEdit::RestyleVelLines(int32_t from, int32_t to) {
+    to = std::min(to, GetLineCount() - 1);
+    for (int32_t line = std::max(from, 0); line <= to; ++line) {
+        const int32_t start = PositionFromLine(line);
+        const int32_t end = GetLineEndPosition(line);
+        const int32_t next = line + 1 < GetLineCount() ? PositionFromLine(line + 1) : end;
+        const QByteArray styles = VelLineStyles(GetTextRange(start, end), fVelKeywords);
+        DirectCall(SCI_STARTSTYLING, start, 0xFF);
+        DirectCallPtr(SCI_SETSTYLINGEX, styles.size(), styles.constData());
+        if (next > end) DirectCall(SCI_SETSTYLING, next - end, vsDefault);
+    }
+}
+
+void TSciEdit::QueueVelRestyle(int32_t from, int32_t to) {
+    const bool queued = fRestyleFrom >= 0;
+    fRestyleFrom = queued ? std::min(fRestyleFrom, from) : from;
+    fRestyleTo = queued ? std::max(fRestyleTo, to) : to;
+    if (queued) return;
+    // Styles may not change inside the component's modification notice.
+    QTimer::singleShot(0, this, [this] {
+        const int32_t from = fRestyleFrom, to = fRestyleTo;
+        fRestyleFrom = fRestyleTo = -1;
+        if (fVelLexing) RestyleVelLines(from, to);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -394,6 +431,9 @@ QString TSciEdit::LineBreakAt(int32_t line) const {
 
 void TSciEdit::HandleModified(int position, int modificationType, const char* text, int length, int linesAdded,
                               int line, int foldLevelNow, int foldLevelPrev) {
+    // Edits move the lines after them: everything from the first changed line on gets its styles again.
+    if (fVelLexing && (modificationType & (SC_MOD_INSERTTEXT | SC_MOD_DELETETEXT)))
+        QueueVelRestyle(LineFromPosition(position), std::numeric_limits<int32_t>::max());
     if (!OnSciModified) return;
     const QByteArray bytes = text ? QByteArray(text, length) : QByteArray();
     OnSciModified(this, position, modificationType, bytes, length, linesAdded, line, foldLevelNow, foldLevelPrev);

@@ -4,6 +4,7 @@
 #include <Qsci/qsciscintillabase.h>
 #include <QByteArray>
 #include <QKeyCombination>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -299,6 +300,10 @@ private:
     void ApplyLexerStyle();
     void HandleModified(int position, int modificationType, const char* text, int length, int linesAdded, int line,
                         int foldLevelNow, int foldLevelPrev);
+    // Script text has no lexer in the component (its description asks for lexer 999): the view styles the
+    // lines itself, those an edit touched after the edit's notice has returned.
+    void RestyleVelLines(int32_t from, int32_t to);
+    void QueueVelRestyle(int32_t from, int32_t to);
 
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
     bool FReadOnly = false;
@@ -310,4 +315,8 @@ private:
     int32_t FColor;
     int32_t FFontCharSet = HANGEUL_CHARSET;
     QMenu* FPopupMenu = nullptr;
+    bool fVelLexing = false;
+    QSet<QByteArray> fVelKeywords;
+    int32_t fRestyleFrom = -1;  // lines waiting for their styles, -1 for none
+    int32_t fRestyleTo = -1;
 };

@@ -1,7 +1,9 @@
 // File, folder and program built-ins.
+#include <algorithm>
 #include <memory>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -163,7 +165,18 @@ VEL_BUILTIN(VelSleep) {
         throw EVelRuntimeError(QStringLiteral("'") + m.GetArg(1) +
                                QStringLiteral("' 은(는) 올바른 정수 값이 아닙니다"));
     if (ms < 0) return;
-    QThread::msleep(static_cast<unsigned long>(ms));
+    TVelScript& script = m.Script();
+    if (!script.ServeEvents()) {
+        QThread::msleep(static_cast<unsigned long>(ms));
+    } else {
+        // The window stays usable while the script waits, and a stop ends the wait.
+        QElapsedTimer waited;
+        waited.start();
+        for (qint64 left = ms; left > 0 && !script.StopRequested(); left = ms - waited.elapsed()) {
+            script.Host()->ProcessEvents();
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(left, 20)));
+        }
+    }
     r = BoolText(true);
 }
 

@@ -99,6 +99,21 @@ void TVelScript::LogMessage(TVelLogType type, const QString& msg) {
     if (type == TVelLogType::vltError) throw EVelScriptError(FExceptMessageEnabled ? msg : QString());
 }
 
+void TVelScript::ServeEventsIfDue() {
+    // The clock is read once every few hundred statements: a statement costs well under a microsecond.
+    if (--fServeCountdown > 0) return;
+    fServeCountdown = 256;
+    if (!fServedAt.isValid()) {
+        fServedAt.start();
+        return;
+    }
+    if (fServedAt.elapsed() < kServeEventsMs) return;
+    FHost->ProcessEvents();
+    fServedAt.start();
+}
+
+QString TVelScript::StoppedMessage() { return QStringLiteral("사용자가 실행을 중지했습니다"); }
+
 QString TVelScript::LinePrefix(int line) const {
     QString p = Name();
     if (!FSubName.isEmpty()) p += QStringLiteral(" - ") + FSubName;

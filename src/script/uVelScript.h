@@ -1,10 +1,12 @@
 // The ".vel" script engine: tokens, statement lists, variable maps, modules and the script object.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -451,6 +453,21 @@ public:
     void CheckTextLength(qsizetype len) const;
     void CheckListCount(qsizetype count) const;
 
+    // Asks the run to end at its next statement with a logged error, as if that statement had failed. Safe
+    // from any thread and from an event served while the script runs.
+    void RequestStop() { fStopRequested.store(true, std::memory_order_relaxed); }
+    bool StopRequested() const { return fStopRequested.load(std::memory_order_relaxed); }
+    // While on, the run serves the program's pending events through the host between two statements, about
+    // every kServeEventsMs, so the window that started it can still be used (and can ask it to stop). Waits
+    // of the built-ins (Sleep) serve them too.
+    void SetServeEvents(bool on) { fServeEvents = on; }
+    bool ServeEvents() const { return fServeEvents; }
+    static constexpr int kServeEventsMs = 40;
+    // Called between statements while ServeEvents is on: serves events when their time has come.
+    void ServeEventsIfDue();
+    // The error text of a run ended by RequestStop.
+    static QString StoppedMessage();
+
     // Bumped whenever names are added, so cached token forms are re-made.
     quint64 SchemaVersion() const { return VelNamesEpoch(); }
     const QStringList& IncludeStack() const { return FIncludeStack; }
@@ -473,6 +490,10 @@ private:
     int FCallDepth = 0;
     int FExecDepth = 0;
     qint64 FSteps = 0;
+    std::atomic<bool> fStopRequested{false};
+    bool fServeEvents = false;
+    int fServeCountdown = 0;  // statements until the clock is read again
+    QElapsedTimer fServedAt;
 };
 
 // Whether the calling thread's stack is close to its end: nesting (function calls, INCLUDE chains) stops

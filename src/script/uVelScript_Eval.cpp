@@ -497,6 +497,8 @@ TVelValue TVelUserModule::ExecuteValue() {
         while (pc < count) {
             TStatement& st = FStatements->Get(pc);
             FCurrLineNum = st.LineNumer;
+            if (s.fServeEvents) s.ServeEventsIfDue();
+            if (s.StopRequested()) RunError(TVelScript::StoppedMessage());
             if (maxSteps > 0 && ++s.FSteps > maxSteps)
                 RunError(QStringLiteral("실행 단계가 한도(") + QString::number(maxSteps) +
                          QStringLiteral(")를 넘었습니다"));

@@ -31,6 +31,18 @@ void RunIfPresent(const QString& tool, const QStringList& args) {
     if (!exe.isEmpty()) QProcess::execute(exe, args);
 }
 
+// Refreshes the desktop's databases after a type and its entry were written, and makes the entry the type's
+// default handler. Each tool gets its arguments as a list: no shell ever reads a path.
+void RefreshDesktop(const TDesktopRegisterResult& result, const QString& home, const char* desktopName,
+                    const char* mimeType) {
+    if (result.MimeWritten) RunIfPresent(QStringLiteral("update-mime-database"), {home + QStringLiteral("/mime")});
+    if (result.DesktopWritten) {
+        RunIfPresent(QStringLiteral("update-desktop-database"), {home + QStringLiteral("/applications")});
+        RunIfPresent(QStringLiteral("xdg-mime"),
+                     {QStringLiteral("default"), QLatin1String(desktopName), QLatin1String(mimeType)});
+    }
+}
+
 }  // namespace
 
 QString DesktopExecArgument(const QString& path) {
@@ -88,13 +100,53 @@ TDesktopRegisterResult RegisterSubtitleType(const TDesktopRegisterOptions& optio
         result.DesktopWritten = WriteWhole(appFolder + QLatin1Char('/') + QLatin1String(kDesktopName), entry.toUtf8());
     }
 
-    if (options.RunTools) {
-        if (result.MimeWritten) RunIfPresent(QStringLiteral("update-mime-database"), {mimeFolder});
-        if (result.DesktopWritten) {
-            RunIfPresent(QStringLiteral("update-desktop-database"), {appFolder});
-            RunIfPresent(QStringLiteral("xdg-mime"),
-                         {QStringLiteral("default"), QLatin1String(kDesktopName), QLatin1String(kMimeType)});
-        }
+    if (options.RunTools) RefreshDesktop(result, home, kDesktopName, kMimeType);
+    return result;
+}
+
+TDesktopRegisterResult RegisterScriptType(const TDesktopRegisterOptions& options) {
+    TDesktopRegisterResult result;
+    const QString home = DataHomeFolder(options.DataHome);
+
+    const QByteArray mime = QByteArrayLiteral(
+                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                                "  <mime-type type=\"") +
+                            kScriptMimeType +
+                            QByteArrayLiteral(
+                                "\">\n"
+                                "    <comment>Calvetta Script File</comment>\n"
+                                "    <comment xml:lang=\"ko\">Calvetta 스크립트 파일</comment>\n"
+                                "    <sub-class-of type=\"text/plain\"/>\n"
+                                "    <glob pattern=\"*.vel\"/>\n"
+                                "  </mime-type>\n"
+                                "</mime-info>\n");
+    result.MimeWritten = WriteWhole(home + QStringLiteral("/mime/packages/calvetta-script.xml"), mime);
+
+    const QString exec = DesktopExecArgument(options.ProgramPath);
+    if (!exec.isEmpty()) {
+        // Opening runs the script without a window; the edit action opens every chosen file in the editor.
+        const QString entry = QStringLiteral(
+                                  "[Desktop Entry]\n"
+                                  "Type=Application\n"
+                                  "Name=Calvetta Script\n"
+                                  "Name[ko]=Calvetta 스크립트\n"
+                                  "Comment=Runs a Calvetta script\n"
+                                  "Comment[ko]=Calvetta 스크립트를 실행합니다\n"
+                                  "Exec=%1 %f\n"
+                                  "MimeType=%2;\n"
+                                  "Terminal=false\n"
+                                  "NoDisplay=true\n"
+                                  "Actions=edit;\n"
+                                  "\n"
+                                  "[Desktop Action edit]\n"
+                                  "Name=Edit\n"
+                                  "Name[ko]=편집\n"
+                                  "Exec=%1 -E %F\n")
+                                  .arg(exec, QLatin1String(kScriptMimeType));
+        result.DesktopWritten =
+            WriteWhole(home + QStringLiteral("/applications/") + QLatin1String(kScriptDesktopName), entry.toUtf8());
     }
+    if (options.RunTools) RefreshDesktop(result, home, kScriptDesktopName, kScriptMimeType);
     return result;
 }

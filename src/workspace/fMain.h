@@ -149,6 +149,9 @@ public:
     void GoToCheckFinding(int line);
     void ActGoHomeExecute();
     static QUrl HomePageUrl();
+    // Script editor window and script registration (tools/fMain_ScriptEditor.cpp).
+    void ActScriptEditorExecute();
+    void RegisterScriptTypeExecute();
     // Opens the file or folder with the desktop's handler; says so, with the path, when that cannot be done.
     void OpenWithDesktop(const QString& path);
     // The user's choice of save encoding: checks its item, tells the environment, shows it in the status bar.

@@ -72,6 +72,7 @@ const TFormCommand kHelpCommands[] = {
     {{"ActGoHome", "홈페이지 방문(&S)...", "", ""}, &TFormMain::ActGoHomeExecute},
     {{"ActChangeLog", "개발이력(&T)...", "", ""}, &TFormMain::ActChangeLogExecute},
     {{"ActOpenAppData", "설정 데이터 폴더 열기(&U)...", "", ""}, &TFormMain::ActOpenAppDataExecute},
+    {{"ActScriptEditor", "스크립트 편집기(&W)...", "Shift+Ctrl+F12", ""}, &TFormMain::ActScriptEditorExecute},
     {{"ActCurrentHeaderSetting", "현 헤더 재설정(&X)...", "Ctrl+F11", ""}, &TFormMain::ActCurrentHeaderSettingExecute},
     {{"ActHeaderSetting", "헤더/클래스 설정하기(&Y)...", "", ""}, &TFormMain::ActHeaderSettingExecute},
     {{"ActSetting", "설정하기(&Z)...", "", ""}, &TFormMain::ActSettingExecute},
@@ -269,6 +270,8 @@ void TFormMain::BuildMenus() {
 
     // The maintenance menu on the play lamp.
     auto* maintenance = new QMenu(this);
+    QAction* regScript = maintenance->addAction(QStringLiteral("스크립트 확장자 현 실행파일에 등록"));
+    connect(regScript, &QAction::triggered, this, [this] { RegisterScriptTypeExecute(); });
     QAction* reg = maintenance->addAction(QStringLiteral("자막파일 실행파일에 등록"));
     connect(reg, &QAction::triggered, this, [this] { RegisterFileTypeExecute(); });
     connect(ui.JvTransLED1, &QWidget::customContextMenuRequested, this,

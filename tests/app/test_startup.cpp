@@ -146,11 +146,34 @@ TEST_F(ProgramRun, ScriptRunsLeaveTheRemapFlagAsStored) {
     EXPECT_EQ(TIniStore(Prog + QStringLiteral("Calvetta.ini")).Read(cfg::REMAP_HOTKEY), QStringLiteral("1"));
 }
 
-TEST_F(ProgramRun, ScriptEditorModeSaysItIsNotAvailable) {
-    std::unique_ptr<QProcess> p(Start({QStringLiteral("-E")}));
+TEST_F(ProgramRun, ScriptEditorModeOpensTheScriptsNamedAfterIt) {
+    // Two scripts (one with a capital extension), a file of another kind and a script that is not there.
+    for (const char* name : {"a.vel", "b.VEL", "notes.txt"}) {
+        QFile f(Prog + QLatin1String(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x = 1\r\n");
+    }
+    {
+        TIniStore ini(Prog + QStringLiteral("Calvetta.ini"));
+        ini.WriteInteger(cfg::LOG_LEVEL, 5);  // the log tells when the window is up
+        ini.UpdateFile();
+    }
+    std::unique_ptr<QProcess> p(
+        Start({QStringLiteral("-e"), Prog + QStringLiteral("a.vel"), Prog + QStringLiteral("b.VEL"),
+               Prog + QStringLiteral("notes.txt"), Prog + QStringLiteral("gone.vel")}));
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray log;
+    while (waited.elapsed() < 60000 && p->state() == QProcess::Running && !log.contains("Script editor shown")) {
+        QThread::msleep(50);
+        for (const QString& name : QDir(Prog + QStringLiteral("LOG")).entryList(QDir::Files))
+            log = ReadBytes(Prog + QStringLiteral("LOG/") + name);
+    }
+    EXPECT_TRUE(log.contains("Script editor shown with 2 tab(s)")) << log.toStdString();
+    p->terminate();  // closes the window as a desktop log-out would
     ASSERT_TRUE(p->waitForFinished(60000));
-    EXPECT_EQ(p->exitCode(), 1);
-    EXPECT_TRUE(QString::fromUtf8(p->readAllStandardError()).contains(QStringLiteral("스크립트 편집기")));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
 }
 
 }  // namespace
