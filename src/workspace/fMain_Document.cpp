@@ -72,11 +72,13 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
     LogAbove1(QStringLiteral("BEGIN WRITE LOCK (SAMI)"));
     if (Options == 0) Options = EnvLoadOptions();
     {
-        if (Editor) {
-            // Read without the stream, which would mark the editor's save point: only a save may do that.
-            SAMI.LoadSAMI(Editor->GetTextStr(), Options);
-        } else if (!DataString.isEmpty()) {
-            SAMI.LoadSAMI(DataString, Options);
+        if (Editor || !DataString.isEmpty()) {
+            // Read into a document of its own: a text that cannot be read (a sync past the 32-bit range) raises
+            // after the loader has cleared what it reads into, and the window must keep the last good document.
+            // Read the editor without the stream, which would mark its save point: only a save may do that.
+            TSAMIFile fresh;
+            fresh.LoadSAMI(Editor ? Editor->GetTextStr() : DataString, Options);
+            SAMI.Swap(fresh);
         } else {
             const int line = SAMI.BODY.LoadFromGrid(*ui.BodyModel);
             SAMI.PostCheckFromBody();

@@ -634,12 +634,23 @@ TEST_F(FormMainTest, AViewTheDocumentCannotReadStaysWithItsEdits) {
     e->GotoPos(e->GetTextBytes().indexOf("</BODY>"));
     e->AddText(QStringLiteral("<SYNC Start=99999999999><P Class=KRCC>\r\n너무 큰 싱크\r\n"));
     const QString edited = e->GetTextStr();
+    const int syncs = form.Document().BODY.SyncCount();
+    const QString head = form.Document().Head.Text();
     boxes.Texts.clear();
     form.UI().PageControl1->setCurrentIndex(1);
     EXPECT_EQ(boxes.Texts.size(), 1);
     EXPECT_EQ(form.UI().PageControl1->currentIndex(), 0);
     EXPECT_EQ(e->GetTextStr(), edited);
     EXPECT_TRUE(form.Modified().ModifiedEdit());
+    // The document (what the caption over the picture and the next commands read) is the one last read, not an
+    // emptied one; the same through F8.
+    EXPECT_TRUE(form.Document().Filled());
+    EXPECT_EQ(form.Document().BODY.SyncCount(), syncs);
+    EXPECT_EQ(form.Document().Head.Text(), head);
+    boxes.Texts.clear();
+    form.Commands().Execute(QStringLiteral("ActSetSami"));
+    EXPECT_EQ(boxes.Texts.size(), 1);
+    EXPECT_EQ(form.Document().BODY.SyncCount(), syncs);
 }
 
 TEST_F(FormMainTest, WithoutADisplayFileDialogsCountAsCancelled) {
