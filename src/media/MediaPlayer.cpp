@@ -429,6 +429,23 @@ qint64 TMediaPlayer::Position() const {
     return pos / GST_MSECOND;
 }
 
+bool TMediaPlayer::PositionSample(qint64& positionNs, qint64& readNs, bool& advancing) const {
+    advancing = false;
+    if (!fPipeline) return false;
+    gint64 pos = 0;
+    const bool known = gst_element_query_position(fPipeline, GST_FORMAT_TIME, &pos) && pos >= 0;
+    readNs = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                 .count();
+    if (!known) {
+        if (fSeekTarget < 0) return false;
+        positionNs = fSeekTarget * GST_MSECOND;
+        return true;
+    }
+    positionNs = pos;
+    advancing = !fStopped && State() == TMediaState::msPlaying;
+    return true;
+}
+
 qint64 TMediaPlayer::Duration() const {
     gint64 dur = 0;
     if (!fPipeline || !gst_element_query_duration(fPipeline, GST_FORMAT_TIME, &dur) || dur < 0) return -1;

@@ -24,7 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
 #include <QToolButton>
+#include <chrono>
 #include <memory>
 
 #include <gst/gst.h>
@@ -39,12 +41,17 @@
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
 #include "script/uVelScript.h"
+#include "workspace/InputMoment.h"
 #include "workspace/ListEditPanel.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainScript.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
+
+// Qt's own entry for a key press from the window system, with the window system's time stamp (ms).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -961,4 +968,103 @@ TEST_F(FormMainMediaTest, OneTrackLeavesTheAudioMenuDisabledAndTheFiltersListed)
     // Out of range: nothing happens (no message, no page).
     media->ShowFilterProperties(media->FilterList().Count());
     EXPECT_TRUE(boxes.Texts.isEmpty());
+}
+
+// A press that waited 40 ms before the GUI thread saw it (the thread busy, the machine loaded) is stamped at the
+// position of its own moment, in both views, by key and by tool button; paused playback and a press without a time
+// stamp keep the position read in the handler.
+TEST_F(FormMainMediaTest, StampsTakeThePositionAtTheMomentOfThePress) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TPlayerControl& player = form.Media()->Player();
+    const TMediaPlayer& graph = player.Graph();
+    TSciEdit* e = form.CaptionEdit();
+    QTableView* list = form.UI().sgBodyList;
+    const int delay = MyEnv->IniFile->ReadInteger(cfg::DELAY);
+    const int delayEnd = MyEnv->IniFile->ReadInteger(cfg::DELAY_END);
+    enum TRoute { rKey, rButton };
+    struct TCase {
+        const char* Name;
+        int Page;
+        bool Clear;
+        TRoute Route;
+        bool Stamped;  // the event carries the window system's time
+        bool Paused;
+    } cases[] = {
+        {"F2 in the text", 0, false, rKey, true, false},
+        {"F3 in the text", 0, true, rKey, true, false},
+        {"F2 in the list", 1, false, rKey, true, false},
+        {"F3 in the list", 1, true, rKey, true, false},
+        {"F2 button in the text", 0, false, rButton, true, false},
+        {"F3 button in the list", 1, true, rButton, true, false},
+        {"F2 without a time stamp", 0, false, rKey, false, false},
+        {"F2 paused", 1, false, rKey, true, true},
+    };
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 1000; }));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Paused) {
+            ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPause")));
+            ASSERT_TRUE(WaitUntil([&] { return graph.State() == TMediaState::msPaused; }));
+        }
+        form.UI().PageControl1->setCurrentIndex(c.Page);
+        QWidget* target = c.Page == 0 ? static_cast<QWidget*>(e) : list;
+        target->setFocus();
+        if (c.Page == 0)
+            e->GotoPos(e->PositionFromLine(LineIndex(e, QStringLiteral("둘째 자막"))));
+        else
+            form.Sync().Grid().SetRow(1);
+        QCoreApplication::processEvents();
+        // The position at the press, read at the start of a millisecond as the window system's stamp counts it.
+        const qint64 startMs = TInputMoment::NowNs() / 1000000;
+        while (TInputMoment::NowNs() / 1000000 == startMs) {
+        }
+        qint64 pressPos = 0, pressNs = 0;
+        bool advancing = false;
+        ASSERT_TRUE(graph.PositionSample(pressPos, pressNs, advancing));
+        ASSERT_EQ(advancing, !c.Paused);
+        const ulong stamp = c.Stamped ? ulong(quint32(pressNs / 1000000)) : 0;
+        // The GUI thread busy for 40 ms before it sees the press.
+        while (TInputMoment::NowNs() - pressNs < 40 * 1000000LL) {
+        }
+        const qint64 handledMs = player.GetMovieCurrSync(0);
+        if (c.Route == rKey) {
+            qt_sendShortcutOverrideEvent(target, stamp, c.Clear ? Qt::Key_F3 : Qt::Key_F2, Qt::NoModifier, QString(),
+                                         false, 1);
+        } else {
+            QAction* a = form.Commands().Action(QLatin1String(c.Clear ? "ActClearSync" : "ActSync"));
+            ASSERT_NE(a, nullptr);
+            QWidget* button = form.UI().SyncToolBar->widgetForAction(a);
+            ASSERT_NE(button, nullptr);
+            const QPointF at(button->width() / 2.0, button->height() / 2.0);
+            QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            press.setTimestamp(stamp);
+            QApplication::sendEvent(button, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            release.setTimestamp(stamp ? stamp + 60 : 0);
+            QApplication::sendEvent(button, &release);
+        }
+        const int stamped = form.Sync().LastStamp();
+        EXPECT_EQ(stamped, form.Sync().LastPosition() + (c.Clear ? delayEnd : delay));
+        if (c.Stamped || c.Paused) {
+            EXPECT_NEAR(form.Sync().LastPosition(), double(pressPos / 1000000), 1.0);
+        } else {
+            EXPECT_GE(form.Sync().LastPosition(), handledMs);
+        }
+        // The value is what the view shows.
+        if (c.Page == 0) {
+            EXPECT_TRUE(e->Lines().ToStringList().join(u'\n').contains(QStringLiteral("Start=%1>").arg(stamped)));
+        } else {
+            TStrGrid& g = form.Sync().Grid();
+            bool found = false;
+            for (int r = 0; r < g.RowCount() && !found; ++r) found = g.Cell(0, r) == QString::number(stamped);
+            EXPECT_TRUE(found);
+        }
+    }
+    form.Commands().Execute(QStringLiteral("ActPause"));
 }
