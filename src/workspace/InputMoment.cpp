@@ -32,6 +32,11 @@ void TInputMoment::Begin(qint64 eventNs) {
 }
 
 bool TInputMoment::eventFilter(QObject* watched, QEvent* event) {
+    Note(event);
+    return QObject::eventFilter(watched, event);
+}
+
+void TInputMoment::Note(QEvent* event) {
     switch (event->type()) {
         case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
@@ -55,5 +60,4 @@ bool TInputMoment::eventFilter(QObject* watched, QEvent* event) {
         }
         default: break;
     }
-    return QObject::eventFilter(watched, event);
 }

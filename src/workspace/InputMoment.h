@@ -15,6 +15,9 @@ public:
     qint64 CurrentNs() const { return fCurrentNs; }
     // Steady clock now, ns.
     static qint64 NowNs();
+    // Takes the moment of a key or mouse event; for a filter that handles such an event itself and stops it before
+    // this watcher sees it.
+    void Note(QEvent* event);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

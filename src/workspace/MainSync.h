@@ -20,6 +20,8 @@ public:
 
     void ActSync() { Stamp(false); }
     void ActClearSync() { Stamp(true); }
+    // Press-and-hold spotting (fMain_SyncHold.cpp): the key's press stamps as F2, its release as F3.
+    void InstallHoldSpot();
     void ActUndo();
     // "▲ 추가" / "▼ 추가": one empty row above or below the current one, recorded as a new-row step.
     void InsertAbove();

@@ -78,6 +78,7 @@ TFormMainSync::TFormMainSync(TFormMain* form, TPlayerControl* player)
     // Whenever the list is filled again from the document, the recorded row numbers mean nothing any more.
     InstallPanel();
     InstallTimeConversion();
+    InstallHoldSpot();
     QObject::connect(form->UI().BodyModel, &QAbstractItemModel::modelReset, form, [this] {
         MyListHist.Clear();
         FillPanelBoxes();
