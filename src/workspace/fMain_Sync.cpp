@@ -230,6 +230,7 @@ void TFormMainSync::StampList(bool clear, int t, const QString& lang) {
             g.SetCell(0, r, ts);
             g.SetCell(1, r, lang);
         }
+        fLastListRow = r;
         ShowRow(stayMode || inserted ? r : std::min(r + 1, g.RowCount() - 1));
     } else {
         int target = -1;

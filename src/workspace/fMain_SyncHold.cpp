@@ -39,7 +39,7 @@ protected:
                 if (!key->isAutoRepeat()) {
                     fHeldKey = 0;
                     TInputMoment::Instance().Note(e);
-                    fSync->ActClearSync();
+                    fSync->HoldRelease();
                 }
                 return true;
             }
@@ -56,7 +56,7 @@ protected:
         if (type == QEvent::KeyPress && !key->isAutoRepeat()) {
             fHeldKey = key->key();
             TInputMoment::Instance().Note(e);
-            fSync->ActSync();
+            fSync->HoldPress();
         }
         return true;
     }
@@ -83,3 +83,15 @@ private:
 }  // namespace
 
 void TFormMainSync::InstallHoldSpot() { new THoldSpot(fForm, this); }
+
+void TFormMainSync::HoldPress() {
+    fLastListRow = -1;
+    Stamp(false);
+    fHoldRow = OnListPage() ? fLastListRow : -1;
+}
+
+void TFormMainSync::HoldRelease() {
+    if (OnListPage() && fHoldRow >= 0 && fHoldRow < MyStrGrid.RowCount()) ShowRow(fHoldRow);
+    fHoldRow = -1;
+    Stamp(true);
+}

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -1067,4 +1068,130 @@ TEST_F(FormMainMediaTest, StampsTakeThePositionAtTheMomentOfThePress) {
         }
     }
     form.Commands().Execute(QStringLiteral("ActPause"));
+}
+
+namespace {
+
+// Three captions without syncs yet.
+const char kUntimed[] =
+    "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\nP {text-align:center;}\r\n"
+    ".KRCC {Name:한국어; lang:ko-KR; SAMIType:CC;}\r\n-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
+    "하나\r\n둘\r\n셋\r\n</BODY>\r\n</SAMI>\r\n";
+
+// The position and the window system's stamp of a press at the start of a millisecond, then the GUI thread busy for
+// 30 ms before it gets the event.
+struct TLatePress {
+    qint64 PositionMs = 0;
+    ulong Stamp = 0;
+};
+TLatePress PressMoment(const TMediaPlayer& graph) {
+    const qint64 startMs = TInputMoment::NowNs() / 1000000;
+    while (TInputMoment::NowNs() / 1000000 == startMs) {
+    }
+    qint64 pos = 0, at = 0;
+    bool advancing = false;
+    graph.PositionSample(pos, at, advancing);
+    while (TInputMoment::NowNs() - at < 30 * 1000000LL) {
+    }
+    return {pos / 1000000, ulong(quint32(at / 1000000))};
+}
+
+void SendKey(QWidget* target, QEvent::Type type, Qt::KeyboardModifiers mods, ulong stamp, bool autoRepeat = false) {
+    QKeyEvent key(type, Qt::Key_F2, mods, QString(), autoRepeat);
+    key.setTimestamp(stamp);
+    QApplication::sendEvent(target, &key);
+}
+
+}  // namespace
+
+// Press-and-hold spotting on the real window: Ctrl+F2 held over a caption gives its sync at the press and its
+// clearing sync at the release (each at its own moment, auto-repeat ignored), one undo step each, and the caret on
+// the next caption, in the text and in the list. With the setting off the key is not a stamping key.
+TEST_F(FormMainMediaTest, PressAndHoldSpotsACaption) {
+    const QString file = dir.filePath(QStringLiteral("untimed.smi"));
+    WriteTextFile(file, QString::fromUtf8(kUntimed), TTextFormat{TTextEncoding::encUtf8});
+    const int delay = MyEnv->IniFile->ReadInteger(cfg::DELAY);
+    const int delayEnd = MyEnv->IniFile->ReadInteger(cfg::DELAY_END);
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page == 0 ? "text" : "list");
+        TFormMain form;
+        OpenGiven(form);
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(form.SmiOpen(file));
+        const TMediaPlayer& graph = form.Media()->Player().Graph();
+        TSciEdit* e = form.CaptionEdit();
+        TStrGrid& grid = form.Sync().Grid();
+        form.UI().PageControl1->setCurrentIndex(page);
+        QWidget* target = page == 0 ? static_cast<QWidget*>(e) : form.UI().sgBodyList;
+        target->setFocus();
+        const QStringList textBefore = e->Lines().ToStringList();
+        const QStringList rowsBefore = SyncAndTextRows(grid);
+        const int first = page == 0 ? int(textBefore.indexOf(QStringLiteral("하나")))
+                                    : int(rowsBefore.indexOf(QRegularExpression(QStringLiteral(".*\\|하나"))));
+        ASSERT_GE(first, 0);
+        if (page == 0)
+            e->GotoPos(e->PositionFromLine(first));
+        else
+            grid.SetRow(first);
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+        ASSERT_TRUE(WaitUntil([&] { return form.Media()->Player().GetMovieCurrSync(0) > 1000; }));
+
+        // Setting off: the key stamps nothing.
+        MyEnv->IniFile->WriteInteger(cfg::HOLD_SPOT, 0);
+        qt_sendShortcutOverrideEvent(target, 0, Qt::Key_F2, Qt::ControlModifier, QString(), false, 1);
+        SendKey(target, QEvent::KeyRelease, Qt::ControlModifier, 0);
+        EXPECT_EQ(form.Sync().LastStamp(), -1);
+        EXPECT_EQ(e->Lines().ToStringList(), textBefore);
+        EXPECT_EQ(SyncAndTextRows(grid), rowsBefore);
+
+        MyEnv->IniFile->WriteInteger(cfg::HOLD_SPOT, 1);
+        const TLatePress down = PressMoment(graph);
+        // The override is kept from the short cuts (no macro runs), then the press itself stamps.
+        EXPECT_FALSE(
+            qt_sendShortcutOverrideEvent(target, down.Stamp, Qt::Key_F2, Qt::ControlModifier, QString(), false, 1));
+        SendKey(target, QEvent::KeyPress, Qt::ControlModifier, down.Stamp);
+        const int syncValue = form.Sync().LastStamp();
+        EXPECT_NEAR(syncValue, down.PositionMs + delay, 1.0);
+        for (int i = 1; i <= 3; ++i) {
+            QTest::qWait(50);
+            SendKey(target, QEvent::KeyRelease, Qt::ControlModifier, down.Stamp + 50 * i, true);
+            SendKey(target, QEvent::KeyPress, Qt::ControlModifier, down.Stamp + 50 * i, true);
+        }
+        EXPECT_EQ(form.Sync().LastStamp(), syncValue);
+        QTest::qWait(100);
+        // Ctrl let go before the key: the release still ends the hold.
+        const TLatePress up = PressMoment(graph);
+        SendKey(target, QEvent::KeyRelease, Qt::NoModifier, up.Stamp);
+        const int clearValue = form.Sync().LastStamp();
+        EXPECT_NEAR(clearValue, up.PositionMs + delayEnd, 1.0);
+        EXPECT_GT(clearValue - delayEnd, syncValue - delay + 200);
+        form.Commands().Execute(QStringLiteral("ActPause"));
+
+        if (page == 0) {
+            const QStringList lines = e->Lines().ToStringList();
+            ASSERT_GT(lines.size(), first + 3);
+            EXPECT_EQ(lines[first], QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(syncValue));
+            EXPECT_EQ(lines[first + 1], QStringLiteral("하나"));
+            EXPECT_EQ(lines[first + 2], QStringLiteral("<SYNC Start=%1><P Class=KRCC>&nbsp;").arg(clearValue));
+            EXPECT_EQ(lines[e->LineFromPosition(e->GetCurrentPos())], QStringLiteral("둘"));
+            e->Undo();
+            EXPECT_EQ(
+                e->Lines().ToStringList().mid(first, 2),
+                QStringList({QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(syncValue), QStringLiteral("하나")}));
+            e->Undo();
+            EXPECT_EQ(e->Lines().ToStringList(), textBefore);
+        } else {
+            const QStringList rows = SyncAndTextRows(grid);
+            ASSERT_GT(rows.size(), first + 2);
+            EXPECT_EQ(rows[first], QStringLiteral("%1|하나").arg(syncValue));
+            EXPECT_EQ(rows[first + 1], QStringLiteral("%1|&nbsp;").arg(clearValue));
+            EXPECT_TRUE(rows[grid.Row()].endsWith(QStringLiteral("|둘")));
+            form.Sync().ActUndo();
+            EXPECT_EQ(SyncAndTextRows(grid).value(first), QStringLiteral("%1|하나").arg(syncValue));
+            EXPECT_EQ(SyncAndTextRows(grid).size(), rowsBefore.size());
+            form.Sync().ActUndo();
+            EXPECT_EQ(SyncAndTextRows(grid), rowsBefore);
+        }
+    }
 }
