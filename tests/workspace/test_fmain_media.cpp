@@ -972,8 +972,8 @@ TEST_F(FormMainMediaTest, OneTrackLeavesTheAudioMenuDisabledAndTheFiltersListed)
 }
 
 // A press that waited 40 ms before the GUI thread saw it (the thread busy, the machine loaded) is stamped at the
-// position of its own moment, in both views, by key and by tool button; paused playback and a press without a time
-// stamp keep the position read in the handler.
+// position of its own moment, in both views, by key, tool button and macro key; paused playback and a press without a
+// time stamp keep the position read in the handler.
 TEST_F(FormMainMediaTest, StampsTakeThePositionAtTheMomentOfThePress) {
     TFormMain form;
     OpenGiven(form);
@@ -985,7 +985,9 @@ TEST_F(FormMainMediaTest, StampsTakeThePositionAtTheMomentOfThePress) {
     QTableView* list = form.UI().sgBodyList;
     const int delay = MyEnv->IniFile->ReadInteger(cfg::DELAY);
     const int delayEnd = MyEnv->IniFile->ReadInteger(cfg::DELAY_END);
-    enum TRoute { rKey, rButton };
+    enum TRoute { rKey, rButton, rMacro };
+    // A macro key whose script stamps.
+    form.Script().SetSlot(QStringLiteral("CTRL+F4"), QStringLiteral("<script str=$Calvetta('ACTION','SYNC')>"));
     struct TCase {
         const char* Name;
         int Page;
@@ -1000,6 +1002,7 @@ TEST_F(FormMainMediaTest, StampsTakeThePositionAtTheMomentOfThePress) {
         {"F3 in the list", 1, true, rKey, true, false},
         {"F2 button in the text", 0, false, rButton, true, false},
         {"F3 button in the list", 1, true, rButton, true, false},
+        {"macro in the text", 0, false, rMacro, true, false},
         {"F2 without a time stamp", 0, false, rKey, false, false},
         {"F2 paused", 1, false, rKey, true, true},
     };
@@ -1035,6 +1038,9 @@ TEST_F(FormMainMediaTest, StampsTakeThePositionAtTheMomentOfThePress) {
         if (c.Route == rKey) {
             qt_sendShortcutOverrideEvent(target, stamp, c.Clear ? Qt::Key_F3 : Qt::Key_F2, Qt::NoModifier, QString(),
                                          false, 1);
+        } else if (c.Route == rMacro) {
+            ASSERT_TRUE(
+                qt_sendShortcutOverrideEvent(target, stamp, Qt::Key_F4, Qt::ControlModifier, QString(), false, 1));
         } else {
             QAction* a = form.Commands().Action(QLatin1String(c.Clear ? "ActClearSync" : "ActSync"));
             ASSERT_NE(a, nullptr);
