@@ -1,6 +1,6 @@
 // Sync stamping measured on the real main window and pipeline (run by hand, figures in the notes):
-// how far the stamped value lies from the playback position at the moment the key event arrived, the time from
-// the key event to the tag shown in the view, and F2 with a row insertion and its undo in a 100,000-row list.
+// how far the stamped value lies from the playback position at the moment of the key press, quiet and loaded, the time
+// from the key event to the tag shown in the view, and F2 with a row insertion and its undo in a 100,000-row list.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -10,17 +10,26 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "GuiBenchMain.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "media/PlayerControl.h"
+#include "workspace/InputMoment.h"
 #include "workspace/ListEditPanel.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncStamp.h"
 #include "workspace/fMain.h"
+
+// Qt's own entry for a key press from the window system, with the window system's time stamp (ms).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -49,19 +58,19 @@ void Spin(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
 }
 
-// Reads the pipeline's position the moment a stamping key arrives, before any widget sees it.
+// Reads the pipeline's position the moment a stamping key reaches the GUI thread, before any widget sees it: the
+// value a stamp read in the handler would get.
 class TKeyArrival : public QObject {
 public:
     TPlayerControl* Player = nullptr;
     qint64 Position = -1;
-    QElapsedTimer Clock;
     qint64 ArrivedNs = 0;
     bool eventFilter(QObject* o, QEvent* e) override {
         // Short cuts are matched on the override event that comes before the key press.
         if ((e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) && Position < 0) {
             const int key = static_cast<QKeyEvent*>(e)->key();
             if (key == Qt::Key_F2 || key == Qt::Key_F3) {
-                ArrivedNs = Clock.nsecsElapsed();
+                ArrivedNs = TInputMoment::NowNs();
                 Position = Player->Graph().Position();
             }
         }
@@ -75,11 +84,66 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * (v.size() - 1) + 0.5))];
 }
 
-// 200 presses of F2 in the text view and 200 in the list while the media plays, about 10 per second.
+// Threads that only burn a core each, beside the player and the window.
+class THogs {
+public:
+    explicit THogs(int n) {
+        for (int i = 0; i < n; ++i)
+            fThreads.emplace_back([this] {
+                volatile quint64 x = 0;
+                while (!fStop.load(std::memory_order_relaxed)) x = x + 1;
+            });
+    }
+    ~THogs() {
+        fStop = true;
+        for (std::thread& t : fThreads) t.join();
+    }
+
+private:
+    std::atomic<bool> fStop{false};
+    std::vector<std::thread> fThreads;
+};
+
+struct TPressFigures {
+    std::vector<double> Stamp, Handler, Queue, Shown;
+};
+
+void Report(benchmark::State& state, const TPressFigures& f, const char* view) {
+    const auto over = [](const std::vector<double>& v) {
+        return double(std::count_if(v.begin(), v.end(), [](double d) { return std::abs(d) > 1; }));
+    };
+    const auto absMax = [](const std::vector<double>& v) {
+        double m = 0;
+        for (double d : v) m = std::max(m, std::abs(d));
+        return m;
+    };
+    std::vector<double> absStamp, absHandler;
+    for (double d : f.Stamp) absStamp.push_back(std::abs(d));
+    for (double d : f.Handler) absHandler.push_back(std::abs(d));
+    const std::string v(view);
+    state.counters[v + "_presses"] = double(f.Stamp.size());
+    state.counters[v + "_stamp_over_1ms"] = over(f.Stamp);
+    state.counters[v + "_stamp_abs_p99_ms"] = Percentile(absStamp, 0.99);
+    state.counters[v + "_stamp_abs_max_ms"] = absMax(f.Stamp);
+    state.counters[v + "_handler_over_1ms"] = over(f.Handler);
+    state.counters[v + "_handler_abs_p50_ms"] = Percentile(absHandler, 0.5);
+    state.counters[v + "_handler_abs_p99_ms"] = Percentile(absHandler, 0.99);
+    state.counters[v + "_handler_abs_max_ms"] = absMax(f.Handler);
+    state.counters[v + "_queue_p50_ms"] = Percentile(f.Queue, 0.5);
+    state.counters[v + "_queue_max_ms"] = Percentile(f.Queue, 1.0);
+    state.counters[v + "_shown_p95_ms"] = Percentile(f.Shown, 0.95);
+}
+
+// Presses of F2 in the text view and in the list (range(1) each) while the media plays, at irregular intervals of
+// 60 to 140 ms, with range(0) CPU hogs beside. A presser thread plays the window system: it notes the moment of the
+// press and the pipeline's position then, and hands the key (with that moment as its time stamp) to the GUI thread,
+// which gets to it when it can. "stamp": the position the stamp wrote (before the delay is added), against the position
+// at the press. "handler": the position when the key reached the GUI thread (what a stamp read there would write).
 void BM_StampAccuracy(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lines.smi"));
-    WriteTextFile(file, MakeSami(500, false), TTextFormat{TTextEncoding::encUtf8});
+    const int presses = int(state.range(1));
+    WriteTextFile(file, MakeSami(presses + 100, false), TTextFormat{TTextEncoding::encUtf8});
     TFormMain form;
     form.resize(1100, 750);
     form.show();
@@ -92,12 +156,13 @@ void BM_StampAccuracy(benchmark::State& state) {
     form.OpenGivenFile(kMedia);
     form.SmiOpen(file);
     TPlayerControl& player = form.Media()->Player();
+    const TMediaPlayer& graph = player.Graph();
     TKeyArrival arrival;
     arrival.Player = &player;
-    arrival.Clock.start();
     qApp->installEventFilter(&arrival);
-    std::vector<double> diffs, latencies;
+    TPressFigures figures[2];
     for (auto _ : state) {
+        THogs hogs(int(state.range(0)));
         form.Commands().Execute(QStringLiteral("ActPlay"));
         Spin(500);
         for (int view = 0; view < 2; ++view) {
@@ -111,41 +176,53 @@ void BM_StampAccuracy(benchmark::State& state) {
             } else {
                 form.Sync().Grid().SetRow(1);
             }
-            for (int i = 0; i < 200; ++i) {
-                arrival.Position = -1;
-                QTest::keyClick(target, Qt::Key_F2);
-                target->repaint();
-                const qint64 shownNs = arrival.Clock.nsecsElapsed();
-                int stamped = -1;
-                if (view == 0) {
-                    const int line = e->LineFromPosition(e->GetCurrentPos()) - 1;
-                    LineSyncValue(e->Lines().Get(line), stamped);
-                } else {
-                    TStrGrid& g = form.Sync().Grid();
-                    stamped = g.Cell(0, g.Row()).toInt();
+            std::atomic<int> handled{0};
+            TPressFigures& f = figures[view];
+            std::thread presser([&] {
+                std::mt19937 random(7 + view);
+                std::uniform_int_distribution<int> gap(60, 140);
+                for (int i = 0; i < presses; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(gap(random)));
+                    // At the start of a millisecond, as the window system's stamp counts it.
+                    const qint64 ms = TInputMoment::NowNs() / 1000000;
+                    while (TInputMoment::NowNs() / 1000000 == ms) {
+                    }
+                    qint64 pos = 0, at = 0;
+                    bool advancing = false;
+                    graph.PositionSample(pos, at, advancing);
+                    QMetaObject::invokeMethod(
+                        &form,
+                        [&, pos, at] {
+                            arrival.Position = -1;
+                            qt_sendShortcutOverrideEvent(target, ulong(quint32(at / 1000000)), Qt::Key_F2,
+                                                         Qt::NoModifier, QString(), false, 1);
+                            target->repaint();
+                            const double pressMs = double(pos / 1000000);
+                            f.Stamp.push_back(form.Sync().LastPosition() - pressMs);
+                            f.Handler.push_back(double(arrival.Position) - pressMs);
+                            f.Queue.push_back((arrival.ArrivedNs - at) / 1e6);
+                            f.Shown.push_back((TInputMoment::NowNs() - arrival.ArrivedNs) / 1e6);
+                            ++handled;
+                        },
+                        Qt::QueuedConnection);
                 }
-                diffs.push_back(double(stamped + 500 - arrival.Position));
-                latencies.push_back((shownNs - arrival.ArrivedNs) / 1e6);
-                Spin(90);
-            }
+            });
+            while (handled.load() < presses) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            presser.join();
         }
         form.Commands().Execute(QStringLiteral("ActPause"));
     }
     qApp->removeEventFilter(&arrival);
-    std::vector<double> absDiffs;
-    for (double d : diffs) absDiffs.push_back(std::abs(d));
-    state.counters["presses"] = double(diffs.size());
-    state.counters["diff_min_ms"] = *std::min_element(diffs.begin(), diffs.end());
-    state.counters["diff_max_ms"] = *std::max_element(diffs.begin(), diffs.end());
-    state.counters["abs_diff_p95_ms"] = Percentile(absDiffs, 0.95);
-    state.counters["over_1ms"] =
-        double(std::count_if(absDiffs.begin(), absDiffs.end(), [](double d) { return d > 1; }));
-    state.counters["shown_median_ms"] = Percentile(latencies, 0.5);
-    state.counters["shown_p95_ms"] = Percentile(latencies, 0.95);
-    state.counters["shown_max_ms"] = Percentile(latencies, 1.0);
+    Report(state, figures[0], "text");
+    Report(state, figures[1], "list");
     form.close();
 }
-BENCHMARK(BM_StampAccuracy)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampAccuracy)
+    ->ArgNames({"hogs", "presses"})
+    ->Args({0, 400})
+    ->Args({2, 400})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // F2 in the list (insert mode: a row insertion plus its undo step) and the undo of it, in a 100,000-row list.
 void BM_ListStampAndUndo(benchmark::State& state) {

@@ -42,6 +42,9 @@ inline constexpr TSetting DELCLEAR{"Calvetta", "DELCLEAR", stInteger, "0"};     
 inline constexpr TSetting TING{"Calvetta", "TING", stBoolean, "1"};
 inline constexpr TSetting SetCurLineMiddleF2{"Calvetta", "SetCurLineMiddleF2", stBoolean, "0"};
 inline constexpr TSetting SetCurLineMiddleF3{"Calvetta", "SetCurLineMiddleF3", stBoolean, "1"};
+// Press-and-hold spotting: while on, its key (ONHOLDSPOT) stamps a caption's sync when pressed and its clearing
+// sync when released, and takes the key from the macro slot that shares it.
+inline constexpr TSetting HOLD_SPOT{"Calvetta", "HOLD_SPOT", stBoolean, "0"};
 inline constexpr TSetting MOVE_INTERVAL{"Calvetta", "MOVE_INTERVAL", stInteger, "5000"};  // ms
 inline constexpr TSetting ASPECT_RATIO{"Calvetta", "ASPECT_RATIO", stInteger, "0"};
 inline constexpr TSetting CAPTION_VIEW_POS{"Calvetta", "CAPTION_VIEW_POS", stBoolean, "0"};
@@ -93,6 +96,7 @@ inline constexpr TSetting ONHEADER{"HOTKEY", "ONHEADER", stKeyText, "F9"};
 inline constexpr TSetting ONUNDO{"HOTKEY", "ONUNDO", stKeyText, "Ctrl+Z"};
 inline constexpr TSetting ONMOVEMOVIE{"HOTKEY", "ONMOVEMOVIE", stKeyText, "Ctrl+J"};
 inline constexpr TSetting ONMOVESAMI{"HOTKEY", "ONMOVESAMI", stKeyText, "Shift+Ctrl+J"};
+inline constexpr TSetting ONHOLDSPOT{"HOTKEY", "ONHOLDSPOT", stKeyText, "Ctrl+F2"};  // only while HOLD_SPOT is on
 // ShortCut1 .. ShortCut12 of the environment, in order.
 inline constexpr const TSetting* ShortCutKeys[12] = {&ONHELP,   &ONSYNC,  &ONCLEARSYNC, &ONPRE,
                                                      &ONAFTER,  &ONPAUSE, &ONLASTSYNC,  &ONSETSAMI,

@@ -429,6 +429,34 @@ qint64 TMediaPlayer::Position() const {
     return pos / GST_MSECOND;
 }
 
+bool TMediaPlayer::PositionSample(qint64& positionNs, qint64& readNs, bool& advancing) const {
+    advancing = false;
+    if (!fPipeline) return false;
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    };
+    // The query takes locks in the sinks: a thread put aside in the middle of it would tie the position to the
+    // wrong moment. A reading that took long is taken again.
+    gint64 pos = 0;
+    bool known = false;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const qint64 before = now();
+        known = gst_element_query_position(fPipeline, GST_FORMAT_TIME, &pos) && pos >= 0;
+        const qint64 after = now();
+        readNs = before + (after - before) / 2;
+        if (!known || after - before < 200000) break;
+    }
+    if (!known) {
+        if (fSeekTarget < 0) return false;
+        positionNs = fSeekTarget * GST_MSECOND;
+        return true;
+    }
+    positionNs = pos;
+    advancing = !fStopped && State() == TMediaState::msPlaying;
+    return true;
+}
+
 qint64 TMediaPlayer::Duration() const {
     gint64 dur = 0;
     if (!fPipeline || !gst_element_query_duration(fPipeline, GST_FORMAT_TIME, &dur) || dur < 0) return -1;

@@ -66,6 +66,10 @@ public:
     // ms, or -1 when unknown. While a seek is being carried out the sinks cannot tell, and the position is
     // its target; once it is done, only the pipeline answers.
     qint64 Position() const;
+    // One reading of the position for a stamp: the position (ns), the steady clock's time of the reading (ns),
+    // and whether the position is moving with that clock (playing, no state change or seek under way). False
+    // when the position is unknown.
+    bool PositionSample(qint64& positionNs, qint64& readNs, bool& advancing) const;
     // ms, or -1 while unknown. Media without a length in their header may report an estimate first and a
     // longer one later (DurationChanged).
     qint64 Duration() const;

@@ -20,6 +20,11 @@ public:
 
     void ActSync() { Stamp(false); }
     void ActClearSync() { Stamp(true); }
+    // Press-and-hold spotting (fMain_SyncHold.cpp): the key's press stamps as F2, its release as F3 for the caption
+    // the press stamped (in the list, F2 has moved on to the next row by then).
+    void InstallHoldSpot();
+    void HoldPress();
+    void HoldRelease();
     void ActUndo();
     // "▲ 추가" / "▼ 추가": one empty row above or below the current one, recorded as a new-row step.
     void InsertAbove();
@@ -90,6 +95,8 @@ private:
     TGridHistory MyListHist;
     TStrGrid MyStrGrid;
     int fLastPos = -1, fLastStamp = -1;
+    int fLastListRow = -1;  // the row the last F2 in the list wrote
+    int fHoldRow = -1;      // the list row of a held spotting key, -1 in the text or while none is held
     TListEditPanel* fPanel = nullptr;
     bool fSuppress = false;
     class QLineEdit* edSYNC = nullptr;

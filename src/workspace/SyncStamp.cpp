@@ -3,6 +3,9 @@
 
 #include "document/uTimeCode.h"
 
+#include <algorithm>
+#include <cmath>
+
 bool IsSyncLine(const QString& line) { return line.startsWith(QLatin1String("<SYNC"), Qt::CaseInsensitive); }
 
 bool IsBlankLine(const QString& line) {
@@ -196,4 +199,29 @@ bool ConvertTimeText(const QString& input, QString& answer) {
     if (!ok) return false;
     answer = MsToSrtTime(ms);
     return true;
+}
+
+qint64 TEventTimeMap::Map(quint64 stampMs, qint64 seenNs) {
+    constexpr qint64 kMs = 1000000;
+    if (stampMs == 0) return -1;
+    // The monotonic clock's milliseconds: the stamp lies a little before the moment seen, modulo 2^32.
+    const quint32 seenMs = quint32(quint64(seenNs / kMs));
+    const quint32 behind = seenMs - quint32(stampMs);
+    if (behind <= 60000) {
+        // The stamp drops the fraction of its millisecond: the middle of it is the best guess.
+        const qint64 at = (seenNs / kMs - qint64(behind)) * kMs + kMs / 2;
+        return std::min(at, seenNs);
+    }
+    const qint64 offset = seenNs - qint64(stampMs) * kMs;
+    // A stamp going backwards means a new clock (a restarted display server): tie it afresh.
+    if (!fTied || offset < fOffsetNs || stampMs < fLastStamp) fOffsetNs = offset;
+    fTied = true;
+    fLastStamp = stampMs;
+    return std::min(qint64(stampMs) * kMs + fOffsetNs, seenNs);
+}
+
+qint64 PositionAtEvent(qint64 positionNs, qint64 readNs, qint64 eventNs, double rate, bool advancing) {
+    if (eventNs < 0 || !advancing || eventNs >= readNs || rate <= 0) return positionNs;
+    const qint64 back = qint64(std::llround(double(readNs - eventNs) * rate));
+    return std::max<qint64>(0, positionNs - back);
 }

@@ -43,6 +43,25 @@ TTextStampPlan PlanTextClearSync(const TLineSource& lines, int caretLine, bool r
 bool IsNumericRow(const QString& sync);
 bool IsClearingRow(const QString& sync, const QString& text);
 
+// Window-system event times (ms) to the steady clock (ns). X and Wayland stamp events with the monotonic clock's
+// milliseconds (32 bits, wrapping); those are taken as they are. Any other clock is tied to ours by the quickest
+// delivery seen so far: the smallest difference between the moment an event was seen and its stamp.
+class TEventTimeMap {
+public:
+    // The event's moment on the steady clock, never after seenNs; -1 when the stamp is 0 (no time given).
+    qint64 Map(quint64 stampMs, qint64 seenNs);
+
+private:
+    bool fTied = false;
+    qint64 fOffsetNs = 0;
+    quint64 fLastStamp = 0;
+};
+
+// The playback position (ns) at eventNs: the position read at readNs less the wall time from the event to the
+// reading at the playback rate. The position read itself when there is no event time (eventNs < 0), when
+// playback is not moving, or when the event seems later than the reading. Never below 0.
+qint64 PositionAtEvent(qint64 positionNs, qint64 readNs, qint64 eventNs, double rate, bool advancing);
+
 // The time conversion boxes: only ",", ".", digits, ":" and ";" of the input count. With ":" the input is a clock
 // time and the answer its milliseconds; otherwise a number of milliseconds and the answer "HH:MM:SS,mmm". Nothing
 // left gives "". False (answer untouched) when the number cannot be read.

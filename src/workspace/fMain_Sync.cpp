@@ -18,6 +18,7 @@
 #include "app/fMsg.h"
 #include "editor/SciEdit.h"
 #include "media/PlayerControl.h"
+#include "workspace/InputMoment.h"
 #include "workspace/ListEditPanel.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
@@ -72,9 +73,12 @@ int SettingInt(const TSetting& s) {
 
 TFormMainSync::TFormMainSync(TFormMain* form, TPlayerControl* player)
     : fForm(form), fPlayer(player), MyStrGrid(form->UI().BodyModel, form->UI().sgBodyList) {
+    // Watching input from the start: a stamp's key press is known before its handler runs.
+    TInputMoment::Instance();
     // Whenever the list is filled again from the document, the recorded row numbers mean nothing any more.
     InstallPanel();
     InstallTimeConversion();
+    InstallHoldSpot();
     QObject::connect(form->UI().BodyModel, &QAbstractItemModel::modelReset, form, [this] {
         MyListHist.Clear();
         FillPanelBoxes();
@@ -120,8 +124,14 @@ bool TFormMainSync::OnListPage() const { return fForm->UI().PageControl1->curren
 // F2 and F3
 
 void TFormMainSync::Stamp(bool clear) {
-    // The position first, before any other work: the stamp is the moment the key arrived.
-    const int pos = fPlayer->GetMovieCurrSync(-1);
+    // The position first, before any other work, taken back to the moment of the key press or click that asked for
+    // the stamp: the GUI thread may have been busy for a while when it came.
+    const qint64 eventNs = TInputMoment::Instance().CurrentNs();
+    int pos = -1;
+    qint64 positionNs = 0, readNs = 0;
+    bool advancing = false;
+    if (fPlayer->IsActive() && fPlayer->Graph().PositionSample(positionNs, readNs, advancing))
+        pos = int(PositionAtEvent(positionNs, readNs, eventNs, fPlayer->Graph().Rate(), advancing) / 1000000);
     if (!fPlayer->IsActive()) {
         ShowMessageBox(QStringLiteral("영상/오디오 파일을 불러온 후 작업하세요"), mbOK, mkInformation);
         return;
@@ -220,6 +230,7 @@ void TFormMainSync::StampList(bool clear, int t, const QString& lang) {
             g.SetCell(0, r, ts);
             g.SetCell(1, r, lang);
         }
+        fLastListRow = r;
         ShowRow(stayMode || inserted ? r : std::min(r + 1, g.RowCount() - 1));
     } else {
         int target = -1;

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -24,7 +25,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QToolBar>
 #include <QToolButton>
+#include <chrono>
 #include <memory>
 
 #include <gst/gst.h>
@@ -39,12 +42,17 @@
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
 #include "script/uVelScript.h"
+#include "workspace/InputMoment.h"
 #include "workspace/ListEditPanel.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainScript.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
+
+// Qt's own entry for a key press from the window system, with the window system's time stamp (ms).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -961,4 +969,235 @@ TEST_F(FormMainMediaTest, OneTrackLeavesTheAudioMenuDisabledAndTheFiltersListed)
     // Out of range: nothing happens (no message, no page).
     media->ShowFilterProperties(media->FilterList().Count());
     EXPECT_TRUE(boxes.Texts.isEmpty());
+}
+
+// A press that waited 40 ms before the GUI thread saw it (the thread busy, the machine loaded) is stamped at the
+// position of its own moment, in both views, by key, tool button and macro key; paused playback and a press without a
+// time stamp keep the position read in the handler.
+TEST_F(FormMainMediaTest, StampsTakeThePositionAtTheMomentOfThePress) {
+    TFormMain form;
+    OpenGiven(form);
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TPlayerControl& player = form.Media()->Player();
+    const TMediaPlayer& graph = player.Graph();
+    TSciEdit* e = form.CaptionEdit();
+    QTableView* list = form.UI().sgBodyList;
+    const int delay = MyEnv->IniFile->ReadInteger(cfg::DELAY);
+    const int delayEnd = MyEnv->IniFile->ReadInteger(cfg::DELAY_END);
+    enum TRoute { rKey, rButton, rMacro };
+    // A macro key whose script stamps.
+    form.Script().SetSlot(QStringLiteral("CTRL+F4"), QStringLiteral("<script str=$Calvetta('ACTION','SYNC')>"));
+    struct TCase {
+        const char* Name;
+        int Page;
+        bool Clear;
+        TRoute Route;
+        bool Stamped;  // the event carries the window system's time
+        bool Paused;
+    } cases[] = {
+        {"F2 in the text", 0, false, rKey, true, false},
+        {"F3 in the text", 0, true, rKey, true, false},
+        {"F2 in the list", 1, false, rKey, true, false},
+        {"F3 in the list", 1, true, rKey, true, false},
+        {"F2 button in the text", 0, false, rButton, true, false},
+        {"F3 button in the list", 1, true, rButton, true, false},
+        {"macro in the text", 0, false, rMacro, true, false},
+        {"F2 without a time stamp", 0, false, rKey, false, false},
+        {"F2 paused", 1, false, rKey, true, true},
+    };
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) > 1000; }));
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Paused) {
+            ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPause")));
+            ASSERT_TRUE(WaitUntil([&] { return graph.State() == TMediaState::msPaused; }));
+        }
+        form.UI().PageControl1->setCurrentIndex(c.Page);
+        QWidget* target = c.Page == 0 ? static_cast<QWidget*>(e) : list;
+        target->setFocus();
+        if (c.Page == 0)
+            e->GotoPos(e->PositionFromLine(LineIndex(e, QStringLiteral("둘째 자막"))));
+        else
+            form.Sync().Grid().SetRow(1);
+        QCoreApplication::processEvents();
+        // The position at the press, read at the start of a millisecond as the window system's stamp counts it.
+        const qint64 startMs = TInputMoment::NowNs() / 1000000;
+        while (TInputMoment::NowNs() / 1000000 == startMs) {
+        }
+        qint64 pressPos = 0, pressNs = 0;
+        bool advancing = false;
+        ASSERT_TRUE(graph.PositionSample(pressPos, pressNs, advancing));
+        ASSERT_EQ(advancing, !c.Paused);
+        const ulong stamp = c.Stamped ? ulong(quint32(pressNs / 1000000)) : 0;
+        // The GUI thread busy for 40 ms before it sees the press.
+        while (TInputMoment::NowNs() - pressNs < 40 * 1000000LL) {
+        }
+        const qint64 handledMs = player.GetMovieCurrSync(0);
+        if (c.Route == rKey) {
+            qt_sendShortcutOverrideEvent(target, stamp, c.Clear ? Qt::Key_F3 : Qt::Key_F2, Qt::NoModifier, QString(),
+                                         false, 1);
+        } else if (c.Route == rMacro) {
+            ASSERT_TRUE(
+                qt_sendShortcutOverrideEvent(target, stamp, Qt::Key_F4, Qt::ControlModifier, QString(), false, 1));
+        } else {
+            QAction* a = form.Commands().Action(QLatin1String(c.Clear ? "ActClearSync" : "ActSync"));
+            ASSERT_NE(a, nullptr);
+            QWidget* button = form.UI().SyncToolBar->widgetForAction(a);
+            ASSERT_NE(button, nullptr);
+            const QPointF at(button->width() / 2.0, button->height() / 2.0);
+            QMouseEvent press(QEvent::MouseButtonPress, at, button->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
+            press.setTimestamp(stamp);
+            QApplication::sendEvent(button, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, button->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                                Qt::NoModifier);
+            release.setTimestamp(stamp ? stamp + 60 : 0);
+            QApplication::sendEvent(button, &release);
+        }
+        const int stamped = form.Sync().LastStamp();
+        EXPECT_EQ(stamped, form.Sync().LastPosition() + (c.Clear ? delayEnd : delay));
+        if (c.Stamped || c.Paused) {
+            EXPECT_NEAR(form.Sync().LastPosition(), double(pressPos / 1000000), 1.0);
+        } else {
+            EXPECT_GE(form.Sync().LastPosition(), handledMs);
+        }
+        // The value is what the view shows.
+        if (c.Page == 0) {
+            EXPECT_TRUE(e->Lines().ToStringList().join(u'\n').contains(QStringLiteral("Start=%1>").arg(stamped)));
+        } else {
+            TStrGrid& g = form.Sync().Grid();
+            bool found = false;
+            for (int r = 0; r < g.RowCount() && !found; ++r) found = g.Cell(0, r) == QString::number(stamped);
+            EXPECT_TRUE(found);
+        }
+    }
+    form.Commands().Execute(QStringLiteral("ActPause"));
+}
+
+namespace {
+
+// Three captions without syncs yet.
+const char kUntimed[] =
+    "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\nP {text-align:center;}\r\n"
+    ".KRCC {Name:한국어; lang:ko-KR; SAMIType:CC;}\r\n-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
+    "하나\r\n둘\r\n셋\r\n</BODY>\r\n</SAMI>\r\n";
+
+// The position and the window system's stamp of a press at the start of a millisecond, then the GUI thread busy for
+// 30 ms before it gets the event.
+struct TLatePress {
+    qint64 PositionMs = 0;
+    ulong Stamp = 0;
+};
+TLatePress PressMoment(const TMediaPlayer& graph) {
+    const qint64 startMs = TInputMoment::NowNs() / 1000000;
+    while (TInputMoment::NowNs() / 1000000 == startMs) {
+    }
+    qint64 pos = 0, at = 0;
+    bool advancing = false;
+    graph.PositionSample(pos, at, advancing);
+    while (TInputMoment::NowNs() - at < 30 * 1000000LL) {
+    }
+    return {pos / 1000000, ulong(quint32(at / 1000000))};
+}
+
+void SendKey(QWidget* target, QEvent::Type type, Qt::KeyboardModifiers mods, ulong stamp, bool autoRepeat = false) {
+    QKeyEvent key(type, Qt::Key_F2, mods, QString(), autoRepeat);
+    key.setTimestamp(stamp);
+    QApplication::sendEvent(target, &key);
+}
+
+}  // namespace
+
+// Press-and-hold spotting on the real window: Ctrl+F2 held over a caption gives its sync at the press and its
+// clearing sync at the release (each at its own moment, auto-repeat ignored), one undo step each, and the caret on
+// the next caption, in the text and in the list. With the setting off the key is not a stamping key.
+TEST_F(FormMainMediaTest, PressAndHoldSpotsACaption) {
+    const QString file = dir.filePath(QStringLiteral("untimed.smi"));
+    WriteTextFile(file, QString::fromUtf8(kUntimed), TTextFormat{TTextEncoding::encUtf8});
+    const int delay = MyEnv->IniFile->ReadInteger(cfg::DELAY);
+    const int delayEnd = MyEnv->IniFile->ReadInteger(cfg::DELAY_END);
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page == 0 ? "text" : "list");
+        TFormMain form;
+        OpenGiven(form);
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(form.SmiOpen(file));
+        const TMediaPlayer& graph = form.Media()->Player().Graph();
+        TSciEdit* e = form.CaptionEdit();
+        TStrGrid& grid = form.Sync().Grid();
+        form.UI().PageControl1->setCurrentIndex(page);
+        QWidget* target = page == 0 ? static_cast<QWidget*>(e) : form.UI().sgBodyList;
+        target->setFocus();
+        const QStringList textBefore = e->Lines().ToStringList();
+        const QStringList rowsBefore = SyncAndTextRows(grid);
+        const int first = page == 0 ? int(textBefore.indexOf(QStringLiteral("하나")))
+                                    : int(rowsBefore.indexOf(QRegularExpression(QStringLiteral(".*\\|하나"))));
+        ASSERT_GE(first, 0);
+        if (page == 0)
+            e->GotoPos(e->PositionFromLine(first));
+        else
+            grid.SetRow(first);
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+        ASSERT_TRUE(WaitUntil([&] { return form.Media()->Player().GetMovieCurrSync(0) > 1000; }));
+
+        // Setting off: the key stamps nothing.
+        MyEnv->IniFile->WriteInteger(cfg::HOLD_SPOT, 0);
+        qt_sendShortcutOverrideEvent(target, 0, Qt::Key_F2, Qt::ControlModifier, QString(), false, 1);
+        SendKey(target, QEvent::KeyRelease, Qt::ControlModifier, 0);
+        EXPECT_EQ(form.Sync().LastStamp(), -1);
+        EXPECT_EQ(e->Lines().ToStringList(), textBefore);
+        EXPECT_EQ(SyncAndTextRows(grid), rowsBefore);
+
+        MyEnv->IniFile->WriteInteger(cfg::HOLD_SPOT, 1);
+        const TLatePress down = PressMoment(graph);
+        // The override is kept from the short cuts (no macro runs), then the press itself stamps.
+        EXPECT_FALSE(
+            qt_sendShortcutOverrideEvent(target, down.Stamp, Qt::Key_F2, Qt::ControlModifier, QString(), false, 1));
+        SendKey(target, QEvent::KeyPress, Qt::ControlModifier, down.Stamp);
+        const int syncValue = form.Sync().LastStamp();
+        EXPECT_NEAR(syncValue, down.PositionMs + delay, 1.0);
+        for (int i = 1; i <= 3; ++i) {
+            QTest::qWait(50);
+            SendKey(target, QEvent::KeyRelease, Qt::ControlModifier, down.Stamp + 50 * i, true);
+            SendKey(target, QEvent::KeyPress, Qt::ControlModifier, down.Stamp + 50 * i, true);
+        }
+        EXPECT_EQ(form.Sync().LastStamp(), syncValue);
+        QTest::qWait(100);
+        // Ctrl let go before the key: the release still ends the hold.
+        const TLatePress up = PressMoment(graph);
+        SendKey(target, QEvent::KeyRelease, Qt::NoModifier, up.Stamp);
+        const int clearValue = form.Sync().LastStamp();
+        EXPECT_NEAR(clearValue, up.PositionMs + delayEnd, 1.0);
+        EXPECT_GT(clearValue - delayEnd, syncValue - delay + 200);
+        form.Commands().Execute(QStringLiteral("ActPause"));
+
+        if (page == 0) {
+            const QStringList lines = e->Lines().ToStringList();
+            ASSERT_GT(lines.size(), first + 3);
+            EXPECT_EQ(lines[first], QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(syncValue));
+            EXPECT_EQ(lines[first + 1], QStringLiteral("하나"));
+            EXPECT_EQ(lines[first + 2], QStringLiteral("<SYNC Start=%1><P Class=KRCC>&nbsp;").arg(clearValue));
+            EXPECT_EQ(lines[e->LineFromPosition(e->GetCurrentPos())], QStringLiteral("둘"));
+            e->Undo();
+            EXPECT_EQ(
+                e->Lines().ToStringList().mid(first, 2),
+                QStringList({QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(syncValue), QStringLiteral("하나")}));
+            e->Undo();
+            EXPECT_EQ(e->Lines().ToStringList(), textBefore);
+        } else {
+            const QStringList rows = SyncAndTextRows(grid);
+            ASSERT_GT(rows.size(), first + 2);
+            EXPECT_EQ(rows[first], QStringLiteral("%1|하나").arg(syncValue));
+            EXPECT_EQ(rows[first + 1], QStringLiteral("%1|&nbsp;").arg(clearValue));
+            EXPECT_TRUE(rows[grid.Row()].endsWith(QStringLiteral("|둘")));
+            form.Sync().ActUndo();
+            EXPECT_EQ(SyncAndTextRows(grid).value(first), QStringLiteral("%1|하나").arg(syncValue));
+            EXPECT_EQ(SyncAndTextRows(grid).size(), rowsBefore.size());
+            form.Sync().ActUndo();
+            EXPECT_EQ(SyncAndTextRows(grid), rowsBefore);
+        }
+    }
 }

@@ -196,3 +196,57 @@ TEST(SyncStamp, TimeConversion) {
         EXPECT_EQ(answer, QString::fromUtf8(c.Out)) << c.In;
     }
 }
+
+// Window-system stamps onto the steady clock: the monotonic clock's milliseconds as they are (wrapping at 32 bits),
+// any other clock tied by its quickest delivery, and no stamp as no time.
+TEST(SyncStamp, EventTimes) {
+    constexpr qint64 kMs = 1000000;
+    const qint64 seen = 5000000 * kMs + 300000;  // 5,000,000.3 ms on the steady clock
+    struct TCase {
+        const char* Name;
+        quint64 Stamp;
+        qint64 Seen;
+        qint64 Expected;
+    } cases[] = {
+        {"no stamp", 0, seen, -1},
+        {"monotonic, 40 ms before", 5000000 - 40, seen, (5000000 - 40) * kMs + kMs / 2},
+        // The middle of the stamp's millisecond would lie after the moment seen.
+        {"monotonic, same millisecond", 5000000, seen, seen},
+        {"monotonic, wrapped at 32 bits", (5000000 - 25) & 0xffffffffu, 0x100000000LL * kMs + seen,
+         0x100000000LL * kMs + (5000000 - 25) * kMs + kMs / 2},
+    };
+    for (const TCase& c : cases) {
+        TEventTimeMap map;
+        EXPECT_EQ(map.Map(c.Stamp, c.Seen), c.Expected) << c.Name;
+    }
+
+    // A clock of its own (starting near 0): the first event is taken as seen at once, a quicker delivery moves the
+    // tie, and a later slow one is counted back by the tie.
+    TEventTimeMap other;
+    EXPECT_EQ(other.Map(1000, seen), seen);
+    EXPECT_EQ(other.Map(1100, seen + 95 * kMs), seen + 95 * kMs);  // delivered 5 ms quicker than the first
+    EXPECT_EQ(other.Map(1200, seen + 300 * kMs), seen + 195 * kMs);
+    // A stamp going backwards is a new clock.
+    EXPECT_EQ(other.Map(50, seen + 400 * kMs), seen + 400 * kMs);
+}
+
+TEST(SyncStamp, PositionAtTheEvent) {
+    constexpr qint64 kMs = 1000000;
+    struct TCase {
+        const char* Name;
+        qint64 Position, Read, Event;
+        double Rate;
+        bool Advancing;
+        qint64 Expected;
+    } cases[] = {
+        {"40 ms late", 10000 * kMs, 500 * kMs, 460 * kMs, 1.0, true, 9960 * kMs},
+        {"twice the speed", 10000 * kMs, 500 * kMs, 460 * kMs, 2.0, true, 9920 * kMs},
+        {"half the speed", 10000 * kMs, 500 * kMs, 460 * kMs, 0.5, true, 9980 * kMs},
+        {"no event time", 10000 * kMs, 500 * kMs, -1, 1.0, true, 10000 * kMs},
+        {"paused", 10000 * kMs, 500 * kMs, 100 * kMs, 1.0, false, 10000 * kMs},
+        {"event after the reading", 10000 * kMs, 500 * kMs, 501 * kMs, 1.0, true, 10000 * kMs},
+        {"before the start", 30 * kMs, 500 * kMs, 460 * kMs, 1.0, true, 0},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(PositionAtEvent(c.Position, c.Read, c.Event, c.Rate, c.Advancing), c.Expected) << c.Name;
+}
