@@ -24,6 +24,7 @@ class QColor;
 enum class TFormatKind;
 class TFormSyncTool;
 class ISyncToolHost;
+class TFormMainWave;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -214,6 +215,11 @@ public:
     // view refilled; in the text view `placeCaret` puts the caret, given where it was.
     void RunSyncChange(const std::function<bool()>& change, const std::function<int32_t(int32_t caret)>& placeCaret);
 
+    // --- Audio lane under the video (fMain_Wave.cpp) ---
+    void InstallWave();
+    void ActWaveLaneExecute();
+    TFormMainWave* Wave() const { return fWave.get(); }
+
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
     void UseEncoding(TTextEncoding encoding);
@@ -286,6 +292,8 @@ private:
     TFormSyncTool* fSyncTool = nullptr;
     std::unique_ptr<ISyncToolHost> fSyncToolHost;
     bool fTrialShift = false;
+    // The audio lane; its job is cancelled before the player goes.
+    std::unique_ptr<TFormMainWave> fWave;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
 };

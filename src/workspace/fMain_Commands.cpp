@@ -31,6 +31,7 @@ struct TFormCommand {
 // Menu "영상관련(&Z)".
 const TFormCommand kMovieCommands[] = {
     {{"ActExit", "종료(&Y)", "", ""}, &TFormMain::ActExitExecute},
+    {{"ActWaveLane", "오디오 파형 보기(&W)", "", "", 0, cfCheckable}, &TFormMain::ActWaveLaneExecute},
 };
 
 // Menu "자막관련(&Y)".
@@ -113,6 +114,8 @@ const TMenuDef kMovieMenu{"영상관련(&Z)",
                            {"ActSoundUp"},
                            {"ActSoundDown"},
                            {"ActSoundMute"},
+                           {"-"},
+                           {"ActWaveLane"},
                            {"-"},
                            {"ActExit"}}};
 
@@ -229,6 +232,7 @@ void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);
     InstallFormatting();
+    InstallWave();
 }
 
 void TFormMain::ReleaseEditorKeys() {

@@ -1,0 +1,334 @@
+// The peaks pipeline: uridecodebin → audioconvert → audioresample → mono S16 at 16 kHz → appsink, pulled on a
+// worker thread without clock sync, so it runs as fast as the decoder. Playback has its own pipeline and never
+// waits for this one.
+#include "media/WavePeaks.h"
+
+#include "media/AudioSwitchStreams.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <QSaveFile>
+#include <QUrl>
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kRate = 16000;
+constexpr int kStepSamples = kRate / 1000 * TWavePeaks::StepMs;
+constexpr quint32 kMagic = 0x50575643;  // "CVWP"
+constexpr quint32 kVersion = 1;
+// decodebin's answer to autoplug-select that leaves a stream without a decoder (not in a public header).
+constexpr int kAutoplugSelectSkip = 2;
+
+void EnsureGstInit() {
+    if (gst_is_initialized()) return;
+    // Same start as the player's: the program folder's plug-ins must be known to the registry at init.
+    if (QCoreApplication::instance()) AddSwitchPluginPath(QCoreApplication::applicationDirPath());
+    gst_init(nullptr, nullptr);
+}
+
+struct TPipeState {
+    GstElement* Convert = nullptr;
+    std::atomic<bool> AudioLinked{false};
+    std::atomic<bool> NoMorePads{false};
+};
+
+// Pictures and text streams are never decoded: the envelope needs the sound only.
+int OnAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory, gpointer) {
+    if (gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_DECODER) &&
+        !gst_element_factory_list_is_type(factory, GST_ELEMENT_FACTORY_TYPE_MEDIA_AUDIO))
+        return kAutoplugSelectSkip;
+    return 0;
+}
+
+void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
+    auto* st = static_cast<TPipeState*>(data);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
+    const bool audio = caps && gst_caps_get_size(caps) > 0 &&
+                       g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/x-raw");
+    if (caps) gst_caps_unref(caps);
+    if (!audio) return;
+    // The first audio stream is the envelope's; a second one stays unlinked.
+    GstPad* sink = gst_element_get_static_pad(st->Convert, "sink");
+    if (!gst_pad_is_linked(sink) && gst_pad_link(pad, sink) == GST_PAD_LINK_OK) st->AudioLinked = true;
+    gst_object_unref(sink);
+}
+
+void OnNoMorePads(GstElement*, gpointer data) { static_cast<TPipeState*>(data)->NoMorePads = true; }
+
+// Folds 16 kHz mono samples into 10 ms peaks.
+struct TFolder {
+    std::vector<uint16_t>& Out;
+    int Filled = 0;  // samples in the step being folded
+    int Peak = 0;
+    explicit TFolder(std::vector<uint16_t>& out) : Out(out) {}
+    void Add(const int16_t* s, size_t n) {
+        for (size_t i = 0; i < n;) {
+            const size_t take = std::min(n - i, size_t(kStepSamples - Filled));
+            int peak = Peak;
+            for (size_t k = 0; k < take; ++k) {
+                const int v = std::abs(int(s[i + k]));
+                if (v > peak) peak = v;
+            }
+            i += take;
+            Filled += int(take);
+            Peak = peak;
+            if (Filled == kStepSamples) Flush();
+        }
+    }
+    void Silence(qint64 samples) {
+        while (samples > 0) {
+            const qint64 take = std::min<qint64>(samples, kStepSamples - Filled);
+            Filled += int(take);
+            samples -= take;
+            if (Filled == kStepSamples) Flush();
+        }
+    }
+    void Flush() {
+        Out.push_back(uint16_t(std::min(Peak, 32767)));
+        Filled = 0;
+        Peak = 0;
+    }
+    qint64 Samples() const { return qint64(Out.size()) * kStepSamples + Filled; }
+};
+
+QString GstText(GError* err) { return err ? QString::fromUtf8(err->message) : QString(); }
+
+QByteArray CacheKey(const QFileInfo& fi) {
+    const QByteArray key = fi.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(fi.size()) + '\n' +
+                           QByteArray::number(fi.lastModified().toMSecsSinceEpoch());
+    return QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
+}
+
+}  // namespace
+
+int TWavePeaks::MaxIn(qint64 fromMs, qint64 toMs) const {
+    qint64 a = std::max<qint64>(0, fromMs / StepMs);
+    const qint64 b = std::min<qint64>(qint64(Peaks.size()), (toMs + StepMs - 1) / StepMs);
+    int m = 0;
+    for (; a < b; ++a) m = std::max<int>(m, Peaks[size_t(a)]);
+    return m;
+}
+
+TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const std::function<void(int)>& progress,
+                              const std::atomic<bool>* cancel, QString* error) {
+    EnsureGstInit();
+    out.Peaks.clear();
+    if (!QFileInfo(fileName).isFile()) {
+        if (error) *error = QStringLiteral("no such file: %1").arg(fileName);
+        return TPeaksResult::prFailed;
+    }
+    TPipeState st;
+    GstElement* pipe = gst_pipeline_new("wavepeaks");
+    GstElement* src = gst_element_factory_make("uridecodebin", nullptr);
+    st.Convert = gst_element_factory_make("audioconvert", nullptr);
+    GstElement* resample = gst_element_factory_make("audioresample", nullptr);
+    GstElement* sinkEl = gst_element_factory_make("appsink", nullptr);
+    if (!pipe || !src || !st.Convert || !resample || !sinkEl) {
+        for (GstElement* e : {pipe, src, st.Convert, resample, sinkEl})
+            if (e) gst_object_unref(e);
+        if (error) *error = QStringLiteral("GStreamer elements missing");
+        return TPeaksResult::prFailed;
+    }
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()).toEncoded();
+    GstCaps* rawAudio = gst_caps_from_string("audio/x-raw");
+    g_object_set(src, "uri", uri.constData(), "caps", rawAudio, "expose-all-streams", FALSE, nullptr);
+    gst_caps_unref(rawAudio);
+    g_object_set(resample, "quality", 0, nullptr);
+    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "channels", G_TYPE_INT, 1,
+                                        "rate", G_TYPE_INT, kRate, "layout", G_TYPE_STRING, "interleaved", nullptr);
+    g_object_set(sinkEl, "caps", caps, "sync", FALSE, "max-buffers", 16u, "drop", FALSE, nullptr);
+    gst_caps_unref(caps);
+    gst_bin_add_many(GST_BIN(pipe), src, st.Convert, resample, sinkEl, nullptr);
+    gst_element_link_many(st.Convert, resample, sinkEl, nullptr);
+    g_signal_connect(src, "autoplug-select", G_CALLBACK(OnAutoplugSelect), &st);
+    g_signal_connect(src, "pad-added", G_CALLBACK(OnPadAdded), &st);
+    g_signal_connect(src, "no-more-pads", G_CALLBACK(OnNoMorePads), &st);
+
+    GstAppSink* sink = GST_APP_SINK(sinkEl);
+    GstBus* bus = gst_element_get_bus(pipe);
+    TFolder fold(out.Peaks);
+    TPeaksResult result = TPeaksResult::prDone;
+    gint64 duration = -1;
+    int lastPercent = -1;
+    bool gotSamples = false;
+    gint64 firstPts = -1;
+    if (progress) progress(0);
+    if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) result = TPeaksResult::prFailed;
+    while (result == TPeaksResult::prDone) {
+        if (cancel && cancel->load()) {
+            result = TPeaksResult::prCancelled;
+            break;
+        }
+        if (GstSample* sample = gst_app_sink_try_pull_sample(sink, 50 * GST_MSECOND)) {
+            GstBuffer* buf = gst_sample_get_buffer(sample);
+            GstMapInfo map;
+            if (buf && gst_buffer_map(buf, &map, GST_MAP_READ)) {
+                // Place the buffer by its time: a stream that starts late or has a gap keeps its peaks in place.
+                if (GST_BUFFER_PTS_IS_VALID(buf)) {
+                    const gint64 pts = gint64(GST_BUFFER_PTS(buf));
+                    if (firstPts < 0) firstPts = pts;
+                    const qint64 at = gst_util_uint64_scale_round(guint64(pts), kRate, GST_SECOND);
+                    if (at > fold.Samples() + kStepSamples) fold.Silence(at - fold.Samples());
+                }
+                fold.Add(reinterpret_cast<const int16_t*>(map.data), map.size / 2);
+                gst_buffer_unmap(buf, &map);
+                gotSamples = true;
+            }
+            gst_sample_unref(sample);
+            if (progress) {
+                if (duration <= 0) gst_element_query_duration(pipe, GST_FORMAT_TIME, &duration);
+                if (duration > 0) {
+                    const int pct = int(std::min<qint64>(99, fold.Samples() * 100 * GST_SECOND / kRate / duration));
+                    if (pct != lastPercent) progress(lastPercent = pct);
+                }
+            }
+            continue;
+        }
+        if (gst_app_sink_is_eos(sink)) break;
+        while (GstMessage* msg = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+            if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR && result == TPeaksResult::prDone) {
+                GError* err = nullptr;
+                gst_message_parse_error(msg, &err, nullptr);
+                if (error) *error = GstText(err);
+                g_clear_error(&err);
+                result = st.AudioLinked ? TPeaksResult::prFailed : TPeaksResult::prNoAudio;
+            } else if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS && result == TPeaksResult::prDone && !gotSamples) {
+                result = TPeaksResult::prNoAudio;
+            }
+            gst_message_unref(msg);
+        }
+        if (result == TPeaksResult::prDone && st.NoMorePads && !st.AudioLinked) result = TPeaksResult::prNoAudio;
+    }
+    gst_element_set_state(pipe, GST_STATE_NULL);
+    gst_object_unref(bus);
+    gst_object_unref(pipe);
+    if (result == TPeaksResult::prNoAudio && !QFileInfo(fileName).isReadable()) result = TPeaksResult::prFailed;
+    if (result == TPeaksResult::prDone && !gotSamples) result = TPeaksResult::prNoAudio;
+    if (result == TPeaksResult::prDone) {
+        if (fold.Filled > 0) fold.Flush();
+        if (progress) progress(100);
+    } else {
+        out.Peaks.clear();
+    }
+    return result;
+}
+
+QString WavePeaksCacheFolder() {
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/Calvetta");
+}
+
+QString WavePeaksCacheFile(const QString& mediaFile) {
+    const QFileInfo fi(mediaFile);
+    if (!fi.isFile()) return QString();
+    return WavePeaksCacheFolder() + '/' + QString::fromLatin1(CacheKey(fi)) + QStringLiteral(".peaks");
+}
+
+bool LoadCachedPeaks(const QString& mediaFile, TWavePeaks& out) {
+    const QString name = WavePeaksCacheFile(mediaFile);
+    if (name.isEmpty()) return false;
+    QFile f(name);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    QDataStream in(&f);
+    in.setByteOrder(QDataStream::LittleEndian);
+    quint32 magic = 0, version = 0, step = 0, count = 0;
+    in >> magic >> version >> step >> count;
+    if (in.status() != QDataStream::Ok || magic != kMagic || version != kVersion || step != TWavePeaks::StepMs ||
+        qint64(count) * 2 != f.size() - 16)
+        return false;
+    std::vector<uint16_t> peaks(count);
+    if (count && f.read(reinterpret_cast<char*>(peaks.data()), qint64(count) * 2) != qint64(count) * 2) return false;
+    out.Peaks = std::move(peaks);
+    return true;
+}
+
+bool StoreCachedPeaks(const QString& mediaFile, const TWavePeaks& peaks) {
+    const QString name = WavePeaksCacheFile(mediaFile);
+    if (name.isEmpty() || !QDir().mkpath(WavePeaksCacheFolder())) return false;
+    QSaveFile f(name);
+    if (!f.open(QIODevice::WriteOnly)) return false;
+    QDataStream o(&f);
+    o.setByteOrder(QDataStream::LittleEndian);
+    o << kMagic << kVersion << quint32(TWavePeaks::StepMs) << quint32(peaks.Peaks.size());
+    f.write(reinterpret_cast<const char*>(peaks.Peaks.data()), qint64(peaks.Peaks.size()) * 2);
+    return f.commit();
+}
+
+bool StoreCachedNoAudio(const QString& mediaFile) {
+    const QString name = WavePeaksCacheFile(mediaFile);
+    if (name.isEmpty() || !QDir().mkpath(WavePeaksCacheFolder())) return false;
+    QSaveFile f(name + QStringLiteral(".none"));
+    return f.open(QIODevice::WriteOnly) && f.commit();
+}
+
+bool CachedNoAudio(const QString& mediaFile) {
+    const QString name = WavePeaksCacheFile(mediaFile);
+    return !name.isEmpty() && QFileInfo::exists(name + QStringLiteral(".none"));
+}
+
+TWavePeaksJob::TWavePeaksJob(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<std::shared_ptr<const TWavePeaks>>();
+}
+
+TWavePeaksJob::~TWavePeaksJob() { Cancel(); }
+
+void TWavePeaksJob::Join() {
+    if (fCancel) *fCancel = true;
+    if (fThread.joinable()) fThread.join();
+}
+
+void TWavePeaksJob::Cancel() {
+    ++fGeneration;
+    Join();
+}
+
+void TWavePeaksJob::Start(const QString& mediaFile) {
+    Cancel();
+    const quint64 gen = fGeneration;
+    auto cached = std::make_shared<TWavePeaks>();
+    if (LoadCachedPeaks(mediaFile, *cached)) {
+        emit Finished(cached);
+        return;
+    }
+    if (CachedNoAudio(mediaFile)) {
+        emit NoAudio();
+        return;
+    }
+    fCancel = std::make_shared<std::atomic<bool>>(false);
+    fDone = false;
+    auto cancel = fCancel;
+    // Results go back through queued calls that check the generation: a cancelled run never reports.
+    fThread = std::thread([this, mediaFile, gen, cancel] {
+        auto peaks = std::make_shared<TWavePeaks>();
+        QString error;
+        auto post = [this, gen](auto fn) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, gen, fn] {
+                    if (gen == fGeneration) fn();
+                },
+                Qt::QueuedConnection);
+        };
+        const TPeaksResult r = ComputeWavePeaks(
+            mediaFile, *peaks, [&](int pct) { post([this, pct] { emit Progress(pct); }); }, cancel.get(), &error);
+        if (r == TPeaksResult::prDone) StoreCachedPeaks(mediaFile, *peaks);
+        if (r == TPeaksResult::prNoAudio) StoreCachedNoAudio(mediaFile);
+        if (r == TPeaksResult::prDone) post([this, peaks] { emit Finished(peaks); });
+        else if (r == TPeaksResult::prNoAudio) post([this] { emit NoAudio(); });
+        else if (r == TPeaksResult::prFailed) post([this, error] { emit Failed(error); });
+        fDone = true;
+    });
+}

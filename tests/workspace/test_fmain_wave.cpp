@@ -1,0 +1,198 @@
+// The audio lane on the real window: peaks of generated media with tone bursts, the document's syncs on it, the
+// menu item and its setting, media without sound, seeking by a click.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include "ScriptedUI.h"
+#include "app/Env.h"
+#include "app/fMsg.h"
+#include "document/TextFile.h"
+#include "media/MediaPanel.h"
+#include "media/PlayerControl.h"
+#include "media/VideoWindow.h"
+#include "media/WaveLane.h"
+#include "workspace/MainMediaHost.h"
+#include "workspace/MainWave.h"
+#include "workspace/fMain.h"
+
+namespace {
+
+const QString kDataDir = QDir::cleanPath(QStringLiteral(CALVETTA_TEST_DATA "/../../data")) + QLatin1Char('/');
+// 10 s, 25 fps, faint noise with 400 ms tone bursts starting at kOnsets.
+const QString kBursts = QStringLiteral(CALVETTA_TEST_MEDIA "/bursts.webm");
+const QString kPictureOnly = QStringLiteral(CALVETTA_TEST_MEDIA "/k10.webm");
+constexpr int kOnsets[] = {1000, 2375, 4125, 6050, 8735};
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 15000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// A caption on each burst, cleared when the burst ends; a second language whose syncs must stay off the lane.
+QString Companion() {
+    QString s = QStringLiteral(
+        "<SAMI>\r\n<HEAD>\r\n<TITLE>시험</TITLE>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n"
+        "P {margin-left:8pt; margin-right:8pt; margin-bottom:3pt; margin-top:3pt; text-align:center;}\r\n"
+        ".KRCC {Name:한국어; lang:ko-KR; SAMIType:CC;}\r\n.ENCC {Name:English; lang:en-US; SAMIType:CC;}\r\n"
+        "-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n");
+    for (int i = 0; i < int(std::size(kOnsets)); ++i) {
+        s += QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n<b>소리 %2</b><br>둘째 줄\r\n").arg(kOnsets[i]).arg(i + 1);
+        s += QStringLiteral("<SYNC Start=%1><P Class=ENCC>\r\nsound %2\r\n").arg(kOnsets[i] + 150).arg(i + 1);
+        s += QStringLiteral("<SYNC Start=%1><P Class=KRCC>&nbsp;\r\n").arg(kOnsets[i] + 400);
+    }
+    return s + QStringLiteral("</BODY>\r\n</SAMI>\r\n");
+}
+
+class FormMainWaveTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<TMyEnv> env;
+    TScriptedUI boxes;
+    QString movie;
+    QByteArray oldCache;
+
+    void SetUp() override {
+        const QString prog = dir.path() + QLatin1Char('/');
+        for (const char* name : {"Calvetta.hdr", "style.ini", "VelSyntax.ini", "Calvetta.ini"})
+            ASSERT_TRUE(QFile::copy(kDataDir + QLatin1String(name), prog + QLatin1String(name))) << name;
+        oldCache = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", (prog + "cache").toUtf8());
+        env = std::make_unique<TMyEnv>(prog);
+        env->LoadComplete();
+        MyEnv = env.get();
+        SetMessageUI(&boxes);
+        UseMovie(kBursts);
+    }
+    void TearDown() override {
+        SetMessageUI(nullptr);
+        MyEnv = nullptr;
+        env.reset();
+        qputenv("XDG_CACHE_HOME", oldCache);
+    }
+    void UseMovie(const QString& from) {
+        movie = dir.filePath(QStringLiteral("소리.mkv"));
+        QFile::remove(movie);
+        ASSERT_TRUE(QFile::copy(from, movie));
+        WriteTextFile(dir.filePath(QStringLiteral("소리.smi")), Companion(), TTextFormat{TTextEncoding::encUtf8});
+    }
+    void Open(TFormMain& form) {
+        form.resize(1000, 700);
+        form.show();
+        form.OpenGivenFile(movie);
+        ASSERT_TRUE(form.Media()->Player().IsActive());
+        ASSERT_TRUE(WaitUntil([&] { return form.Media()->Panel()->VideoWindow->ShownPts() >= 0; }));
+    }
+    static TWaveLane* Lane(TFormMain& form) { return form.Wave()->Lane(); }
+};
+
+}  // namespace
+
+TEST_F(FormMainWaveTest, LaneShowsTheEnvelopeWithTheChosenLanguagesSyncsOnTheBursts) {
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
+    EXPECT_FALSE(form.Wave()->ProgressLabel()->isVisible());
+    EXPECT_EQ(Lane(form)->parentWidget(), form.Media()->Panel());
+    EXPECT_EQ(Lane(form)->width(), form.Media()->Panel()->VideoWindow->width());
+
+    std::vector<TLaneMark> marks;
+    form.Wave()->Marks(0, 10000, marks);
+    ASSERT_EQ(marks.size(), 2 * std::size(kOnsets));
+    const TWavePeaks& peaks = *Lane(form)->Peaks();
+    const int loud = peaks.MaxIn(kOnsets[0], kOnsets[0] + 400);
+    for (size_t i = 0; i < std::size(kOnsets); ++i) {
+        SCOPED_TRACE(kOnsets[i]);
+        const TLaneMark& start = marks[2 * i];
+        EXPECT_FALSE(start.Clear);
+        EXPECT_EQ(start.Ms, kOnsets[i]);
+        EXPECT_EQ(start.Text, QStringLiteral("소리 %1").arg(i + 1));  // first line, without tags
+        EXPECT_TRUE(marks[2 * i + 1].Clear);
+        EXPECT_EQ(marks[2 * i + 1].Ms, kOnsets[i] + 400);
+        // The start marker is where the envelope rises, the clearing one where it falls.
+        EXPECT_LT(peaks.At(start.Ms - 15), loud / 4);
+        EXPECT_GT(peaks.At(start.Ms + 10), loud / 2);
+        EXPECT_GT(peaks.At(start.Ms + 380), loud / 2);
+        EXPECT_LT(peaks.At(start.Ms + 420), loud / 4);
+    }
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+TEST_F(FormMainWaveTest, OpeningTheSameFilmAgainTakesTheCachedPeaksAtOnce) {
+    {
+        TFormMain form;
+        Open(form);
+        ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
+    }
+    TFormMain form;
+    Open(form);
+    // The first player tick after the open finds the peaks; no decode runs.
+    ASSERT_TRUE(WaitUntil([&] { return form.Wave()->PeaksFile() == movie; }, 2000));
+    EXPECT_TRUE(Lane(form)->HasPeaks());
+    EXPECT_FALSE(form.Wave()->Job().Running());
+}
+
+TEST_F(FormMainWaveTest, MenuItemHidesAndShowsTheLaneAndTheSettingKeepsIt) {
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
+    QAction* item = form.Commands().Action(QStringLiteral("ActWaveLane"));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_TRUE(item->isChecked());
+    item->trigger();
+    EXPECT_FALSE(Lane(form)->isVisible());
+    EXPECT_FALSE(MyEnv->IniFile->ReadBool(cfg::WAVE_LANE));
+    item->trigger();
+    EXPECT_TRUE(Lane(form)->isVisible());
+    EXPECT_TRUE(MyEnv->IniFile->ReadBool(cfg::WAVE_LANE));
+}
+
+TEST_F(FormMainWaveTest, TheSettingOffStartsWithoutTheLane) {
+    MyEnv->IniFile->WriteBool(cfg::WAVE_LANE, false);
+    TFormMain form;
+    Open(form);
+    EXPECT_FALSE(form.Commands().Action(QStringLiteral("ActWaveLane"))->isChecked());
+    ASSERT_TRUE(WaitUntil([&] { return Lane(form)->HasPeaks(); }));
+    QTest::qWait(200);
+    EXPECT_FALSE(Lane(form)->isVisible());
+}
+
+TEST_F(FormMainWaveTest, MediaWithoutSoundShowNoLane) {
+    UseMovie(kPictureOnly);
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return form.Wave()->PeaksFile() == movie && !form.Wave()->Job().Running(); }));
+    QTest::qWait(300);
+    EXPECT_FALSE(Lane(form)->isVisible());
+    EXPECT_FALSE(Lane(form)->HasPeaks());
+}
+
+TEST_F(FormMainWaveTest, AClickOnTheLaneSeeksThere) {
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
+    TWaveLane* lane = Lane(form);
+    lane->SetPosition(form.Media()->Player().GetMovieCurrSync(0));
+    lane->repaint();
+    // A place between markers, right of the playhead.
+    const int x = lane->XAtMs(kOnsets[0] + 2 * 200 + 500);
+    const qint64 want = lane->MsAtX(x);
+    QTest::mouseClick(lane, Qt::LeftButton, {}, QPoint(x, lane->height() / 2));
+    ASSERT_TRUE(WaitUntil([&] { return std::abs(form.Media()->Player().GetMovieCurrSync(0) - want) <= 40; }, 5000))
+        << form.Media()->Player().GetMovieCurrSync(0) << " wanted " << want;
+    ASSERT_TRUE(WaitUntil([&] { return std::abs(lane->Position() - want) <= 40; }, 2000));
+}
