@@ -38,7 +38,7 @@ protected:
 
 // The first step at or after fromMs whose peak passes the level.
 qint64 FirstRise(const TWavePeaks& p, qint64 fromMs, int level) {
-    for (qint64 t = fromMs; t < p.DurationMs(); t += TWavePeaks::StepMs)
+    for (qint64 t = fromMs / TWavePeaks::StepMs * TWavePeaks::StepMs; t < p.DurationMs(); t += TWavePeaks::StepMs)
         if (p.At(t) >= level) return t;
     return -1;
 }
