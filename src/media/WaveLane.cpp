@@ -116,9 +116,14 @@ void TWaveLane::paintEvent(QPaintEvent*) {
         p.setPen(QPen(m.Clear ? kClear : kStart, 2));
         p.drawLine(x, 0, x, h);
     }
-    p.setPen(QPen(kHead, 1));
+    // The playhead: a line with a small flag at the top, so it stays visible over a marker.
     const int hx = XAtMs(fPosition);
+    p.setPen(QPen(kHead, 2));
     p.drawLine(hx, 0, hx, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kHead);
+    const QPoint flag[3] = {{hx - 5, 0}, {hx + 5, 0}, {hx, 6}};
+    p.drawPolygon(flag, 3);
 }
 
 void TWaveLane::wheelEvent(QWheelEvent* e) {

@@ -219,6 +219,9 @@ public:
     void InstallWave();
     void ActWaveLaneExecute();
     TFormMainWave* Wave() const { return fWave.get(); }
+    // A sync dragged on the lane: the document's sync (key: its body index as the lane read it) and the active
+    // view change together, on the list page as one step of its history. False when nothing changed.
+    bool WaveRetime(int key, qint64 fromMs, qint64 toMs);
 
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.

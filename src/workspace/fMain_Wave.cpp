@@ -4,16 +4,39 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/Env.h"
+#include "app/fMsg.h"
+#include "document/Errors.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
+#include "editor/SciEdit.h"
+#include "workspace/HistoryGrid.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainSync.h"
 #include "workspace/MainWave.h"
 #include "workspace/fMain.h"
 
 namespace {
+
+constexpr int kListPage = 1;
+
+// Rows of the list that show a body node: one per paragraph of a sync, one for a comment or raw text.
+int ListRowsOf(const TSAMINode* n) {
+    switch (n->cType) {
+        case TSMINodeType::TYPE_SYNC: {
+            int rows = 0;
+            for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) ++rows;
+            return rows;
+        }
+        case TSMINodeType::TYPE_COMMENT:
+        case TSMINodeType::TYPE_RAWTEXT: return 1;
+        case TSMINodeType::TYPE_PARM: return 0;
+    }
+    return 0;
+}
 
 // The first line of a paragraph as plain text for the lane's label.
 QString FirstLinePlain(const QString& html) {
@@ -63,6 +86,8 @@ void TFormMainWave::Install() {
     fLane->PositionSource = [player] { return qint64(player->GetMovieCurrSync(0)); };
     fLane->MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) { Marks(from, to, out); };
     connect(player, &TPlayerControl::PositionTicked, this, &TFormMainWave::PlayerTick);
+    connect(fLane, &TWaveLane::MarkDragged, this,
+            [this](int key, qint64 fromMs, qint64 toMs) { fForm->WaveRetime(key, fromMs, toMs); });
     connect(fLane, &TWaveLane::SeekRequested, this, [player](qint64 ms) {
         if (player->IsActive()) player->SetCurrPosExact(ms);
     });
@@ -154,4 +179,53 @@ void TFormMain::InstallWave() {
 void TFormMain::ActWaveLaneExecute() {
     QAction* a = fCommands->Action(QStringLiteral("ActWaveLane"));
     fWave->SetLaneWanted(a ? a->isChecked() : !fWave->LaneWanted());
+}
+
+bool TFormMain::WaveRetime(int key, qint64 fromMs, qint64 toMs) {
+    if (toMs < 0 || toMs > INT32_MAX || fromMs == toMs) return false;
+    const int page = ui.PageControl1->currentIndex();
+    try {
+        // The marks were read from the document; the active view's edits go in first so node and rows agree.
+        CommitView(page, TCommitMode::cmChanged, 0);
+    } catch (const ECalvettaError& e) {
+        ShowMessageBox(e.Message, mbOK, mkError);
+        return false;
+    }
+    // The key is the node's place when the lane was painted; the commit may have moved it.
+    auto fits = [&](int i) {
+        const TSAMINode* n = SAMI.BODY[i];
+        return n->IsSync() && n->iSync == fromMs;
+    };
+    int index = key >= 0 && key < SAMI.BODY.Count() && fits(key) ? key : -1;
+    const int32_t mask = SAMI.GetLangKind(std::max(0, fMedia->LanguageIndex()));
+    for (int i = 0; index < 0 && i < SAMI.BODY.Count(); ++i)
+        if (fits(i) && SAMI.BODY[i]->HaveSubNode(mask, false)) index = i;
+    if (index < 0) return false;
+    TSAMINode* node = SAMI.BODY[index];
+    node->ChangeSync(int32_t(toMs));
+    SAMI.BodyChanged();
+    const QString value = QString::number(toMs);
+    if (page == kListPage) {
+        // One step of the list's history holds every row of the sync.
+        int row = 0;
+        for (int i = 0; i < index; ++i) row += ListRowsOf(SAMI.BODY[i]);
+        TStrGrid& grid = fSync->Grid();
+        TGridUndoJob* job = fSync->History().PutNew(TListAction::laMODIFY);
+        for (int r = row, end = row + ListRowsOf(node); r < end && r < grid.RowCount(); ++r) {
+            job->Add(r, 0, grid.Cell(0, r));
+            grid.SetCell(0, r, value);
+        }
+        SetDataModified(true, TModifiedOf::moList);
+    } else {
+        TSciEdit* e = ui.CaptionEdit;
+        const int32_t caret = e->GetCurrentPos();
+        WriteDocumentToEditor();
+        e->GotoPos(std::clamp(caret, 0, int32_t(e->GetTextBytes().size())));
+        SetDataModified(true, TModifiedOf::moEdit);
+    }
+    SetDataModified(true, TModifiedOf::moSAMI);
+    // The overlay shows the new timing at the next follower tick instead of keeping the old caption.
+    fMedia->Player().ForgetShownCaption();
+    if (fWave && fWave->Lane()) fWave->Lane()->update();
+    return true;
 }

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -15,11 +17,14 @@
 #include "app/Env.h"
 #include "app/fMsg.h"
 #include "document/TextFile.h"
+#include "editor/SciEdit.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
 #include "media/WaveLane.h"
+#include "workspace/HistoryGrid.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainSync.h"
 #include "workspace/MainWave.h"
 #include "workspace/fMain.h"
 
@@ -195,4 +200,64 @@ TEST_F(FormMainWaveTest, AClickOnTheLaneSeeksThere) {
     ASSERT_TRUE(WaitUntil([&] { return std::abs(form.Media()->Player().GetMovieCurrSync(0) - want) <= 40; }, 5000))
         << form.Media()->Player().GetMovieCurrSync(0) << " wanted " << want;
     ASSERT_TRUE(WaitUntil([&] { return std::abs(lane->Position() - want) <= 40; }, 2000));
+}
+
+// Drags the start marker of the caption at fromMs by dx pixels.
+void DragMarker(TWaveLane* lane, qint64 fromMs, int dx) {
+    lane->SetPosition(fromMs);
+    lane->repaint();
+    const int x = lane->XAtMs(fromMs), y = lane->height() / 2;
+    QTest::mousePress(lane, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseMove(lane, QPoint(x + dx / 2, y));
+    QTest::mouseRelease(lane, Qt::LeftButton, {}, QPoint(x + dx, y));
+}
+
+TEST_F(FormMainWaveTest, DraggingAMarkerRetimesTheSyncAndOneListUndoRestoresTheDocument) {
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
+    form.UI().PageControl1->setCurrentIndex(1);
+    const QString before = form.Document().WriteText();
+    const int undoSteps = form.Sync().History().Index();
+    TWaveLane* lane = Lane(form);
+    DragMarker(lane, kOnsets[1], 20);
+    const qint64 moved = lane->MsAtX(lane->XAtMs(kOnsets[1]) + 20);
+    ASSERT_NE(moved, kOnsets[1]);
+
+    const QString after = form.Document().WriteText();
+    EXPECT_TRUE(after.contains(QStringLiteral("<SYNC Start=%1>").arg(moved)));
+    EXPECT_FALSE(after.contains(QStringLiteral("<SYNC Start=%1>").arg(kOnsets[1])));
+    EXPECT_EQ(form.Sync().History().Index(), undoSteps + 1);
+    const TStrGrid& grid = form.Sync().Grid();
+    int rowsMoved = 0;
+    for (int r = 0; r < grid.RowCount(); ++r) {
+        EXPECT_NE(grid.Cell(0, r), QString::number(kOnsets[1])) << r;
+        rowsMoved += grid.Cell(0, r) == QString::number(moved);
+    }
+    EXPECT_EQ(rowsMoved, 1);
+    // The overlay looks the caption up again at the next tick.
+    form.Media()->Player().FollowCaption();
+
+    form.UI().sgBodyList->setFocus();
+    form.Sync().ActUndo();
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
+    EXPECT_EQ(form.Document().WriteText(), before);
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+TEST_F(FormMainWaveTest, DraggingAMarkerOnTheTextPageRewritesTheTextView) {
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
+    TWaveLane* lane = Lane(form);
+    DragMarker(lane, kOnsets[2] + 400, -40);  // the clearing sync of the third caption
+    const qint64 moved = lane->MsAtX(lane->XAtMs(kOnsets[2] + 400) - 40);
+    const QString text = form.CaptionEdit()->GetTextStr();
+    EXPECT_TRUE(text.contains(QStringLiteral("<SYNC Start=%1><P Class=KRCC>&nbsp;").arg(moved))) << moved;
+    EXPECT_FALSE(text.contains(QStringLiteral("<SYNC Start=%1>").arg(kOnsets[2] + 400)));
+    EXPECT_TRUE(form.Document().WriteText().contains(QStringLiteral("<SYNC Start=%1>").arg(moved)));
+    // A press and release on a marker without moving it changes nothing.
+    const QString now = form.Document().WriteText();
+    DragMarker(lane, kOnsets[3], 0);
+    EXPECT_EQ(form.Document().WriteText(), now);
 }
