@@ -27,8 +27,7 @@ void BM_Peaks2h(benchmark::State& state) {
     }
     const double seconds = gPeaks->DurationMs() / 1000.0;
     state.counters["media_s"] = seconds;
-    state.counters["x_realtime"] =
-        benchmark::Counter(seconds * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter(seconds * state.iterations(), benchmark::Counter::kIsRate);
     StoreCachedPeaks(kMedia, *gPeaks);
     state.counters["cache_bytes"] = double(QFileInfo(WavePeaksCacheFile(kMedia)).size());
 }
@@ -47,8 +46,8 @@ void BM_LaneRepaint(benchmark::State& state) {
     lane.resize(int(state.range(0)), 72);
     lane.SetPeaks(gPeaks);
     lane.MarksSource = [&](qint64 from, qint64 to, std::vector<TLaneMark>& out) {
-        auto it = std::lower_bound(marks.begin(), marks.end(), from,
-                                   [](const TLaneMark& m, qint64 v) { return m.Ms < v; });
+        auto it =
+            std::lower_bound(marks.begin(), marks.end(), from, [](const TLaneMark& m, qint64 v) { return m.Ms < v; });
         for (; it != marks.end() && it->Ms <= to; ++it) out.push_back(*it);
     };
     QImage target(lane.size(), QImage::Format_ARGB32_Premultiplied);

@@ -67,9 +67,7 @@ qint64 TWaveLane::MsAtX(int x) const {
     return ViewStartMs() + qint64(std::llround(double(x) * fSpanMs / std::max(1, width())));
 }
 
-int TWaveLane::XAtMs(qint64 ms) const {
-    return int(std::llround(double(ms - ViewStartMs()) * width() / fSpanMs));
-}
+int TWaveLane::XAtMs(qint64 ms) const { return int(std::llround(double(ms - ViewStartMs()) * width() / fSpanMs)); }
 
 void TWaveLane::paintEvent(QPaintEvent*) {
     QPainter p(this);

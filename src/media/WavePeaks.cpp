@@ -326,9 +326,12 @@ void TWavePeaksJob::Start(const QString& mediaFile) {
             mediaFile, *peaks, [&](int pct) { post([this, pct] { emit Progress(pct); }); }, cancel.get(), &error);
         if (r == TPeaksResult::prDone) StoreCachedPeaks(mediaFile, *peaks);
         if (r == TPeaksResult::prNoAudio) StoreCachedNoAudio(mediaFile);
-        if (r == TPeaksResult::prDone) post([this, peaks] { emit Finished(peaks); });
-        else if (r == TPeaksResult::prNoAudio) post([this] { emit NoAudio(); });
-        else if (r == TPeaksResult::prFailed) post([this, error] { emit Failed(error); });
+        if (r == TPeaksResult::prDone)
+            post([this, peaks] { emit Finished(peaks); });
+        else if (r == TPeaksResult::prNoAudio)
+            post([this] { emit NoAudio(); });
+        else if (r == TPeaksResult::prFailed)
+            post([this, error] { emit Failed(error); });
         fDone = true;
     });
 }

@@ -34,6 +34,10 @@ public:
     // Syncs of the language box's language in [fromMs, toMs], read from the document.
     void Marks(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out) const;
 
+    // One frame of the open video in ms, from the pictures shown so far (40 until two have been seen); 10 for
+    // media without picture.
+    int FrameMs() const;
+
     // The player's 100 ms tick: a newly opened or closed medium, playing or paused.
     void PlayerTick();
 
@@ -46,4 +50,6 @@ private:
     QString fFile;
     bool fWanted = true;
     bool fNoAudio = false;
+    qint64 fLastPts = -1;
+    int fFrameMs = 0;  // 0: not seen yet
 };

@@ -222,6 +222,10 @@ public:
     // A sync dragged on the lane: the document's sync (key: its body index as the lane read it) and the active
     // view change together, on the list page as one step of its history. False when nothing changed.
     bool WaveRetime(int key, qint64 fromMs, qint64 toMs);
+    // Alt+Left/Right: the current sync (list row, or the sync above the caret) moves by frames of the video.
+    bool WaveNudge(int frames);
+    void ActWaveNudgeBackExecute();
+    void ActWaveNudgeForwardExecute();
 
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.

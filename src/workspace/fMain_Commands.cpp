@@ -88,6 +88,8 @@ const TFormCommand kHiddenCommands[] = {
     {{"ActESC", "ESC", "Esc", ""}, &TFormMain::ActESCExecute},
     {{"ActCTRLF10", "단축키변경", "Ctrl+F10", "단축키변경"}, &TFormMain::ActCTRLF10Execute},
     {{"ActAutoSave", "자동저장", "", ""}, &TFormMain::ActAutoSaveExecute},
+    {{"ActWaveNudgeBack", "현재 싱크 한 프레임 당기기", "Alt+Left", ""}, &TFormMain::ActWaveNudgeBackExecute},
+    {{"ActWaveNudgeForward", "현재 싱크 한 프레임 밀기", "Alt+Right", ""}, &TFormMain::ActWaveNudgeForwardExecute},
 };
 
 // The menus name every command of the window; those whose behaviour is not built yet stay out until

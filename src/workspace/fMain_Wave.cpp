@@ -10,9 +10,10 @@
 #include "app/Env.h"
 #include "app/fMsg.h"
 #include "document/Errors.h"
+#include "editor/SciEdit.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
-#include "editor/SciEdit.h"
+#include "media/VideoWindow.h"
 #include "workspace/HistoryGrid.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
@@ -86,6 +87,12 @@ void TFormMainWave::Install() {
     fLane->PositionSource = [player] { return qint64(player->GetMovieCurrSync(0)); };
     fLane->MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) { Marks(from, to, out); };
     connect(player, &TPlayerControl::PositionTicked, this, &TFormMainWave::PlayerTick);
+    connect(panel->VideoWindow, &TVideoWindow::FramePresented, this, [this](qint64 pts, const QString&) {
+        // The smallest step between pictures is the frame; a seek or a dropped frame only gives larger ones.
+        if (fLastPts >= 0 && pts > fLastPts && (fFrameMs == 0 || pts - fLastPts < fFrameMs))
+            fFrameMs = int(pts - fLastPts);
+        fLastPts = pts;
+    });
     connect(fLane, &TWaveLane::MarkDragged, this,
             [this](int key, qint64 fromMs, qint64 toMs) { fForm->WaveRetime(key, fromMs, toMs); });
     connect(fLane, &TWaveLane::SeekRequested, this, [player](qint64 ms) {
@@ -135,11 +142,15 @@ void TFormMainWave::PlayerTick() {
     const QString file = player.IsActive() ? player.MovieFileName : QString();
     if (file != fFile) {
         fFile = file;
+        fLastPts = -1;
+        fFrameMs = 0;
         fNoAudio = false;
         fLane->ClearPeaks();
         fProgress->hide();
-        if (file.isEmpty()) fJob.Cancel();
-        else fJob.Start(file);  // from the cache at once, else in the background
+        if (file.isEmpty())
+            fJob.Cancel();
+        else
+            fJob.Start(file);  // from the cache at once, else in the background
     }
     if (fLane->isVisible()) {
         if (MyEnv && MyEnv->IniFile && MyEnv->IniFile->ReadInteger(cfg::WAVE_SPAN) != fLane->SpanMs())
@@ -147,6 +158,12 @@ void TFormMainWave::PlayerTick() {
         fLane->SetFollowing(player.Playing());
     }
     UpdateVisibility();
+}
+
+int TFormMainWave::FrameMs() const {
+    TPlayerControl& player = fForm->Media()->Player();
+    if (!player.IsActive() || !player.Graph().HasVideo()) return 10;
+    return fFrameMs > 0 ? fFrameMs : 40;
 }
 
 void TFormMainWave::Marks(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out) const {
@@ -229,3 +246,37 @@ bool TFormMain::WaveRetime(int key, qint64 fromMs, qint64 toMs) {
     if (fWave && fWave->Lane()) fWave->Lane()->update();
     return true;
 }
+
+bool TFormMain::WaveNudge(int frames) {
+    if (!fMedia->Player().IsActive() || !SAMI.Filled()) return false;
+    const int page = ui.PageControl1->currentIndex();
+    try {
+        CommitView(page, TCommitMode::cmChanged, 0);
+    } catch (const ECalvettaError& e) {
+        ShowMessageBox(e.Message, mbOK, mkError);
+        return false;
+    }
+    // The current sync: the one of the list's current row, or the last one at or above the caret's line.
+    int index = -1;
+    if (page == kListPage) {
+        const int row = fSync->Grid().Row();
+        for (int i = 0, first = 0; row >= 0 && i < SAMI.BODY.Count(); ++i) {
+            first += ListRowsOf(SAMI.BODY[i]);
+            if (row < first) {
+                index = i;
+                break;
+            }
+        }
+    } else {
+        const int line = ui.CaptionEdit->GetCurrentLineNumber() + 1;
+        for (int i = 0; i < SAMI.BODY.Count() && SAMI.BODY[i]->itLine <= line; ++i)
+            if (SAMI.BODY[i]->IsSync()) index = i;
+    }
+    if (index < 0 || !SAMI.BODY[index]->IsSync()) return false;
+    const qint64 from = SAMI.BODY[index]->iSync;
+    return WaveRetime(index, from, std::max<qint64>(0, from + qint64(frames) * fWave->FrameMs()));
+}
+
+void TFormMain::ActWaveNudgeBackExecute() { WaveNudge(-1); }
+
+void TFormMain::ActWaveNudgeForwardExecute() { WaveNudge(1); }

@@ -47,7 +47,8 @@ TEST_F(WavePeaksTest, BurstsRiseAtTheirOnsetsAndTheGapsStayQuiet) {
     TWavePeaks p;
     std::vector<int> seen;
     QString error;
-    ASSERT_EQ(ComputeWavePeaks(kMedia + "/bursts.webm", p, [&](int pct) { seen.push_back(pct); }, nullptr, &error),
+    ASSERT_EQ(ComputeWavePeaks(
+                  kMedia + "/bursts.webm", p, [&](int pct) { seen.push_back(pct); }, nullptr, &error),
               TPeaksResult::prDone)
         << error.toStdString();
     EXPECT_NEAR(p.DurationMs(), 10000, 50);
@@ -62,7 +63,8 @@ TEST_F(WavePeaksTest, BurstsRiseAtTheirOnsetsAndTheGapsStayQuiet) {
         const int loud = p.At(onset + kBurstMs / 2);
         EXPECT_GT(loud, 12000);  // a half-scale tone
         // The step holding the onset is the first loud one, the one holding the end the last.
-        EXPECT_EQ(FirstRise(p, prevEnd + TWavePeaks::StepMs, loud / 2), onset / TWavePeaks::StepMs * TWavePeaks::StepMs);
+        EXPECT_EQ(FirstRise(p, prevEnd + TWavePeaks::StepMs, loud / 2),
+                  onset / TWavePeaks::StepMs * TWavePeaks::StepMs);
         EXPECT_GE(p.At(onset + kBurstMs - 1), loud / 2);
         EXPECT_LT(p.At(onset + kBurstMs + 10), loud / 20);
         EXPECT_GT(p.MaxIn(onset + 10, onset + kBurstMs - 10), loud * 3 / 4);

@@ -55,7 +55,8 @@ QString Companion() {
         ".KRCC {Name:한국어; lang:ko-KR; SAMIType:CC;}\r\n.ENCC {Name:English; lang:en-US; SAMIType:CC;}\r\n"
         "-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n");
     for (int i = 0; i < int(std::size(kOnsets)); ++i) {
-        s += QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n<b>소리 %2</b><br>둘째 줄\r\n").arg(kOnsets[i]).arg(i + 1);
+        s +=
+            QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n<b>소리 %2</b><br>둘째 줄\r\n").arg(kOnsets[i]).arg(i + 1);
         s += QStringLiteral("<SYNC Start=%1><P Class=ENCC>\r\nsound %2\r\n").arg(kOnsets[i] + 150).arg(i + 1);
         s += QStringLiteral("<SYNC Start=%1><P Class=KRCC>&nbsp;\r\n").arg(kOnsets[i] + 400);
     }
@@ -94,12 +95,12 @@ protected:
         ASSERT_TRUE(QFile::copy(from, movie));
         WriteTextFile(dir.filePath(QStringLiteral("소리.smi")), Companion(), TTextFormat{TTextEncoding::encUtf8});
     }
-    void Open(TFormMain& form) {
+    void Open(TFormMain& form, bool picture = true) {
         form.resize(1000, 700);
         form.show();
         form.OpenGivenFile(movie);
         ASSERT_TRUE(form.Media()->Player().IsActive());
-        ASSERT_TRUE(WaitUntil([&] { return form.Media()->Panel()->VideoWindow->ShownPts() >= 0; }));
+        if (picture) ASSERT_TRUE(WaitUntil([&] { return form.Media()->Panel()->VideoWindow->ShownPts() >= 0; }));
     }
     static TWaveLane* Lane(TFormMain& form) { return form.Wave()->Lane(); }
 };
@@ -260,4 +261,61 @@ TEST_F(FormMainWaveTest, DraggingAMarkerOnTheTextPageRewritesTheTextView) {
     const QString now = form.Document().WriteText();
     DragMarker(lane, kOnsets[3], 0);
     EXPECT_EQ(form.Document().WriteText(), now);
+}
+
+TEST_F(FormMainWaveTest, AltArrowsNudgeTheCurrentSyncByOneFrame) {
+    struct Case {
+        const char* Name;
+        QString Movie;
+        int Page;
+        const char* Command;
+        int Delta;  // ms
+    };
+    const Case cases[] = {
+        {"list, later", kBursts, 1, "ActWaveNudgeForward", 40},  // 25 frames a second
+        {"list, earlier", kBursts, 1, "ActWaveNudgeBack", -40},
+        {"text, earlier", kBursts, 0, "ActWaveNudgeBack", -40},
+        {"sound only", QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg"), 0, "ActWaveNudgeForward", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        UseMovie(c.Movie);
+        TFormMain form;
+        Open(form, c.Movie == kBursts);
+        if (c.Movie == kBursts) {
+            // A few pictures shown tell the frame's length.
+            form.Commands().Execute(QStringLiteral("ActPlay"));
+            ASSERT_TRUE(WaitUntil([&] { return form.Media()->Player().GetMovieCurrSync(0) > 400; }));
+            form.Commands().Execute(QStringLiteral("ActPause"));
+        }
+        form.UI().PageControl1->setCurrentIndex(c.Page);
+        // The second caption is the current one: its list row, or the caret on its text line.
+        if (c.Page == 1) {
+            form.Sync().Grid().SetRow(3);
+            ASSERT_EQ(form.Sync().Grid().Cell(0, 3), QString::number(kOnsets[1]));
+        } else {
+            TSciEdit* e = form.CaptionEdit();
+            const int line = e->GetTextStr().left(e->GetTextStr().indexOf(QStringLiteral("소리 2"))).count(u'\n');
+            e->GotoPos(e->PositionFromLine(line) + 2);
+        }
+        const QString before = form.Document().WriteText();
+        ASSERT_TRUE(form.Commands().Execute(QString::fromLatin1(c.Command)));
+        QString want = before;
+        want.replace(QStringLiteral("<SYNC Start=%1>").arg(kOnsets[1]),
+                     QStringLiteral("<SYNC Start=%1>").arg(kOnsets[1] + c.Delta));
+        EXPECT_EQ(form.Document().WriteText(), want);
+        if (c.Page == 0)
+            EXPECT_TRUE(
+                form.CaptionEdit()->GetTextStr().contains(QStringLiteral("<SYNC Start=%1>").arg(kOnsets[1] + c.Delta)));
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+    }
+}
+
+TEST_F(FormMainWaveTest, NudgeCommandsSitOnAltArrows) {
+    TFormMain form;
+    for (const auto& [name, key] : {std::pair{"ActWaveNudgeBack", "Alt+Left"}, {"ActWaveNudgeForward", "Alt+Right"}}) {
+        QAction* a = form.Commands().Action(QString::fromLatin1(name));
+        ASSERT_TRUE(a) << name;
+        EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(key))) << name;
+    }
 }
