@@ -1,4 +1,4 @@
-// The peaks pipeline: uridecodebin → audioconvert → audioresample → mono S16 at 16 kHz → appsink, pulled on a
+// The peaks pipeline: uridecodebin → audioconvert → audioresample → mono S16 at the stream's rate → appsink, pulled on a
 // worker thread without clock sync, so it runs as fast as the decoder. Playback has its own pipeline and never
 // waits for this one.
 #include "media/WavePeaks.h"
@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int kRate = 16000;
-constexpr int kStepSamples = kRate / 1000 * TWavePeaks::StepMs;
 constexpr quint32 kMagic = 0x50575643;  // "CVWP"
 constexpr quint32 kVersion = 1;
 // decodebin's answer to autoplug-select that leaves a stream without a decoder (not in a public header).
@@ -67,40 +65,54 @@ void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
 
 void OnNoMorePads(GstElement*, gpointer data) { static_cast<TPipeState*>(data)->NoMorePads = true; }
 
-// Folds 16 kHz mono samples into 10 ms peaks.
+// Folds mono samples at the stream's rate into 10 ms peaks; step k ends at sample (k + 1) * rate / 100, so rates
+// that are not a multiple of 100 (22050, 11025) keep their steps on the 10 ms grid.
 struct TFolder {
     std::vector<uint16_t>& Out;
-    int Filled = 0;  // samples in the step being folded
+    qint64 Rate = 0;
+    qint64 Pos = 0;      // samples folded
+    qint64 StepEnd = 0;  // sample where the step being folded ends
     int Peak = 0;
     explicit TFolder(std::vector<uint16_t>& out) : Out(out) {}
+    void SetRate(qint64 rate) {
+        if (rate == Rate || rate <= 0) return;
+        // A new rate (a new stream or a format change) goes on from the time reached so far.
+        const qint64 ms = Rate > 0 ? Pos * 1000 / Rate : 0;
+        Rate = rate;
+        Pos = ms * rate / 1000;
+        StepEnd = NextEnd();
+    }
+    qint64 NextEnd() const { return (qint64(Out.size()) + 1) * Rate * TWavePeaks::StepMs / 1000; }
     void Add(const int16_t* s, size_t n) {
-        for (size_t i = 0; i < n;) {
-            const size_t take = std::min(n - i, size_t(kStepSamples - Filled));
+        size_t i = 0;
+        while (i < n) {
+            const size_t take = size_t(std::min<qint64>(qint64(n - i), StepEnd - Pos));
             int peak = Peak;
             for (size_t k = 0; k < take; ++k) {
                 const int v = std::abs(int(s[i + k]));
-                if (v > peak) peak = v;
+                peak = v > peak ? v : peak;
             }
             i += take;
-            Filled += int(take);
+            Pos += qint64(take);
             Peak = peak;
-            if (Filled == kStepSamples) Flush();
+            if (Pos >= StepEnd) Flush();
         }
     }
     void Silence(qint64 samples) {
         while (samples > 0) {
-            const qint64 take = std::min<qint64>(samples, kStepSamples - Filled);
-            Filled += int(take);
+            const qint64 take = std::min<qint64>(samples, StepEnd - Pos);
+            Pos += take;
             samples -= take;
-            if (Filled == kStepSamples) Flush();
+            if (Pos >= StepEnd) Flush();
         }
     }
     void Flush() {
         Out.push_back(uint16_t(std::min(Peak, 32767)));
-        Filled = 0;
         Peak = 0;
+        StepEnd = NextEnd();
     }
-    qint64 Samples() const { return qint64(Out.size()) * kStepSamples + Filled; }
+    bool Partial() const { return Rate > 0 && Pos > qint64(Out.size()) * Rate * TWavePeaks::StepMs / 1000; }
+    qint64 Samples() const { return Pos; }
 };
 
 QString GstText(GError* err) { return err ? QString::fromUtf8(err->message) : QString(); }
@@ -119,6 +131,29 @@ int TWavePeaks::MaxIn(qint64 fromMs, qint64 toMs) const {
     int m = 0;
     for (; a < b; ++a) m = std::max<int>(m, Peaks[size_t(a)]);
     return m;
+}
+
+qint64 SnapToSpeech(const TWavePeaks& peaks, qint64 t, bool rise, int windowMs) {
+    const qint64 step = TWavePeaks::StepMs;
+    const qint64 n = qint64(peaks.Peaks.size());
+    if (n == 0 || t < 0) return t;
+    // The noise floor: a low percentile of the second around the window; the loud level: the window's top.
+    const qint64 a = std::max<qint64>(0, (t - windowMs - 1000) / step), b = std::min(n, (t + windowMs + 1000) / step);
+    if (b - a < 4) return t;
+    std::vector<uint16_t> around(peaks.Peaks.begin() + a, peaks.Peaks.begin() + b);
+    std::nth_element(around.begin(), around.begin() + around.size() / 5, around.end());
+    const int floor = std::max<int>(around[around.size() / 5], 30);
+    const int top = peaks.MaxIn(t - windowMs, t + windowMs + step);
+    if (top < floor * 4) return t;  // nothing clearly louder than the noise
+    const int threshold = floor + (top - floor) / 4;
+    qint64 best = -1;
+    const qint64 first = std::max<qint64>(1, (t - windowMs) / step), last = std::min(n - 1, (t + windowMs) / step);
+    for (qint64 i = first; i <= last; ++i) {
+        const bool before = peaks.Peaks[size_t(i - 1)] >= threshold, now = peaks.Peaks[size_t(i)] >= threshold;
+        if ((rise && !before && now) || (!rise && before && !now))
+            if (best < 0 || std::abs(i * step - t) < std::abs(best - t)) best = i * step;
+    }
+    return best < 0 ? t : best;
 }
 
 TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const std::function<void(int)>& progress,
@@ -145,9 +180,10 @@ TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const st
     GstCaps* rawAudio = gst_caps_from_string("audio/x-raw");
     g_object_set(src, "uri", uri.constData(), "caps", rawAudio, "expose-all-streams", FALSE, nullptr);
     gst_caps_unref(rawAudio);
+    // Any rate the decoder gives: resampling costs more than folding the samples as they are. The resampler only
+    // works when a stream's rate is outside what the sink takes.
     g_object_set(resample, "quality", 0, nullptr);
-    GstCaps* caps = gst_caps_new_simple("audio/x-raw", "format", G_TYPE_STRING, "S16LE", "channels", G_TYPE_INT, 1,
-                                        "rate", G_TYPE_INT, kRate, "layout", G_TYPE_STRING, "interleaved", nullptr);
+    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,channels=1,layout=interleaved,rate=[ 4000, 192000 ]");
     g_object_set(sinkEl, "caps", caps, "sync", FALSE, "max-buffers", 16u, "drop", FALSE, nullptr);
     gst_caps_unref(caps);
     gst_bin_add_many(GST_BIN(pipe), src, st.Convert, resample, sinkEl, nullptr);
@@ -173,14 +209,18 @@ TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const st
         }
         if (GstSample* sample = gst_app_sink_try_pull_sample(sink, 50 * GST_MSECOND)) {
             GstBuffer* buf = gst_sample_get_buffer(sample);
+            if (GstCaps* sc = gst_sample_get_caps(sample)) {
+                gint rate = 0;
+                if (gst_structure_get_int(gst_caps_get_structure(sc, 0), "rate", &rate)) fold.SetRate(rate);
+            }
             GstMapInfo map;
-            if (buf && gst_buffer_map(buf, &map, GST_MAP_READ)) {
+            if (fold.Rate > 0 && buf && gst_buffer_map(buf, &map, GST_MAP_READ)) {
                 // Place the buffer by its time: a stream that starts late or has a gap keeps its peaks in place.
                 if (GST_BUFFER_PTS_IS_VALID(buf)) {
                     const gint64 pts = gint64(GST_BUFFER_PTS(buf));
                     if (firstPts < 0) firstPts = pts;
-                    const qint64 at = gst_util_uint64_scale_round(guint64(pts), kRate, GST_SECOND);
-                    if (at > fold.Samples() + kStepSamples) fold.Silence(at - fold.Samples());
+                    const qint64 at = gst_util_uint64_scale_round(guint64(pts), guint64(fold.Rate), GST_SECOND);
+                    if (at > fold.Samples() + fold.Rate / 100) fold.Silence(at - fold.Samples());
                 }
                 fold.Add(reinterpret_cast<const int16_t*>(map.data), map.size / 2);
                 gst_buffer_unmap(buf, &map);
@@ -190,7 +230,7 @@ TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const st
             if (progress) {
                 if (duration <= 0) gst_element_query_duration(pipe, GST_FORMAT_TIME, &duration);
                 if (duration > 0) {
-                    const int pct = int(std::min<qint64>(99, fold.Samples() * 100 * GST_SECOND / kRate / duration));
+                    const int pct = int(std::min<qint64>(99, qint64(fold.Out.size()) * TWavePeaks::StepMs * 100 * GST_MSECOND / duration));
                     if (pct != lastPercent) progress(lastPercent = pct);
                 }
             }
@@ -217,7 +257,7 @@ TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const st
     if (result == TPeaksResult::prNoAudio && !QFileInfo(fileName).isReadable()) result = TPeaksResult::prFailed;
     if (result == TPeaksResult::prDone && !gotSamples) result = TPeaksResult::prNoAudio;
     if (result == TPeaksResult::prDone) {
-        if (fold.Filled > 0) fold.Flush();
+        if (fold.Partial()) fold.Flush();
         if (progress) progress(100);
     } else {
         out.Peaks.clear();

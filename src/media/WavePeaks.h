@@ -26,6 +26,11 @@ struct TWavePeaks {
     int MaxIn(qint64 fromMs, qint64 toMs) const;
 };
 
+// Where speech starts (rise) or ends (fall) nearest to t within ±windowMs: the first loud step after a quiet one,
+// or the first quiet step after a loud one, loud meaning above the local noise floor by a clear margin. Gives t
+// itself when the window holds no such edge (silence, steady sound, or no peaks there).
+qint64 SnapToSpeech(const TWavePeaks& peaks, qint64 t, bool rise, int windowMs = 200);
+
 enum class TPeaksResult { prDone, prNoAudio, prFailed, prCancelled };
 
 // Decodes fileName's first audio stream to the end (blocking; any thread). progress gets 0..100 now and then;

@@ -38,6 +38,10 @@ public:
     // media without picture.
     int FrameMs() const;
 
+    // F2/F3 with WAVE_SNAP on: the stamp moves to the nearest rise (F2) or fall (F3) of the envelope within
+    // 200 ms, and the status bar says by how much.
+    int SnapStamp(int t, bool clear);
+
     // The player's 100 ms tick: a newly opened or closed medium, playing or paused.
     void PlayerTick();
 

@@ -121,6 +121,20 @@ void TFormMainWave::Install() {
         UpdateVisibility();
     });
     if (QAction* a = fForm->Commands().Action(QStringLiteral("ActWaveLane"))) a->setChecked(fWanted);
+    fForm->Sync().AdjustStamp = [this](int t, bool clear) { return SnapStamp(t, clear); };
+}
+
+int TFormMainWave::SnapStamp(int t, bool clear) {
+    if (!MyEnv || !MyEnv->IniFile || !MyEnv->IniFile->ReadBool(cfg::WAVE_SNAP) || !fLane || !fLane->HasPeaks())
+        return t;
+    const qint64 snapped = SnapToSpeech(*fLane->Peaks(), t, !clear);
+    if (snapped != t)
+        fForm->statusBar()->showMessage(
+            QStringLiteral("음성 %1에 맞춰 싱크를 %2 ms 옮겼습니다.")
+                .arg(clear ? QStringLiteral("끝") : QStringLiteral("시작"))
+                .arg(snapped - t > 0 ? QStringLiteral("+%1").arg(snapped - t) : QString::number(snapped - t)),
+            5000);
+    return int(snapped);
 }
 
 void TFormMainWave::SetLaneWanted(bool on) {

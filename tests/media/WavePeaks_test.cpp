@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <map>
 
 #include "media/WavePeaks.h"
 
@@ -72,6 +74,50 @@ TEST_F(WavePeaksTest, BurstsRiseAtTheirOnsetsAndTheGapsStayQuiet) {
         EXPECT_LT(p.MaxIn(prevEnd + 30, onset - 30), loud / 20);
         prevEnd = onset + kBurstMs;
     }
+}
+
+// Key presses up to 150 ms late (and a little early) on each burst's start and end: every snapped stamp lands
+// within 10 ms of the true edge. The spread is printed for the record.
+TEST_F(WavePeaksTest, SnapFindsTheBurstEdgesFromLateAndEarlyPresses) {
+    TWavePeaks p;
+    ASSERT_EQ(ComputeWavePeaks(kMedia + "/bursts.webm", p), TPeaksResult::prDone);
+    for (bool rise : {true, false}) {
+        std::map<qint64, int> errors;
+        int presses = 0;
+        for (int onset : kOnsets) {
+            const int edge = rise ? onset : onset + kBurstMs;
+            for (int late = -50; late <= 150; late += 7) {
+                const qint64 snapped = SnapToSpeech(p, edge + late, rise);
+                EXPECT_LE(std::abs(snapped - edge), 10) << (rise ? "rise " : "fall ") << edge << " pressed " << late;
+                ++errors[snapped - edge];
+                ++presses;
+            }
+        }
+        EXPECT_GE(presses, 100);
+        std::string spread;
+        for (const auto& [err, count] : errors) spread += std::to_string(err) + " ms: " + std::to_string(count) + "  ";
+        std::printf("%s, %d presses, error of the snapped stamp: %s\n", rise ? "F2 on onsets" : "F3 on ends",
+                    presses, spread.c_str());
+    }
+}
+
+TEST_F(WavePeaksTest, SnapLeavesStampsWithoutANearbyEdgeAlone) {
+    TWavePeaks p;
+    ASSERT_EQ(ComputeWavePeaks(kMedia + "/bursts.webm", p), TPeaksResult::prDone);
+    struct Case {
+        const char* Name;
+        qint64 T;
+        bool Rise;
+    };
+    const Case cases[] = {
+        {"noise only", 3200, true},
+        {"inside a burst", kOnsets[2] + 300, true},
+        {"a rise looked for near an end", kOnsets[0] + kBurstMs + 20, true},
+        {"past the end of the media", 20000, true},
+        {"before the start", 0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SnapToSpeech(p, c.T, c.Rise), c.T) << c.Name;
+    EXPECT_EQ(SnapToSpeech(TWavePeaks(), 1234, true), 1234) << "no peaks";
 }
 
 TEST_F(WavePeaksTest, MediaWithoutSoundOrUnreadableFiles) {
