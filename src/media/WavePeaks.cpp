@@ -1,6 +1,6 @@
-// The peaks pipeline: uridecodebin → audioconvert → audioresample → mono S16 at the stream's rate → appsink, pulled on a
-// worker thread without clock sync, so it runs as fast as the decoder. Playback has its own pipeline and never
-// waits for this one.
+// The peaks pipeline: uridecodebin → audioconvert → audioresample → mono S16 at the stream's rate → appsink, pulled on
+// a worker thread without clock sync, so it runs as fast as the decoder. Playback has its own pipeline and never waits
+// for this one.
 #include "media/WavePeaks.h"
 
 #include "media/AudioSwitchStreams.h"
@@ -115,6 +115,52 @@ struct TFolder {
     qint64 Samples() const { return Pos; }
 };
 
+// The appsink side of one computation, used on the streaming thread.
+struct TSinkRun {
+    TFolder Fold;
+    std::function<void(int)> Progress;
+    const std::atomic<bool>* Cancel = nullptr;
+    GstElement* Pipe = nullptr;
+    gint64 Duration = -1;
+    int LastPercent = -1;
+    bool GotSamples = false;
+    std::atomic<bool> Eos{false};
+    explicit TSinkRun(std::vector<uint16_t>& out) : Fold(out) {}
+
+    void Take(GstAppSink* sink) {
+        GstSample* sample = gst_app_sink_pull_sample(sink);
+        if (!sample) return;
+        if (Cancel && Cancel->load()) {
+            gst_sample_unref(sample);
+            return;
+        }
+        GstBuffer* buf = gst_sample_get_buffer(sample);
+        if (GstCaps* sc = gst_sample_get_caps(sample)) {
+            gint rate = 0;
+            if (gst_structure_get_int(gst_caps_get_structure(sc, 0), "rate", &rate)) Fold.SetRate(rate);
+        }
+        GstMapInfo map;
+        if (Fold.Rate > 0 && buf && gst_buffer_map(buf, &map, GST_MAP_READ)) {
+            // Place the buffer by its time: a stream that starts late or has a gap keeps its peaks in place.
+            if (GST_BUFFER_PTS_IS_VALID(buf)) {
+                const qint64 at = gst_util_uint64_scale_round(GST_BUFFER_PTS(buf), guint64(Fold.Rate), GST_SECOND);
+                if (at > Fold.Samples() + Fold.Rate / 100) Fold.Silence(at - Fold.Samples());
+            }
+            Fold.Add(reinterpret_cast<const int16_t*>(map.data), map.size / 2);
+            gst_buffer_unmap(buf, &map);
+            GotSamples = true;
+        }
+        gst_sample_unref(sample);
+        if (!Progress) return;
+        if (Duration <= 0) gst_element_query_duration(Pipe, GST_FORMAT_TIME, &Duration);
+        if (Duration > 0) {
+            const qint64 doneNs = qint64(Fold.Out.size()) * TWavePeaks::StepMs * GST_MSECOND;
+            const int pct = int(std::min<qint64>(99, doneNs * 100 / Duration));
+            if (pct != LastPercent) Progress(LastPercent = pct);
+        }
+    }
+};
+
 QString GstText(GError* err) { return err ? QString::fromUtf8(err->message) : QString(); }
 
 QByteArray CacheKey(const QFileInfo& fi) {
@@ -183,8 +229,10 @@ TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const st
     // Any rate the decoder gives: resampling costs more than folding the samples as they are. The resampler only
     // works when a stream's rate is outside what the sink takes.
     g_object_set(resample, "quality", 0, nullptr);
-    GstCaps* caps = gst_caps_from_string("audio/x-raw,format=S16LE,channels=1,layout=interleaved,rate=[ 4000, 192000 ]");
-    g_object_set(sinkEl, "caps", caps, "sync", FALSE, "max-buffers", 16u, "drop", FALSE, nullptr);
+    GstCaps* caps =
+        gst_caps_from_string("audio/x-raw,format=S16LE,channels=1,layout=interleaved,rate=[ 4000, 192000 ]");
+    g_object_set(sinkEl, "caps", caps, "sync", FALSE, "max-buffers", 16u, "drop", FALSE, "emit-signals", FALSE,
+                 nullptr);
     gst_caps_unref(caps);
     gst_bin_add_many(GST_BIN(pipe), src, st.Convert, resample, sinkEl, nullptr);
     gst_element_link_many(st.Convert, resample, sinkEl, nullptr);
@@ -192,60 +240,38 @@ TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const st
     g_signal_connect(src, "pad-added", G_CALLBACK(OnPadAdded), &st);
     g_signal_connect(src, "no-more-pads", G_CALLBACK(OnNoMorePads), &st);
 
-    GstAppSink* sink = GST_APP_SINK(sinkEl);
+    // Samples are folded on the streaming thread as they arrive (no hand-over per buffer); this thread watches
+    // the bus and the cancel flag. Setting the pipeline to NULL joins the streaming threads before `run` is read.
+    TSinkRun run(out.Peaks);
+    run.Progress = progress;
+    run.Cancel = cancel;
+    run.Pipe = pipe;
+    GstAppSinkCallbacks callbacks{};
+    callbacks.eos = [](GstAppSink*, gpointer data) { static_cast<TSinkRun*>(data)->Eos = true; };
+    callbacks.new_sample = [](GstAppSink* sink, gpointer data) -> GstFlowReturn {
+        static_cast<TSinkRun*>(data)->Take(sink);
+        return GST_FLOW_OK;
+    };
+    gst_app_sink_set_callbacks(GST_APP_SINK(sinkEl), &callbacks, &run, nullptr);
     GstBus* bus = gst_element_get_bus(pipe);
-    TFolder fold(out.Peaks);
     TPeaksResult result = TPeaksResult::prDone;
-    gint64 duration = -1;
-    int lastPercent = -1;
-    bool gotSamples = false;
-    gint64 firstPts = -1;
     if (progress) progress(0);
     if (gst_element_set_state(pipe, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) result = TPeaksResult::prFailed;
-    while (result == TPeaksResult::prDone) {
+    while (result == TPeaksResult::prDone && !run.Eos) {
         if (cancel && cancel->load()) {
             result = TPeaksResult::prCancelled;
             break;
         }
-        if (GstSample* sample = gst_app_sink_try_pull_sample(sink, 50 * GST_MSECOND)) {
-            GstBuffer* buf = gst_sample_get_buffer(sample);
-            if (GstCaps* sc = gst_sample_get_caps(sample)) {
-                gint rate = 0;
-                if (gst_structure_get_int(gst_caps_get_structure(sc, 0), "rate", &rate)) fold.SetRate(rate);
-            }
-            GstMapInfo map;
-            if (fold.Rate > 0 && buf && gst_buffer_map(buf, &map, GST_MAP_READ)) {
-                // Place the buffer by its time: a stream that starts late or has a gap keeps its peaks in place.
-                if (GST_BUFFER_PTS_IS_VALID(buf)) {
-                    const gint64 pts = gint64(GST_BUFFER_PTS(buf));
-                    if (firstPts < 0) firstPts = pts;
-                    const qint64 at = gst_util_uint64_scale_round(guint64(pts), guint64(fold.Rate), GST_SECOND);
-                    if (at > fold.Samples() + fold.Rate / 100) fold.Silence(at - fold.Samples());
-                }
-                fold.Add(reinterpret_cast<const int16_t*>(map.data), map.size / 2);
-                gst_buffer_unmap(buf, &map);
-                gotSamples = true;
-            }
-            gst_sample_unref(sample);
-            if (progress) {
-                if (duration <= 0) gst_element_query_duration(pipe, GST_FORMAT_TIME, &duration);
-                if (duration > 0) {
-                    const int pct = int(std::min<qint64>(99, qint64(fold.Out.size()) * TWavePeaks::StepMs * 100 * GST_MSECOND / duration));
-                    if (pct != lastPercent) progress(lastPercent = pct);
-                }
-            }
-            continue;
-        }
-        if (gst_app_sink_is_eos(sink)) break;
-        while (GstMessage* msg = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
-            if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR && result == TPeaksResult::prDone) {
+        if (GstMessage* msg = gst_bus_timed_pop_filtered(bus, 50 * GST_MSECOND,
+                                                         GstMessageType(GST_MESSAGE_ERROR | GST_MESSAGE_EOS))) {
+            if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR) {
                 GError* err = nullptr;
                 gst_message_parse_error(msg, &err, nullptr);
                 if (error) *error = GstText(err);
                 g_clear_error(&err);
                 result = st.AudioLinked ? TPeaksResult::prFailed : TPeaksResult::prNoAudio;
-            } else if (GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS && result == TPeaksResult::prDone && !gotSamples) {
-                result = TPeaksResult::prNoAudio;
+            } else {
+                run.Eos = true;
             }
             gst_message_unref(msg);
         }
@@ -255,9 +281,9 @@ TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const st
     gst_object_unref(bus);
     gst_object_unref(pipe);
     if (result == TPeaksResult::prNoAudio && !QFileInfo(fileName).isReadable()) result = TPeaksResult::prFailed;
-    if (result == TPeaksResult::prDone && !gotSamples) result = TPeaksResult::prNoAudio;
+    if (result == TPeaksResult::prDone && !run.GotSamples) result = TPeaksResult::prNoAudio;
     if (result == TPeaksResult::prDone) {
-        if (fold.Partial()) fold.Flush();
+        if (run.Fold.Partial()) run.Fold.Flush();
         if (progress) progress(100);
     } else {
         out.Peaks.clear();

@@ -96,8 +96,8 @@ TEST_F(WavePeaksTest, SnapFindsTheBurstEdgesFromLateAndEarlyPresses) {
         EXPECT_GE(presses, 100);
         std::string spread;
         for (const auto& [err, count] : errors) spread += std::to_string(err) + " ms: " + std::to_string(count) + "  ";
-        std::printf("%s, %d presses, error of the snapped stamp: %s\n", rise ? "F2 on onsets" : "F3 on ends",
-                    presses, spread.c_str());
+        std::printf("%s, %d presses, error of the snapped stamp: %s\n", rise ? "F2 on onsets" : "F3 on ends", presses,
+                    spread.c_str());
     }
 }
 
