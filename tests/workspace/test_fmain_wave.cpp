@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -317,5 +318,44 @@ TEST_F(FormMainWaveTest, NudgeCommandsSitOnAltArrows) {
         QAction* a = form.Commands().Action(QString::fromLatin1(name));
         ASSERT_TRUE(a) << name;
         EXPECT_EQ(a->shortcut(), QKeySequence(QString::fromLatin1(key))) << name;
+    }
+}
+
+// F2 pressed 120 ms after a burst starts, F3 90 ms after it ends (no stamping delay): with snapping the stamps sit
+// on the edges and the status bar says how far they moved; without it they are the positions as read.
+TEST_F(FormMainWaveTest, StampsSnapToTheEnvelopeOnlyWhenTheSettingIsOn) {
+    struct Case {
+        bool Snap;
+        bool Clear;
+        int Edge;
+        int Late;
+        int Want;
+    };
+    const Case cases[] = {
+        {true, false, kOnsets[3], 120, kOnsets[3] / 10 * 10},
+        {true, true, kOnsets[3] + 400, 90, (kOnsets[3] + 400 + 9) / 10 * 10},
+        {false, false, kOnsets[3], 120, kOnsets[3] + 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Snap << " " << c.Clear);
+        MyEnv->IniFile->WriteBool(cfg::WAVE_SNAP, c.Snap);
+        MyEnv->IniFile->WriteInteger(cfg::DELAY, 0);
+        MyEnv->IniFile->WriteInteger(cfg::DELAY_END, 0);
+        MyEnv->IniFile->WriteBool(cfg::TING, false);
+        TFormMain form;
+        Open(form);
+        ASSERT_TRUE(WaitUntil([&] { return Lane(form)->HasPeaks(); }));
+        TPlayerControl& player = form.Media()->Player();
+        player.SetCurrPosExact(c.Edge + c.Late);
+        ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == c.Edge + c.Late; }, 5000))
+            << player.GetMovieCurrSync(0);
+        form.statusBar()->clearMessage();
+        ASSERT_TRUE(form.Commands().Execute(QString::fromLatin1(c.Clear ? "ActClearSync" : "ActSync")));
+        EXPECT_EQ(form.Sync().LastStamp(), c.Want);
+        const QString message = form.statusBar()->currentMessage();
+        if (c.Snap)
+            EXPECT_TRUE(message.contains(QString::number(c.Want - c.Edge - c.Late))) << message.toStdString();
+        else
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
     }
 }
