@@ -1,11 +1,13 @@
 // Playback figures: caption timing against frame presentation times, CPU while playing, start to first frame.
-//   media_playback_bench [timing|cpu|start|all] [media file]
+//   media_playback_bench [timing|timing-lane|cpu|start|all] [media file]
+// timing-lane: the caption timing with the audio lane shown under the video and following playback.
 // Run under the offscreen platform or a real display; prints one block of figures per measurement.
 #include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -14,6 +16,7 @@
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
+#include "media/WaveLane.h"
 
 namespace {
 
@@ -65,10 +68,25 @@ void FillCaptions(TTestCaptions& c, int durationMs) {
     }
 }
 
-int Timing(const QString& file) {
+int Timing(const QString& file, bool lane = false) {
     TRig rig;
     rig.Control->MovieOpen(file);
     if (!rig.Control->IsActive()) return 1;
+    if (lane) {
+        // The lane as the window shows it: under the picture, repainted at every 30 ms poll of the position.
+        auto peaks = std::make_shared<TWavePeaks>();
+        ComputeWavePeaks(file, *peaks);
+        auto* w = new TWaveLane(&rig.Panel);
+        if (auto* root = qobject_cast<QVBoxLayout*>(rig.Panel.layout())) root->insertWidget(1, w);
+        w->SetPeaks(peaks);
+        w->PositionSource = [&rig] { return qint64(rig.Control->GetMovieCurrSync(0)); };
+        w->MarksSource = [&rig](qint64 from, qint64 to, std::vector<TLaneMark>& out) {
+            for (const auto& [sync, text] : rig.Captions.Syncs)
+                if (sync >= from && sync <= to) out.push_back({sync, text.isEmpty(), text.left(20), 0});
+        };
+        w->show();
+        w->SetFollowing(true);
+    }
     const int duration = rig.Control->GetDuration();
     FillCaptions(rig.Captions, duration);
     std::map<QString, qint64> firstShown;  // caption key -> first frame pts carrying it
@@ -97,7 +115,7 @@ int Timing(const QString& file) {
         if (d < 0) ++early;
         if (d > 40) ++late;
     }
-    std::printf("caption timing: %s\n", qPrintable(file));
+    std::printf("caption timing%s: %s\n", lane ? " with the audio lane shown" : "", qPrintable(file));
     std::printf("  captions %zu, shown %zu, missing %d, frames painted %d\n",
                 size_t(std::count_if(rig.Captions.Syncs.begin(), rig.Captions.Syncs.end(),
                                      [](const auto& s) { return !s.second.isEmpty(); })),
@@ -177,6 +195,7 @@ int main(int argc, char** argv) {
     const QString file = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(CALVETTA_BENCH_MEDIA);
     int rc = 0;
     if (mode == u"timing" || mode == u"all") rc |= Timing(file);
+    if (mode == u"timing-lane" || mode == u"all") rc |= Timing(file, true);
     if (mode == u"cpu" || mode == u"all") rc |= Cpu(file);
     if (mode == u"start" || mode == u"all") rc |= Start(file);
     return rc;

@@ -81,6 +81,10 @@ inline constexpr TSetting W_HEIGHT{"Calvetta", "W_HEIGHT", stInteger, "650"};
 inline constexpr TSetting W_STATE{"Calvetta", "W_STATE", stInteger, "0"};  // 2 when maximised
 inline constexpr TSetting W_SPLIT1{"Calvetta", "W_SPLIT1", stInteger, "400"};
 inline constexpr TSetting W_SPLIT2{"Calvetta", "W_SPLIT2", stInteger, "88"};
+// The audio lane under the video: shown, its window in ms (Ctrl+wheel), stamps snapping to where speech starts.
+inline constexpr TSetting WAVE_LANE{"Calvetta", "WAVE_LANE", stBoolean, "1"};
+inline constexpr TSetting WAVE_SPAN{"Calvetta", "WAVE_SPAN", stInteger, "10000"};
+inline constexpr TSetting WAVE_SNAP{"Calvetta", "WAVE_SNAP", stBoolean, "0"};
 
 // [HOTKEY]: whether the configurable short cuts are in force, and the twelve short cuts in order.
 inline constexpr TSetting REMAP_HOTKEY{"HOTKEY", "REMAP_HOTKEY", stBoolean, "0"};

@@ -2,6 +2,8 @@
 // undo history.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "workspace/HistoryGrid.h"
@@ -74,6 +76,8 @@ public:
     // Where the last stamp's value came from: the position read first in the key handler, and the value written.
     int LastPosition() const { return fLastPos; }
     int LastStamp() const { return fLastStamp; }
+    // Moves a stamp before it is written (the audio lane's snapping); unset: stamps stay as read.
+    std::function<int(int t, bool clear)> AdjustStamp;
 
 private:
     void Stamp(bool clear);

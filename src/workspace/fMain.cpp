@@ -30,6 +30,7 @@
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
 #include "workspace/MainScript.h"
+#include "workspace/MainWave.h"
 
 namespace {
 

@@ -26,6 +26,7 @@ class TFormSyncTool;
 class ISyncToolHost;
 struct TConvertOptions;
 enum TExportFormat : int;
+class TFormMainWave;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -219,6 +220,18 @@ public:
     // view refilled; in the text view `placeCaret` puts the caret, given where it was.
     void RunSyncChange(const std::function<bool()>& change, const std::function<int32_t(int32_t caret)>& placeCaret);
 
+    // --- Audio lane under the video (fMain_Wave.cpp) ---
+    void InstallWave();
+    void ActWaveLaneExecute();
+    TFormMainWave* Wave() const { return fWave.get(); }
+    // A sync dragged on the lane: the document's sync (key: its body index as the lane read it) and the active
+    // view change together, on the list page as one step of its history. False when nothing changed.
+    bool WaveRetime(int key, qint64 fromMs, qint64 toMs);
+    // Alt+Left/Right: the current sync (list row, or the sync above the caret) moves by frames of the video.
+    bool WaveNudge(int frames);
+    void ActWaveNudgeBackExecute();
+    void ActWaveNudgeForwardExecute();
+
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
     void UseEncoding(TTextEncoding encoding);
@@ -291,6 +304,8 @@ private:
     TFormSyncTool* fSyncTool = nullptr;
     std::unique_ptr<ISyncToolHost> fSyncToolHost;
     bool fTrialShift = false;
+    // The audio lane; its job is cancelled before the player goes.
+    std::unique_ptr<TFormMainWave> fWave;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
     // --- Conversion and clean-up commands (workspace/fMain_Convert.cpp) ---

@@ -31,6 +31,7 @@ struct TFormCommand {
 // Menu "영상관련(&Z)".
 const TFormCommand kMovieCommands[] = {
     {{"ActExit", "종료(&Y)", "", ""}, &TFormMain::ActExitExecute},
+    {{"ActWaveLane", "오디오 파형 보기(&W)", "", "", 0, cfCheckable}, &TFormMain::ActWaveLaneExecute},
 };
 
 // Menu "자막관련(&Y)".
@@ -93,6 +94,8 @@ const TFormCommand kHiddenCommands[] = {
     {{"ActESC", "ESC", "Esc", ""}, &TFormMain::ActESCExecute},
     {{"ActCTRLF10", "단축키변경", "Ctrl+F10", "단축키변경"}, &TFormMain::ActCTRLF10Execute},
     {{"ActAutoSave", "자동저장", "", ""}, &TFormMain::ActAutoSaveExecute},
+    {{"ActWaveNudgeBack", "현재 싱크 한 프레임 당기기", "Alt+Left", ""}, &TFormMain::ActWaveNudgeBackExecute},
+    {{"ActWaveNudgeForward", "현재 싱크 한 프레임 밀기", "Alt+Right", ""}, &TFormMain::ActWaveNudgeForwardExecute},
 };
 
 // The menus name every command of the window; those whose behaviour is not built yet stay out until
@@ -119,6 +122,8 @@ const TMenuDef kMovieMenu{"영상관련(&Z)",
                            {"ActSoundUp"},
                            {"ActSoundDown"},
                            {"ActSoundMute"},
+                           {"-"},
+                           {"ActWaveLane"},
                            {"-"},
                            {"ActExit"}}};
 
@@ -235,6 +240,7 @@ void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kEditCommands);
     AddTable(*fCommands, this, kHiddenCommands);
     InstallFormatting();
+    InstallWave();
 }
 
 void TFormMain::ReleaseEditorKeys() {

@@ -142,7 +142,8 @@ void TFormMainSync::Stamp(bool clear) {
         return;
     }
     const int offset = SettingInt(clear ? cfg::DELAY_END : cfg::DELAY);
-    const int t = std::max(0, pos + offset);
+    int t = std::max(0, pos + offset);
+    if (AdjustStamp) t = std::max(0, AdjustStamp(t, clear));
     fLastPos = pos;
     fLastStamp = t;
     const QComboBox* box = fForm->UI().cmbLangKind;

@@ -1,0 +1,175 @@
+#include "media/WaveLane.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+constexpr int kGrabPx = 4;  // how near a press must be to a marker to take it
+const QColor kBack(24, 26, 30);
+const QColor kWave(90, 170, 230);
+const QColor kAxis(60, 64, 72);
+const QColor kStart(80, 210, 120);
+const QColor kClear(230, 90, 80);
+const QColor kSpan(80, 210, 120, 40);
+const QColor kHead(255, 220, 60);
+}  // namespace
+
+TWaveLane::TWaveLane(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFixedHeight(72);
+    setMouseTracking(true);
+    connect(&fFollow, &QTimer::timeout, this, &TWaveLane::Poll);
+    fFollow.setTimerType(Qt::PreciseTimer);
+}
+
+void TWaveLane::SetPeaks(std::shared_ptr<const TWavePeaks> peaks) {
+    fPeaks = std::move(peaks);
+    update();
+}
+
+void TWaveLane::ClearPeaks() {
+    fPeaks.reset();
+    fDragging = false;
+    update();
+}
+
+void TWaveLane::SetFollowing(bool on, int intervalMs) {
+    if (on) {
+        fFollow.start(intervalMs);
+    } else {
+        fFollow.stop();
+        Poll();  // the last position after a pause or a seek
+    }
+}
+
+void TWaveLane::Poll() {
+    if (PositionSource) SetPosition(PositionSource());
+}
+
+void TWaveLane::SetPosition(qint64 ms) {
+    if (ms == fPosition) return;
+    fPosition = ms;
+    update();
+}
+
+void TWaveLane::SetSpanMs(int ms) {
+    ms = std::clamp(ms, MinSpanMs, MaxSpanMs);
+    if (ms == fSpanMs) return;
+    fSpanMs = ms;
+    update();
+}
+
+qint64 TWaveLane::MsAtX(int x) const {
+    return ViewStartMs() + qint64(std::llround(double(x) * fSpanMs / std::max(1, width())));
+}
+
+int TWaveLane::XAtMs(qint64 ms) const { return int(std::llround(double(ms - ViewStartMs()) * width() / fSpanMs)); }
+
+void TWaveLane::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int w = width(), h = height();
+    p.fillRect(rect(), kBack);
+    if (!fPeaks) return;
+    const int mid = h / 2;
+    const qint64 from = ViewStartMs(), to = from + fSpanMs;
+
+    // Spans and markers first, the envelope over them, the playhead on top.
+    fMarks.clear();
+    if (MarksSource) MarksSource(from - fSpanMs, to, fMarks);
+    if (fDragging)
+        for (TLaneMark& m : fMarks)
+            if (m.Key == fDragMark.Key) m.Ms = fDragMs;
+    QFontMetrics fm(font());
+    for (size_t i = 0; i < fMarks.size(); ++i) {
+        const TLaneMark& m = fMarks[i];
+        if (m.Clear) continue;
+        const qint64 end = i + 1 < fMarks.size() ? fMarks[i + 1].Ms : to;
+        const int x0 = std::max(0, XAtMs(m.Ms)), x1 = std::min(w, XAtMs(end));
+        if (x1 <= 0 || x0 >= w || x1 <= x0) continue;
+        p.fillRect(x0, 0, x1 - x0, h, kSpan);
+        if (!m.Text.isEmpty() && x1 - x0 > 12) {
+            p.setPen(QColor(220, 230, 220));
+            p.drawText(QRect(x0 + 3, 1, x1 - x0 - 5, fm.height()), Qt::AlignLeft | Qt::AlignTop,
+                       fm.elidedText(m.Text, Qt::ElideRight, x1 - x0 - 5));
+        }
+    }
+    p.setPen(kAxis);
+    p.drawLine(0, mid, w, mid);
+    p.setPen(kWave);
+    const double scale = (mid - 2) / 32767.0;
+    for (int x = 0; x < w; ++x) {
+        const qint64 a = MsAtX(x), b = std::max(a + 1, MsAtX(x + 1));
+        const int peak = fPeaks->MaxIn(a, b);
+        if (peak <= 0) continue;
+        const int dy = std::max(1, int(peak * scale));
+        p.drawLine(x, mid - dy, x, mid + dy);
+    }
+    for (const TLaneMark& m : fMarks) {
+        const int x = XAtMs(m.Ms);
+        if (x < -1 || x > w) continue;
+        p.setPen(QPen(m.Clear ? kClear : kStart, 2));
+        p.drawLine(x, 0, x, h);
+    }
+    // The playhead: a line with a small flag at the top, so it stays visible over a marker.
+    const int hx = XAtMs(fPosition);
+    p.setPen(QPen(kHead, 2));
+    p.drawLine(hx, 0, hx, h);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kHead);
+    const QPoint flag[3] = {{hx - 5, 0}, {hx + 5, 0}, {hx, 6}};
+    p.drawPolygon(flag, 3);
+}
+
+void TWaveLane::wheelEvent(QWheelEvent* e) {
+    if (!(e->modifiers() & Qt::ControlModifier)) return QWidget::wheelEvent(e);
+    const int steps = e->angleDelta().y() / 120;
+    if (steps == 0) return e->accept();
+    // Wheel forward zooms in: a shorter window.
+    SetSpanMs(int(std::lround(fSpanMs * std::pow(0.8, steps))));
+    e->accept();
+}
+
+const TLaneMark* TWaveLane::MarkNear(int x) {
+    const TLaneMark* best = nullptr;
+    int bestD = kGrabPx + 1;
+    for (const TLaneMark& m : fMarks) {
+        const int d = std::abs(XAtMs(m.Ms) - x);
+        if (d < bestD) best = &m, bestD = d;
+    }
+    return best;
+}
+
+void TWaveLane::mousePressEvent(QMouseEvent* e) {
+    if (!fPeaks || e->button() != Qt::LeftButton) return QWidget::mousePressEvent(e);
+    const int x = int(e->position().x());
+    if (const TLaneMark* m = MarkNear(x); m && m->Key >= 0) {
+        fDragging = true;
+        fDragMark = *m;
+        fDragMs = m->Ms;
+        return;
+    }
+    emit SeekRequested(std::max<qint64>(0, MsAtX(x)));
+}
+
+void TWaveLane::mouseMoveEvent(QMouseEvent* e) {
+    const int x = int(e->position().x());
+    if (fDragging) {
+        fDragMs = std::max<qint64>(0, MsAtX(x));
+        update();
+        return;
+    }
+    const TLaneMark* m = fPeaks ? MarkNear(x) : nullptr;
+    setCursor(m ? Qt::SizeHorCursor : Qt::ArrowCursor);
+}
+
+void TWaveLane::mouseReleaseEvent(QMouseEvent* e) {
+    if (!fDragging || e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
+    fDragging = false;
+    fDragMs = std::max<qint64>(0, MsAtX(int(e->position().x())));
+    if (fDragMs != fDragMark.Ms) emit MarkDragged(fDragMark.Key, fDragMark.Ms, fDragMs);
+    update();
+}

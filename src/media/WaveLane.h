@@ -1,0 +1,81 @@
+// TWaveLane: a strip under the video with the audio envelope around the playback position, the playhead and the
+// syncs of one language as markers. It reads positions and marks through functions the window binds; it changes
+// nothing itself and reports seeks and marker drags as signals.
+#pragma once
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "media/WavePeaks.h"
+
+// One sync of the chosen language: a caption's start (Text = its first line) or the sync that clears it.
+struct TLaneMark {
+    qint64 Ms = 0;
+    bool Clear = false;
+    QString Text;
+    int Key = -1;  // the window's handle of the sync (its body node), given back with a drag
+};
+
+class TWaveLane : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int MinSpanMs = 2000;
+    static constexpr int MaxSpanMs = 60000;
+    static constexpr int DefaultSpanMs = 10000;
+
+    explicit TWaveLane(QWidget* parent = nullptr);
+
+    void SetPeaks(std::shared_ptr<const TWavePeaks> peaks);
+    void ClearPeaks();
+    bool HasPeaks() const { return fPeaks != nullptr; }
+    const TWavePeaks* Peaks() const { return fPeaks.get(); }
+
+    // The marks in [fromMs, toMs], in time order; asked at every paint.
+    std::function<void(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out)> MarksSource;
+    // The playback position; polled while following.
+    std::function<qint64()> PositionSource;
+
+    // Follows PositionSource at the given interval while on (smooth playback); a seek shows at the next poll.
+    void SetFollowing(bool on, int intervalMs = 30);
+    void SetPosition(qint64 ms);
+    qint64 Position() const { return fPosition; }
+    int SpanMs() const { return fSpanMs; }
+    void SetSpanMs(int ms);
+
+    // Geometry of the window: the playhead sits at the middle.
+    qint64 ViewStartMs() const { return fPosition - fSpanMs / 2; }
+    qint64 MsAtX(int x) const;
+    int XAtMs(qint64 ms) const;
+
+    QSize sizeHint() const override { return {320, 72}; }
+    QSize minimumSizeHint() const override { return {80, 40}; }
+
+signals:
+    void SeekRequested(qint64 ms);
+    // A marker was dragged from fromMs and dropped at toMs (already differs from fromMs).
+    void MarkDragged(int key, qint64 fromMs, qint64 toMs);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    void Poll();
+    const TLaneMark* MarkNear(int x);
+    std::shared_ptr<const TWavePeaks> fPeaks;
+    std::vector<TLaneMark> fMarks;  // of the last paint
+    qint64 fPosition = 0;
+    int fSpanMs = DefaultSpanMs;
+    QTimer fFollow;
+    // The marker being dragged.
+    bool fDragging = false;
+    TLaneMark fDragMark;
+    qint64 fDragMs = 0;
+};

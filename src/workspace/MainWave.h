@@ -1,0 +1,59 @@
+// The audio lane of the main window: the lane under the video, its peaks job, and the hooks to the player and the
+// document.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "media/WaveLane.h"
+#include "media/WavePeaks.h"
+
+class TFormMain;
+class QLabel;
+
+class TFormMainWave : public QObject {
+    Q_OBJECT
+public:
+    explicit TFormMainWave(TFormMain* form);
+    ~TFormMainWave() override;
+
+    // Puts the lane under the video and binds it to the player; reads WAVE_LANE and WAVE_SPAN.
+    void Install();
+    TWaveLane* Lane() const { return fLane; }
+    QLabel* ProgressLabel() const { return fProgress; }
+    TWavePeaksJob& Job() { return fJob; }
+    // The setting; the lane shows only when it is on and the media has sound.
+    bool LaneWanted() const { return fWanted; }
+    void SetLaneWanted(bool on);
+    // The media the peaks belong to (empty: none).
+    QString PeaksFile() const { return fFile; }
+
+    // Syncs of the language box's language in [fromMs, toMs], read from the document.
+    void Marks(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out) const;
+
+    // One frame of the open video in ms, from the pictures shown so far (40 until two have been seen); 10 for
+    // media without picture.
+    int FrameMs() const;
+
+    // F2/F3 with WAVE_SNAP on: the stamp moves to the nearest rise (F2) or fall (F3) of the envelope within
+    // 200 ms, and the status bar says by how much.
+    int SnapStamp(int t, bool clear);
+
+    // The player's 100 ms tick: a newly opened or closed medium, playing or paused.
+    void PlayerTick();
+
+private:
+    void UpdateVisibility();
+    TFormMain* fForm;
+    QPointer<TWaveLane> fLane;  // a child of the media panel, which may go first
+    QLabel* fProgress = nullptr;
+    TWavePeaksJob fJob;
+    QString fFile;
+    bool fWanted = true;
+    bool fNoAudio = false;
+    qint64 fLastPts = -1;
+    int fFrameMs = 0;  // 0: not seen yet
+};

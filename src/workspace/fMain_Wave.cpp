@@ -1,0 +1,296 @@
+// The audio lane: peaks of the open media computed in the background, the lane under the video following the
+// player, and its menu item.
+#include <QAction>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/Env.h"
+#include "app/fMsg.h"
+#include "document/Errors.h"
+#include "editor/SciEdit.h"
+#include "media/MediaPanel.h"
+#include "media/PlayerControl.h"
+#include "media/VideoWindow.h"
+#include "workspace/HistoryGrid.h"
+#include "workspace/MainMediaHost.h"
+#include "workspace/MainSync.h"
+#include "workspace/MainWave.h"
+#include "workspace/fMain.h"
+
+namespace {
+
+constexpr int kListPage = 1;
+
+// Rows of the list that show a body node: one per paragraph of a sync, one for a comment or raw text.
+int ListRowsOf(const TSAMINode* n) {
+    switch (n->cType) {
+        case TSMINodeType::TYPE_SYNC: {
+            int rows = 0;
+            for (const TSAMINode* p = n->SubNode; p; p = p->SubNode) ++rows;
+            return rows;
+        }
+        case TSMINodeType::TYPE_COMMENT:
+        case TSMINodeType::TYPE_RAWTEXT: return 1;
+        case TSMINodeType::TYPE_PARM: return 0;
+    }
+    return 0;
+}
+
+// The first line of a paragraph as plain text for the lane's label.
+QString FirstLinePlain(const QString& html) {
+    static const QRegularExpression br(QStringLiteral("<br\\s*/?>|\\r|\\n"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QString s = html;
+    const QRegularExpressionMatch m = br.match(s);
+    if (m.hasMatch()) {
+        // Leading breaks give an empty first line: take the first line with text.
+        const QStringList lines = s.split(br, Qt::SkipEmptyParts);
+        for (const QString& line : lines) {
+            QString plain = QString(line).remove(tag).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).trimmed();
+            if (!plain.isEmpty()) return plain;
+        }
+        return QString();
+    }
+    return s.remove(tag).replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).trimmed();
+}
+
+}  // namespace
+
+TFormMainWave::TFormMainWave(TFormMain* form) : QObject(form), fForm(form) {}
+
+TFormMainWave::~TFormMainWave() {
+    // The player may be gone already: nothing here may reach it.
+    fJob.Cancel();
+    if (fLane) fLane->PositionSource = nullptr;
+}
+
+void TFormMainWave::Install() {
+    TMediaPanel* panel = fForm->Media()->Panel();
+    fLane = new TWaveLane(panel);
+    fLane->setObjectName(QStringLiteral("WaveLane"));
+    // Right under the picture, above the seek slider.
+    if (auto* root = qobject_cast<QVBoxLayout*>(panel->layout())) root->insertWidget(1, fLane);
+    fLane->hide();
+    fProgress = new QLabel(fForm);
+    fProgress->setObjectName(QStringLiteral("WaveProgress"));
+    fForm->statusBar()->addPermanentWidget(fProgress);
+    fProgress->hide();
+
+    if (MyEnv && MyEnv->IniFile) {
+        fWanted = MyEnv->IniFile->ReadBool(cfg::WAVE_LANE);
+        fLane->SetSpanMs(MyEnv->IniFile->ReadInteger(cfg::WAVE_SPAN));
+    }
+    TPlayerControl* player = &fForm->Media()->Player();
+    fLane->PositionSource = [player] { return qint64(player->GetMovieCurrSync(0)); };
+    fLane->MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) { Marks(from, to, out); };
+    connect(player, &TPlayerControl::PositionTicked, this, &TFormMainWave::PlayerTick);
+    connect(panel->VideoWindow, &TVideoWindow::FramePresented, this, [this](qint64 pts, const QString&) {
+        // The smallest step between pictures is the frame; a seek or a dropped frame only gives larger ones.
+        if (fLastPts >= 0 && pts > fLastPts && (fFrameMs == 0 || pts - fLastPts < fFrameMs))
+            fFrameMs = int(pts - fLastPts);
+        fLastPts = pts;
+    });
+    connect(fLane, &TWaveLane::MarkDragged, this,
+            [this](int key, qint64 fromMs, qint64 toMs) { fForm->WaveRetime(key, fromMs, toMs); });
+    connect(fLane, &TWaveLane::SeekRequested, this, [player](qint64 ms) {
+        if (player->IsActive()) player->SetCurrPosExact(ms);
+    });
+
+    connect(&fJob, &TWavePeaksJob::Progress, this, [this](int pct) {
+        fProgress->setText(QStringLiteral("파형 %1%").arg(pct));
+        fProgress->setVisible(pct < 100);
+    });
+    connect(&fJob, &TWavePeaksJob::Finished, this, [this](std::shared_ptr<const TWavePeaks> peaks) {
+        fProgress->hide();
+        fNoAudio = false;
+        fLane->SetPeaks(std::move(peaks));
+        UpdateVisibility();
+    });
+    connect(&fJob, &TWavePeaksJob::NoAudio, this, [this] {
+        fProgress->hide();
+        fNoAudio = true;
+        UpdateVisibility();
+    });
+    connect(&fJob, &TWavePeaksJob::Failed, this, [this](const QString& error) {
+        fProgress->hide();
+        fNoAudio = true;
+        if (MyEnv) MyEnv->WriteLog(QStringLiteral("Wave peaks failed: %1").arg(error));
+        UpdateVisibility();
+    });
+    if (QAction* a = fForm->Commands().Action(QStringLiteral("ActWaveLane"))) a->setChecked(fWanted);
+    fForm->Sync().AdjustStamp = [this](int t, bool clear) { return SnapStamp(t, clear); };
+}
+
+int TFormMainWave::SnapStamp(int t, bool clear) {
+    if (!MyEnv || !MyEnv->IniFile || !MyEnv->IniFile->ReadBool(cfg::WAVE_SNAP) || !fLane || !fLane->HasPeaks())
+        return t;
+    const qint64 snapped = SnapToSpeech(*fLane->Peaks(), t, !clear);
+    if (snapped != t)
+        fForm->statusBar()->showMessage(
+            QStringLiteral("음성 %1에 맞춰 싱크를 %2 ms 옮겼습니다.")
+                .arg(clear ? QStringLiteral("끝") : QStringLiteral("시작"))
+                .arg(snapped - t > 0 ? QStringLiteral("+%1").arg(snapped - t) : QString::number(snapped - t)),
+            5000);
+    return int(snapped);
+}
+
+void TFormMainWave::SetLaneWanted(bool on) {
+    fWanted = on;
+    if (MyEnv && MyEnv->IniFile) MyEnv->IniFile->WriteBool(cfg::WAVE_LANE, on);
+    if (QAction* a = fForm->Commands().Action(QStringLiteral("ActWaveLane"))) a->setChecked(on);
+    UpdateVisibility();
+}
+
+void TFormMainWave::UpdateVisibility() {
+    if (!fLane) return;
+    const bool show = fWanted && !fFile.isEmpty() && !fNoAudio && fLane->HasPeaks();
+    fLane->setVisible(show);
+    fLane->SetFollowing(show && fForm->Media()->Player().Playing());
+}
+
+void TFormMainWave::PlayerTick() {
+    TPlayerControl& player = fForm->Media()->Player();
+    const QString file = player.IsActive() ? player.MovieFileName : QString();
+    if (file != fFile) {
+        fFile = file;
+        fLastPts = -1;
+        fFrameMs = 0;
+        fNoAudio = false;
+        fLane->ClearPeaks();
+        fProgress->hide();
+        if (file.isEmpty())
+            fJob.Cancel();
+        else
+            fJob.Start(file);  // from the cache at once, else in the background
+    }
+    if (fLane->isVisible()) {
+        if (MyEnv && MyEnv->IniFile && MyEnv->IniFile->ReadInteger(cfg::WAVE_SPAN) != fLane->SpanMs())
+            MyEnv->IniFile->WriteInteger(cfg::WAVE_SPAN, fLane->SpanMs());
+        fLane->SetFollowing(player.Playing());
+    }
+    UpdateVisibility();
+}
+
+int TFormMainWave::FrameMs() const {
+    TPlayerControl& player = fForm->Media()->Player();
+    if (!player.IsActive() || !player.Graph().HasVideo()) return 10;
+    return fFrameMs > 0 ? fFrameMs : 40;
+}
+
+void TFormMainWave::Marks(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out) const {
+    const TSAMIFile& doc = fForm->Document();
+    if (!doc.Filled()) return;
+    const int32_t mask = doc.GetLangKind(std::max(0, fForm->Media()->LanguageIndex()));
+    const int n = doc.BODY.Count();
+    for (int i = 0; i < n; ++i) {
+        const TSAMINode* node = doc.BODY[i];
+        if (!node->IsSync() || node->iSync < fromMs || node->iSync > toMs) continue;
+        TSAMINode* para = nullptr;
+        if (!node->GetSubNode(mask, para, false)) continue;
+        TLaneMark m;
+        m.Ms = node->iSync;
+        m.Key = i;
+        m.Clear = para->bIsnbsp;
+        if (!m.Clear) m.Text = FirstLinePlain(para->sText);
+        out.push_back(std::move(m));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const TLaneMark& a, const TLaneMark& b) { return a.Ms < b.Ms; });
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+void TFormMain::InstallWave() {
+    fWave = std::make_unique<TFormMainWave>(this);
+    fWave->Install();
+}
+
+void TFormMain::ActWaveLaneExecute() {
+    QAction* a = fCommands->Action(QStringLiteral("ActWaveLane"));
+    fWave->SetLaneWanted(a ? a->isChecked() : !fWave->LaneWanted());
+}
+
+bool TFormMain::WaveRetime(int key, qint64 fromMs, qint64 toMs) {
+    if (toMs < 0 || toMs > INT32_MAX || fromMs == toMs) return false;
+    const int page = ui.PageControl1->currentIndex();
+    try {
+        // The marks were read from the document; the active view's edits go in first so node and rows agree.
+        CommitView(page, TCommitMode::cmChanged, 0);
+    } catch (const ECalvettaError& e) {
+        ShowMessageBox(e.Message, mbOK, mkError);
+        return false;
+    }
+    // The key is the node's place when the lane was painted; the commit may have moved it.
+    auto fits = [&](int i) {
+        const TSAMINode* n = SAMI.BODY[i];
+        return n->IsSync() && n->iSync == fromMs;
+    };
+    int index = key >= 0 && key < SAMI.BODY.Count() && fits(key) ? key : -1;
+    const int32_t mask = SAMI.GetLangKind(std::max(0, fMedia->LanguageIndex()));
+    for (int i = 0; index < 0 && i < SAMI.BODY.Count(); ++i)
+        if (fits(i) && SAMI.BODY[i]->HaveSubNode(mask, false)) index = i;
+    if (index < 0) return false;
+    TSAMINode* node = SAMI.BODY[index];
+    node->ChangeSync(int32_t(toMs));
+    SAMI.BodyChanged();
+    const QString value = QString::number(toMs);
+    if (page == kListPage) {
+        // One step of the list's history holds every row of the sync.
+        int row = 0;
+        for (int i = 0; i < index; ++i) row += ListRowsOf(SAMI.BODY[i]);
+        TStrGrid& grid = fSync->Grid();
+        TGridUndoJob* job = fSync->History().PutNew(TListAction::laMODIFY);
+        for (int r = row, end = row + ListRowsOf(node); r < end && r < grid.RowCount(); ++r) {
+            job->Add(r, 0, grid.Cell(0, r));
+            grid.SetCell(0, r, value);
+        }
+        SetDataModified(true, TModifiedOf::moList);
+    } else {
+        TSciEdit* e = ui.CaptionEdit;
+        const int32_t caret = e->GetCurrentPos();
+        WriteDocumentToEditor();
+        e->GotoPos(std::clamp(caret, 0, int32_t(e->GetTextBytes().size())));
+        SetDataModified(true, TModifiedOf::moEdit);
+    }
+    SetDataModified(true, TModifiedOf::moSAMI);
+    // The overlay shows the new timing at the next follower tick instead of keeping the old caption.
+    fMedia->Player().ForgetShownCaption();
+    if (fWave && fWave->Lane()) fWave->Lane()->update();
+    return true;
+}
+
+bool TFormMain::WaveNudge(int frames) {
+    if (!fMedia->Player().IsActive() || !SAMI.Filled()) return false;
+    const int page = ui.PageControl1->currentIndex();
+    try {
+        CommitView(page, TCommitMode::cmChanged, 0);
+    } catch (const ECalvettaError& e) {
+        ShowMessageBox(e.Message, mbOK, mkError);
+        return false;
+    }
+    // The current sync: the one of the list's current row, or the last one at or above the caret's line.
+    int index = -1;
+    if (page == kListPage) {
+        const int row = fSync->Grid().Row();
+        for (int i = 0, first = 0; row >= 0 && i < SAMI.BODY.Count(); ++i) {
+            first += ListRowsOf(SAMI.BODY[i]);
+            if (row < first) {
+                index = i;
+                break;
+            }
+        }
+    } else {
+        const int line = ui.CaptionEdit->GetCurrentLineNumber() + 1;
+        for (int i = 0; i < SAMI.BODY.Count() && SAMI.BODY[i]->itLine <= line; ++i)
+            if (SAMI.BODY[i]->IsSync()) index = i;
+    }
+    if (index < 0 || !SAMI.BODY[index]->IsSync()) return false;
+    const qint64 from = SAMI.BODY[index]->iSync;
+    return WaveRetime(index, from, std::max<qint64>(0, from + qint64(frames) * fWave->FrameMs()));
+}
+
+void TFormMain::ActWaveNudgeBackExecute() { WaveNudge(-1); }
+
+void TFormMain::ActWaveNudgeForwardExecute() { WaveNudge(1); }

@@ -1,0 +1,137 @@
+// The lane: where markers and the envelope land, zoom limits, clicks and marker drags.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include "media/WaveLane.h"
+
+namespace {
+
+const QString kMedia = QStringLiteral(CALVETTA_TEST_MEDIA);
+constexpr int kOnsets[] = {CALVETTA_BURST_ONSETS};
+
+std::shared_ptr<const TWavePeaks> BurstPeaks() {
+    static std::shared_ptr<const TWavePeaks> peaks = [] {
+        auto p = std::make_shared<TWavePeaks>();
+        ComputeWavePeaks(kMedia + "/bursts.webm", *p);
+        return p;
+    }();
+    return peaks;
+}
+
+struct TLaneRig {
+    TWaveLane Lane;
+    std::vector<TLaneMark> Marks;
+    TLaneRig() {
+        Lane.resize(1000, 72);
+        Lane.SetPeaks(BurstPeaks());
+        Lane.MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) {
+            for (const TLaneMark& m : Marks)
+                if (m.Ms >= from && m.Ms <= to) out.push_back(m);
+        };
+        for (int i = 0; i < int(std::size(kOnsets)); ++i) {
+            Marks.push_back({kOnsets[i], false, QStringLiteral("자막 %1").arg(i), 2 * i});
+            Marks.push_back({kOnsets[i] + 400, true, QString(), 2 * i + 1});
+        }
+        Lane.show();
+    }
+    QImage Shot() { return Lane.grab().toImage(); }
+};
+
+// The envelope's first lit column right of x0 in the row just above the middle line.
+int FirstWaveColumn(const QImage& img, int x0) {
+    const int y = img.height() / 2 - 6;
+    for (int x = x0; x < img.width(); ++x) {
+        const QColor c = img.pixelColor(x, y);
+        if (c.blue() > 200 && c.red() < 120) return x;
+    }
+    return -1;
+}
+
+TEST(WaveLane, MarkersSitOnTheBurstOnsets) {
+    ASSERT_GT(BurstPeaks()->DurationMs(), 9000);
+    for (int onset : kOnsets) {
+        SCOPED_TRACE(onset);
+        TLaneRig rig;
+        rig.Lane.SetSpanMs(2000);  // 2 ms a pixel
+        rig.Lane.SetPosition(onset + 200);
+        const int markX = rig.Lane.XAtMs(onset);
+        rig.Marks.clear();  // the envelope alone, so marker lines do not hide it
+        const int waveX = FirstWaveColumn(rig.Shot(), markX - 40);
+        EXPECT_NEAR(waveX, markX, 5) << "10 ms of the onset";
+    }
+}
+
+TEST(WaveLane, TimeAndPixelsMapBothWays) {
+    TLaneRig rig;
+    struct Case {
+        int Span;
+        qint64 Pos;
+    };
+    for (const Case c : {Case{10000, 5000}, Case{2000, 0}, Case{60000, 123456}}) {
+        rig.Lane.SetSpanMs(c.Span);
+        rig.Lane.SetPosition(c.Pos);
+        EXPECT_EQ(rig.Lane.XAtMs(c.Pos), 500) << "playhead in the middle";
+        EXPECT_EQ(rig.Lane.MsAtX(0), c.Pos - c.Span / 2);
+        for (int x : {0, 1, 333, 999}) EXPECT_EQ(rig.Lane.XAtMs(rig.Lane.MsAtX(x)), x);
+    }
+}
+
+TEST(WaveLane, CtrlWheelZoomsWithinItsLimits) {
+    TLaneRig rig;
+    auto wheel = [&](int notches, Qt::KeyboardModifiers mods) {
+        QWheelEvent e(QPointF(10, 10), rig.Lane.mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, 120 * notches),
+                      Qt::NoButton, mods, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&rig.Lane, &e);
+    };
+    EXPECT_EQ(rig.Lane.SpanMs(), TWaveLane::DefaultSpanMs);
+    wheel(1, Qt::NoModifier);
+    EXPECT_EQ(rig.Lane.SpanMs(), TWaveLane::DefaultSpanMs) << "a plain wheel does not zoom";
+    wheel(1, Qt::ControlModifier);
+    EXPECT_LT(rig.Lane.SpanMs(), TWaveLane::DefaultSpanMs);
+    wheel(30, Qt::ControlModifier);
+    EXPECT_EQ(rig.Lane.SpanMs(), TWaveLane::MinSpanMs);
+    wheel(-40, Qt::ControlModifier);
+    EXPECT_EQ(rig.Lane.SpanMs(), TWaveLane::MaxSpanMs);
+}
+
+TEST(WaveLane, ClickSeeksAndDraggingAMarkerReportsIt) {
+    TLaneRig rig;
+    rig.Lane.SetSpanMs(2000);
+    rig.Lane.SetPosition(2375);
+    rig.Shot();  // a paint fills the marks
+    QSignalSpy seeks(&rig.Lane, &TWaveLane::SeekRequested);
+    QSignalSpy drags(&rig.Lane, &TWaveLane::MarkDragged);
+
+    QTest::mouseClick(&rig.Lane, Qt::LeftButton, {}, QPoint(200, 30));
+    ASSERT_EQ(seeks.count(), 1);
+    EXPECT_EQ(seeks.at(0).at(0).toLongLong(), rig.Lane.MsAtX(200));
+
+    const int from = rig.Lane.XAtMs(2375);
+    QTest::mousePress(&rig.Lane, Qt::LeftButton, {}, QPoint(from + 2, 30));
+    QTest::mouseMove(&rig.Lane, QPoint(from + 40, 30));
+    QTest::mouseRelease(&rig.Lane, Qt::LeftButton, {}, QPoint(from + 50, 30));
+    EXPECT_EQ(seeks.count(), 1) << "a drag is not a seek";
+    ASSERT_EQ(drags.count(), 1);
+    EXPECT_EQ(drags.at(0).at(0).toInt(), 2);  // the second burst's start
+    EXPECT_EQ(drags.at(0).at(1).toLongLong(), 2375);
+    EXPECT_EQ(drags.at(0).at(2).toLongLong(), rig.Lane.MsAtX(from + 50));
+
+    // Pressing and letting go on a marker without moving it changes nothing.
+    QTest::mouseClick(&rig.Lane, Qt::LeftButton, {}, QPoint(from, 30));
+    EXPECT_EQ(drags.count(), 1);
+    EXPECT_EQ(seeks.count(), 1);
+}
+
+TEST(WaveLane, WithoutPeaksNothingIsClickable) {
+    TWaveLane lane;
+    lane.resize(400, 72);
+    QSignalSpy seeks(&lane, &TWaveLane::SeekRequested);
+    QTest::mouseClick(&lane, Qt::LeftButton, {}, QPoint(100, 30));
+    EXPECT_EQ(seeks.count(), 0);
+}
+
+}  // namespace
