@@ -2,6 +2,10 @@
 // which reads cues with the same line-by-line state machine.
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/ConvertUtil.h"
 #include "convert/SubtitleFormats.h"
 #include "document/RegExpr.h"
@@ -19,9 +23,18 @@ using TTimeLine = bool (*)(QStringView line, int64_t& start, int64_t& end);
 // Digits from Pos: at least Min and at most Max of them (Max 0: no limit); false otherwise.
 bool Digits(QStringView s, qsizetype& pos, int min, int max, int64_t& value) {
     const qsizetype from = pos;
-    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9' && (max == 0 || pos - from < max)) ++pos;
+    // Read while scanning, with ReadNumber's bound: beyond 10^15 the value is out of range anyway.
+    int64_t v = 0;
+    bool big = false;
+    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9' && (max == 0 || pos - from < max)) {
+        if (!big) {
+            v = v * 10 + (s[pos].unicode() - u'0');
+            big = v > 1000000000000000LL;
+        }
+        ++pos;
+    }
     if (pos - from < min) return false;
-    if (!ReadNumber(s.sliced(from, pos - from), value)) value = INT64_MAX / 2;
+    value = big ? INT64_MAX / 2 : v;
     return true;
 }
 
@@ -232,20 +245,25 @@ struct TStringSink {
     void Put(QStringView v) { s.append(v); }
 };
 
-// UTF-8 straight from the document's texts: the file's bytes without a whole UTF-16 text first.
+// UTF-8 straight from the document's texts: the file's bytes without a whole UTF-16 text first. Gathered in
+// one array, or, given a byte sink, handed on in pieces as they fill up (a large export then never holds
+// its whole file).
 class TUtf8Sink {
 public:
-    explicit TUtf8Sink(qsizetype expected) {
-        fBytes.resize(qMax<qsizetype>(expected, 1024));
+    explicit TUtf8Sink(qsizetype expected, TByteSink* sink = nullptr) : fSink(sink) {
+        fBytes.resize(sink ? kPiece : qMax<qsizetype>(expected, 1024));
         fEnd = fBytes.data();
         fFree = fBytes.size();
     }
     void Put(QStringView v) {
-        if (v.size() * 3 > fFree) Grow(v.size() * 3);
+        if (v.size() * 3 > fFree) Room(v.size() * 3);
         char* p = fEnd;
         const char16_t* s = v.utf16();
         const qsizetype n = v.size();
-        for (qsizetype i = 0; i < n; ++i) {
+        qsizetype i = 0;
+        while (i < n) {
+            i = PutAscii(s, i, n, p);
+            if (i == n) break;
             const char16_t c = s[i];
             if (c < 0x80) {
                 *p++ = char(c);
@@ -266,6 +284,7 @@ public:
                 *p++ = char(0x80 | ((c >> 6) & 0x3F));
                 *p++ = char(0x80 | (c & 0x3F));
             }
+            ++i;
         }
         fFree -= p - fEnd;
         fEnd = p;
@@ -274,14 +293,42 @@ public:
         fBytes.truncate(fEnd - fBytes.data());
         return std::move(fBytes);
     }
+    // Hands what is left to the sink.
+    void Finish() { Flush(); }
 
 private:
-    void Grow(qsizetype more) {
+    static constexpr qsizetype kPiece = qsizetype(1) << 16;
+
+    // Copies the run of ASCII characters from I on (eight at a time where it can); returns where it ends.
+    static qsizetype PutAscii(const char16_t* s, qsizetype i, qsizetype n, char*& p) {
+#if defined(__SSE2__)
+        const __m128i high = _mm_set1_epi16(short(0xFF80));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(chunk, chunk));
+            p += 8;
+        }
+#endif
+        for (; i < n && s[i] < 0x80; ++i) *p++ = char(s[i]);
+        return i;
+    }
+    void Flush() {
+        if (!fSink) return;
+        const qsizetype used = fEnd - fBytes.data();
+        if (used > 0) fSink->Write(fBytes.constData(), used);
+        fEnd = fBytes.data();
+        fFree = fBytes.size();
+    }
+    void Room(qsizetype more) {
+        Flush();
+        if (more <= fFree) return;
         const qsizetype used = fEnd - fBytes.data();
         fBytes.resize(qMax(used + more + 4096, fBytes.size() * 2));
         fEnd = fBytes.data() + used;
         fFree = fBytes.size() - used;
     }
+    TByteSink* fSink;
     QByteArray fBytes;
     char* fEnd;
     qsizetype fFree;
@@ -341,6 +388,12 @@ QByteArray SrtFileBytes(const TSAMIFile& doc, int32_t langKind) {
 
 bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind) {
     if (!doc.Filled()) return false;
-    WriteFileAtomic(fileName, SrtFileBytes(doc, langKind));
+    // The bytes of SrtFileBytes, written as they are made.
+    WriteFileAtomic(fileName, [&](TByteSink& file) {
+        TUtf8Sink sink(0, &file);
+        sink.Put(u"\uFEFF");
+        PutSrt(sink, doc, langKind);
+        sink.Finish();
+    });
     return true;
 }

@@ -214,7 +214,14 @@ bool RemoveTrailingBr(QString& text) {
     const qsizetype g3End = i;
     while (i < n && IsSpTab(t[i].unicode())) ++i;
     if (i != n) return false;
-    text = text.left(pos) + text.mid(g3, g3End - g3);
+    if (g3 == g3End) {
+        // Only the front stays: the same storage, shorter (a loaded text keeps sharing the file's buffer).
+        QString::DataPointer front = text.data_ptr();
+        front.size = pos;
+        text = QString(std::move(front));
+    } else {
+        text = text.left(pos) + text.mid(g3, g3End - g3);
+    }
     return true;
 }
 
