@@ -2,10 +2,6 @@
 // which reads cues with the same line-by-line state machine.
 #include <algorithm>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "convert/ConvertUtil.h"
 #include "convert/SubtitleFormats.h"
 #include "document/RegExpr.h"
@@ -220,23 +216,25 @@ QStringView SrtTimeText(int64_t ms, char16_t (&buf)[24]) {
     const uint32_t s = static_cast<uint32_t>(sec);
     const uint16_t h = static_cast<uint16_t>(s / 3600), r = static_cast<uint16_t>(s % 3600);
     int n = 0;
-    auto put = [&](unsigned v, int width) {
+    auto two = [&](unsigned v) {
+        buf[n++] = char16_t(u'0' + v / 10);
+        buf[n++] = char16_t(u'0' + v % 10);
+    };
+    if (h < 100) {
+        two(h);
+    } else {
         char16_t digits[8];
         int k = 0;
-        do {
-            digits[k++] = char16_t(u'0' + v % 10);
-            v /= 10;
-        } while (v);
-        for (int i = k; i < width; ++i) buf[n++] = u'0';
+        for (unsigned v = h; v; v /= 10) digits[k++] = char16_t(u'0' + v % 10);
         while (k) buf[n++] = digits[--k];
-    };
-    put(h, 2);
+    }
     buf[n++] = u':';
-    put(r / 60, 2);
+    two(r / 60u);
     buf[n++] = u':';
-    put(r % 60, 2);
+    two(r % 60u);
     buf[n++] = u',';
-    put(unsigned(f), 3);
+    buf[n++] = char16_t(u'0' + f / 100);
+    two(unsigned(f % 100));
     return QStringView(buf, n);
 }
 
@@ -260,10 +258,7 @@ public:
         char* p = fEnd;
         const char16_t* s = v.utf16();
         const qsizetype n = v.size();
-        qsizetype i = 0;
-        while (i < n) {
-            i = PutAscii(s, i, n, p);
-            if (i == n) break;
+        for (qsizetype i = 0; i < n; ++i) {
             const char16_t c = s[i];
             if (c < 0x80) {
                 *p++ = char(c);
@@ -284,7 +279,6 @@ public:
                 *p++ = char(0x80 | ((c >> 6) & 0x3F));
                 *p++ = char(0x80 | (c & 0x3F));
             }
-            ++i;
         }
         fFree -= p - fEnd;
         fEnd = p;
@@ -299,20 +293,6 @@ public:
 private:
     static constexpr qsizetype kPiece = qsizetype(1) << 16;
 
-    // Copies the run of ASCII characters from I on (eight at a time where it can); returns where it ends.
-    static qsizetype PutAscii(const char16_t* s, qsizetype i, qsizetype n, char*& p) {
-#if defined(__SSE2__)
-        const __m128i high = _mm_set1_epi16(short(0xFF80));
-        for (; i + 8 <= n; i += 8) {
-            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(chunk, high), _mm_setzero_si128())) != 0xFFFF) break;
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(chunk, chunk));
-            p += 8;
-        }
-#endif
-        for (; i < n && s[i] < 0x80; ++i) *p++ = char(s[i]);
-        return i;
-    }
     void Flush() {
         if (!fSink) return;
         const qsizetype used = fEnd - fBytes.data();

@@ -128,7 +128,7 @@ TEST_F(ExportFiles, SrtWrittenInPiecesIsTheWholeBytes) {
     const QString odd[] = {QStringLiteral("\u00E9"), QStringLiteral("\uD55C"), QStringLiteral("\U0001F600"),
                            QString(QChar(0xD800)), QString(QChar(0xDC00)), QStringLiteral("\u007F")};
     QString body;
-    for (int i = 0; i < 6000; ++i) {
+    for (int i = 0; i < 20000; ++i) {
         body += QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(i * 1000);
         body += QString(i % 23, QLatin1Char('a')) + odd[i % 6] + QString(i % 11, QLatin1Char('b'));
         body += QStringLiteral("<br>\r\n") + QString(i % 17, QLatin1Char('c')) + odd[(i / 6) % 6] + QStringLiteral("\r\n");
@@ -138,7 +138,7 @@ TEST_F(ExportFiles, SrtWrittenInPiecesIsTheWholeBytes) {
                      QStringLiteral("</BODY>\r\n</SAMI>\r\n"),
                  loNone);
     const QByteArray whole = SrtFileBytes(doc, doc.GetLangKind(0));
-    ASSERT_GT(whole.size(), 300000);
+    ASSERT_GT(whole.size(), 1100000);
     EXPECT_EQ(whole, QByteArray("\xEF\xBB\xBF") + SrtText(doc, doc.GetLangKind(0)).toUtf8());
     const QString path = Path("big.srt");
     ASSERT_TRUE(Write2SRT(doc, path, doc.GetLangKind(0)));
