@@ -126,12 +126,13 @@ TEST_F(ExportFiles, SrtIsUtf8WithMarkAndReplacesTheFile) {
 // at the ends of the pieces and wherever a character beyond ASCII stands in a run of ASCII ones.
 TEST_F(ExportFiles, SrtWrittenInPiecesIsTheWholeBytes) {
     const QString odd[] = {QStringLiteral("\u00E9"), QStringLiteral("\uD55C"), QStringLiteral("\U0001F600"),
-                           QString(QChar(0xD800)), QString(QChar(0xDC00)), QStringLiteral("\u007F")};
+                           QString(QChar(0xD800)),   QString(QChar(0xDC00)),   QStringLiteral("\u007F")};
     QString body;
     for (int i = 0; i < 20000; ++i) {
         body += QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(i * 1000);
         body += QString(i % 23, QLatin1Char('a')) + odd[i % 6] + QString(i % 11, QLatin1Char('b'));
-        body += QStringLiteral("<br>\r\n") + QString(i % 17, QLatin1Char('c')) + odd[(i / 6) % 6] + QStringLiteral("\r\n");
+        body +=
+            QStringLiteral("<br>\r\n") + QString(i % 17, QLatin1Char('c')) + odd[(i / 6) % 6] + QStringLiteral("\r\n");
     }
     TSAMIFile doc;
     doc.LoadSAMI(TestHeader().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + body +

@@ -146,8 +146,9 @@ TEST(SAMINodeList, EmptyingOneDocumentLeavesAnotherWhole) {
     auto body = [](int syncs, const char* word) {
         QString s = QStringLiteral("<SAMI>\r\n<BODY>\r\n");
         for (int i = 0; i < syncs; ++i)
-            s += QStringLiteral("<SYNC Start=%1><P Class=KRCC>%2 %1<P Class=ENCC>x\r\n").arg(i * 10).arg(
-                QLatin1String(word));
+            s += QStringLiteral("<SYNC Start=%1><P Class=KRCC>%2 %1<P Class=ENCC>x\r\n")
+                     .arg(i * 10)
+                     .arg(QLatin1String(word));
         return s + QStringLiteral("</BODY>\r\n</SAMI>\r\n");
     };
     TSAMIFile kept;

@@ -55,10 +55,14 @@ TEST(TextFile, DecodesByMarkThenUtf8ThenCodePage949) {
                     "a\xFF"),
          TTextEncoding::encUtf8, false, false, QString()},
         // U+FFFD written in the file is a character like any other; a sequence cut off at the end is a loss.
-        {"utf8 mark, replacement character written", QByteArray("\xEF\xBB\xBF" "a\xEF\xBF\xBD"),
+        {"utf8 mark, replacement character written",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xEF\xBF\xBD"),
          TTextEncoding::encUtf8, false, true, QStringLiteral("a\uFFFD")},
-        {"utf8 mark, cut-off character", QByteArray("\xEF\xBB\xBF" "a\xED\x95"), TTextEncoding::encUtf8, false,
-         false, QString()},
+        {"utf8 mark, cut-off character",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xED\x95"),
+         TTextEncoding::encUtf8, false, false, QString()},
         {"utf16 odd length",
          QByteArray("\xFF\xFE"
                     "A\0B",
