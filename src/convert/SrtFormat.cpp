@@ -216,25 +216,23 @@ QStringView SrtTimeText(int64_t ms, char16_t (&buf)[24]) {
     const uint32_t s = static_cast<uint32_t>(sec);
     const uint16_t h = static_cast<uint16_t>(s / 3600), r = static_cast<uint16_t>(s % 3600);
     int n = 0;
-    auto two = [&](unsigned v) {
-        buf[n++] = char16_t(u'0' + v / 10);
-        buf[n++] = char16_t(u'0' + v % 10);
-    };
-    if (h < 100) {
-        two(h);
-    } else {
+    auto put = [&](unsigned v, int width) {
         char16_t digits[8];
         int k = 0;
-        for (unsigned v = h; v; v /= 10) digits[k++] = char16_t(u'0' + v % 10);
+        do {
+            digits[k++] = char16_t(u'0' + v % 10);
+            v /= 10;
+        } while (v);
+        for (int i = k; i < width; ++i) buf[n++] = u'0';
         while (k) buf[n++] = digits[--k];
-    }
+    };
+    put(h, 2);
     buf[n++] = u':';
-    two(r / 60u);
+    put(r / 60, 2);
     buf[n++] = u':';
-    two(r % 60u);
+    put(r % 60, 2);
     buf[n++] = u',';
-    buf[n++] = char16_t(u'0' + f / 100);
-    two(unsigned(f % 100));
+    put(unsigned(f), 3);
     return QStringView(buf, n);
 }
 
@@ -243,18 +241,16 @@ struct TStringSink {
     void Put(QStringView v) { s.append(v); }
 };
 
-// UTF-8 straight from the document's texts: the file's bytes without a whole UTF-16 text first. Gathered in
-// one array, or, given a byte sink, handed on in pieces as they fill up (a large export then never holds
-// its whole file).
+// UTF-8 straight from the document's texts: the file's bytes without a whole UTF-16 text first.
 class TUtf8Sink {
 public:
-    explicit TUtf8Sink(qsizetype expected, TByteSink* sink = nullptr) : fSink(sink) {
-        fBytes.resize(sink ? kPiece : qMax<qsizetype>(expected, 1024));
+    explicit TUtf8Sink(qsizetype expected) {
+        fBytes.resize(qMax<qsizetype>(expected, 1024));
         fEnd = fBytes.data();
         fFree = fBytes.size();
     }
     void Put(QStringView v) {
-        if (v.size() * 3 > fFree) Room(v.size() * 3);
+        if (v.size() * 3 > fFree) Grow(v.size() * 3);
         char* p = fEnd;
         const char16_t* s = v.utf16();
         const qsizetype n = v.size();
@@ -287,28 +283,14 @@ public:
         fBytes.truncate(fEnd - fBytes.data());
         return std::move(fBytes);
     }
-    // Hands what is left to the sink.
-    void Finish() { Flush(); }
 
 private:
-    static constexpr qsizetype kPiece = qsizetype(1) << 16;
-
-    void Flush() {
-        if (!fSink) return;
-        const qsizetype used = fEnd - fBytes.data();
-        if (used > 0) fSink->Write(fBytes.constData(), used);
-        fEnd = fBytes.data();
-        fFree = fBytes.size();
-    }
-    void Room(qsizetype more) {
-        Flush();
-        if (more <= fFree) return;
+    void Grow(qsizetype more) {
         const qsizetype used = fEnd - fBytes.data();
         fBytes.resize(qMax(used + more + 4096, fBytes.size() * 2));
         fEnd = fBytes.data() + used;
         fFree = fBytes.size() - used;
     }
-    TByteSink* fSink;
     QByteArray fBytes;
     char* fEnd;
     qsizetype fFree;
@@ -368,12 +350,6 @@ QByteArray SrtFileBytes(const TSAMIFile& doc, int32_t langKind) {
 
 bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind) {
     if (!doc.Filled()) return false;
-    // The bytes of SrtFileBytes, written as they are made.
-    WriteFileAtomic(fileName, [&](TByteSink& file) {
-        TUtf8Sink sink(0, &file);
-        sink.Put(u"\uFEFF");
-        PutSrt(sink, doc, langKind);
-        sink.Finish();
-    });
+    WriteFileAtomic(fileName, SrtFileBytes(doc, langKind));
     return true;
 }

@@ -373,11 +373,9 @@ void WriteFileAtomic(const QString& fileName, const std::function<void(TByteSink
     }
     if (fd < 0) RaiseWriteError(fileName, EEXIST);
 
-    static constexpr off_t kWriteBehind = off_t(1) << 20;
     struct TFdSink : TByteSink {
         int Fd;
         const QString& Name;
-        off_t Written = 0, Started = 0;
         TFdSink(int fd, const QString& n) : Fd(fd), Name(n) {}
         void Write(const char* data, qsizetype size) override {
             while (size > 0) {
@@ -388,13 +386,6 @@ void WriteFileAtomic(const QString& fileName, const std::function<void(TByteSink
                 }
                 data += done;
                 size -= done;
-                Written += done;
-            }
-            // A file made in pieces goes to the disk while the next pieces are made, so the flush at the end
-            // has little left to wait for. Only a start: the flush below is what makes the file safe.
-            if (Written - Started >= kWriteBehind) {
-                sync_file_range(Fd, Started, Written - Started, SYNC_FILE_RANGE_WRITE);
-                Started = Written;
             }
         }
     } sink(fd, fileName);

@@ -122,9 +122,9 @@ TEST_F(ExportFiles, SrtIsUtf8WithMarkAndReplacesTheFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.srt")});
 }
 
-// A file far larger than the pieces it is written in: the same bytes as made whole, whatever characters fall
-// at the ends of the pieces and wherever a character beyond ASCII stands in a run of ASCII ones.
-TEST_F(ExportFiles, SrtWrittenInPiecesIsTheWholeBytes) {
+// A large file holding every kind of character the UTF-8 writer treats apart, wherever it stands in a run of
+// ASCII ones: the file written is the bytes made, and those are the text in UTF-8.
+TEST_F(ExportFiles, LargeSrtFileIsTheTextInUtf8) {
     const QString odd[] = {QStringLiteral("\u00E9"), QStringLiteral("\uD55C"), QStringLiteral("\U0001F600"),
                            QString(QChar(0xD800)),   QString(QChar(0xDC00)),   QStringLiteral("\u007F")};
     QString body;
