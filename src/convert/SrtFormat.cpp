@@ -19,9 +19,18 @@ using TTimeLine = bool (*)(QStringView line, int64_t& start, int64_t& end);
 // Digits from Pos: at least Min and at most Max of them (Max 0: no limit); false otherwise.
 bool Digits(QStringView s, qsizetype& pos, int min, int max, int64_t& value) {
     const qsizetype from = pos;
-    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9' && (max == 0 || pos - from < max)) ++pos;
+    // Read while scanning, with ReadNumber's bound: beyond 10^15 the value is out of range anyway.
+    int64_t v = 0;
+    bool big = false;
+    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9' && (max == 0 || pos - from < max)) {
+        if (!big) {
+            v = v * 10 + (s[pos].unicode() - u'0');
+            big = v > 1000000000000000LL;
+        }
+        ++pos;
+    }
     if (pos - from < min) return false;
-    if (!ReadNumber(s.sliced(from, pos - from), value)) value = INT64_MAX / 2;
+    value = big ? INT64_MAX / 2 : v;
     return true;
 }
 

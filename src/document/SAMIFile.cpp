@@ -77,10 +77,21 @@ public:
         if (--fLive == 0) ReleaseAll();
     }
 
-private:
     struct TFreeBlock {
         TFreeBlock* Next;
     };
+    // Blocks linked First -> ... -> Last, Count of them, under one lock: freeing a document then costs one
+    // lock instead of two atomic operations per node.
+    void ReleaseChain(TFreeBlock* first, TFreeBlock* last, std::size_t count) {
+        if (count == 0) return;
+        const std::lock_guard<QBasicMutex> guard(fLock);
+        last->Next = fFree;
+        fFree = first;
+        fLive -= count;
+        if (fLive == 0) ReleaseAll();
+    }
+
+private:
     static constexpr std::size_t kBlock =
         (sizeof(TSAMINode) + alignof(TSAMINode) - 1) / alignof(TSAMINode) * alignof(TSAMINode);
     static constexpr std::size_t kPerSlab = 1024;
@@ -143,6 +154,33 @@ TSAMINodeBatch::~TSAMINodeBatch() {
 }
 
 void TSAMINode::operator delete(void* p, void*) noexcept { NodePool().Release(p); }
+
+namespace {
+
+// Freed nodes gathered for one ReleaseChain. Blocks are linked in the order a node-by-node release
+// would have pushed them, so the free list (and where the next document's nodes go) is the same.
+class TReleaseBatch {
+public:
+    TReleaseBatch() = default;
+    TReleaseBatch(const TReleaseBatch&) = delete;
+    TReleaseBatch& operator=(const TReleaseBatch&) = delete;
+    ~TReleaseBatch() { NodePool().ReleaseChain(fFirst, fLast, fCount); }
+    void Destroy(TSAMINode* n) {
+        n->~TSAMINode();
+        auto* b = reinterpret_cast<TNodePool::TFreeBlock*>(n);
+        b->Next = fFirst;
+        fFirst = b;
+        if (!fLast) fLast = b;
+        ++fCount;
+    }
+
+private:
+    TNodePool::TFreeBlock* fFirst = nullptr;
+    TNodePool::TFreeBlock* fLast = nullptr;
+    std::size_t fCount = 0;
+};
+
+}  // namespace
 
 void* TSAMINode::operator new(std::size_t size) {
     if (size != sizeof(TSAMINode)) return ::operator new(size);
@@ -282,9 +320,23 @@ int TSAMINodeList::IndexOf(const TSAMINode* node) const {
 
 void TSAMINodeList::Clear() {
     if (FOwner) FOwner->BodyChanged();
-    while (!fItems.empty()) {
-        delete fItems.back();
-        fItems.pop_back();
+    {
+        // Paragraphs first, then their sync, from the last node back: the order deleting them one by one gives.
+        TReleaseBatch batch;
+        for (auto it = fItems.rbegin(); it != fItems.rend(); ++it) {
+            TSAMINode* n = *it;
+            // A sync owns its paragraphs; they go here, not in its destructor.
+            TSAMINode* p = n->IsSync() ? n->SubNode : nullptr;
+            if (p) n->SubNode = nullptr;
+            while (p) {
+                TSAMINode* next = p->SubNode;
+                p->SubNode = nullptr;
+                batch.Destroy(p);
+                p = next;
+            }
+            batch.Destroy(n);
+        }
+        fItems.clear();
     }
     FCurrIndex = 0;
     FSyncCount = 0;

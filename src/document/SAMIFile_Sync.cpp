@@ -143,9 +143,9 @@ int TSAMIFile::DeleteDupClear() {
 
 namespace {
 
-// Whether the line break at Lf (original text) gets a "<br>" in front of it.
-template <class InTag>
-bool NeedsBreakMark(const QString& t, qsizetype lf, qsizetype lastVisible, const InTag& inTag) {
+// What the line before the break at Lf says: false for a blank line and for one that ends in a <br>, <font>
+// or <p> tag (such a break needs no mark whatever follows).
+bool BreakMayNeedMark(const QString& t, qsizetype lf) {
     qsizetype j = lf - 1;
     while (j >= 0 && (t[j] == QLatin1Char('\t') || t[j] == QLatin1Char('\r') || t[j] == QLatin1Char(' '))) --j;
     if (j < 0 || t[j] == QLatin1Char('\n')) return false;  // a blank line
@@ -156,15 +156,25 @@ bool NeedsBreakMark(const QString& t, qsizetype lf, qsizetype lastVisible, const
             if (c == u'B' || c == u'F' || c == u'P') return false;
         }
     }
+    return true;
+}
+
+// Whether the line break at Lf (original text) gets a "<br>" in front of it.
+template <class InTag>
+bool NeedsBreakMark(const QString& t, qsizetype lf, qsizetype lastVisible, const InTag& inTag) {
     // The text after the break must hold something besides blanks and complete tags.
-    return !inTag[lf] && lastVisible > lf;
+    return BreakMayNeedMark(t, lf) && !inTag[lf] && lastVisible > lf;
 }
 
 // Puts "<br>" before the line breaks that need one; returns whether there was any.
 bool MarkLineBreaks(QString& text) {
     const QString& t = text;  // reads must not copy a shared text
     const qsizetype n = t.size();
-    if (!t.contains(QLatin1Char('\n'))) return false;
+    // Most texts (every import's) have a mark or nothing before each break: nothing to work out then.
+    bool candidate = false;
+    for (qsizetype lf = t.indexOf(QLatin1Char('\n')); lf >= 0 && !candidate; lf = t.indexOf(QLatin1Char('\n'), lf + 1))
+        candidate = BreakMayNeedMark(t, lf);
+    if (!candidate) return false;
     // One forward pass: which characters lie inside complete tags, and where the last visible one is.
     QVarLengthArray<bool, 512> inTag(n);
     std::fill(inTag.begin(), inTag.end(), false);

@@ -1,6 +1,8 @@
 // The loader's shared patterns and the exact tag matchers.
 #include "SAMITags.h"
 
+#include <algorithm>
+
 #include "document/RegExpr.h"
 
 namespace SAMIPatterns {
@@ -186,12 +188,12 @@ bool MatchParagraphClass(QStringView x, QStringView& cls, QStringView& id) {
 
 qsizetype FindBrMark(QStringView text, qsizetype from) {
     // Neither B nor R has a case partner outside ASCII, so folding bit 5 answers as Qt's caseless search.
+    // A plain loop: the texts are a caption's few lines, where a library search costs more to start than to run.
     const qsizetype n = text.size();
-    for (qsizetype i = text.indexOf(QLatin1Char('<'), from); i >= 0 && i + 4 <= n;
-         i = text.indexOf(QLatin1Char('<'), i + 1))
-        if ((text[i + 1].unicode() | 0x20) == u'b' && (text[i + 2].unicode() | 0x20) == u'r' &&
-            text[i + 3] == QLatin1Char('>'))
-            return i;
+    if (from < 0) from = std::max<qsizetype>(from + n, 0);
+    const char16_t* t = text.utf16();
+    for (qsizetype i = from; i + 4 <= n; ++i)
+        if (t[i] == u'<' && (t[i + 1] | 0x20) == u'b' && (t[i + 2] | 0x20) == u'r' && t[i + 3] == u'>') return i;
     return -1;
 }
 
@@ -214,7 +216,14 @@ bool RemoveTrailingBr(QString& text) {
     const qsizetype g3End = i;
     while (i < n && IsSpTab(t[i].unicode())) ++i;
     if (i != n) return false;
-    text = text.left(pos) + text.mid(g3, g3End - g3);
+    if (g3 == g3End) {
+        // Only the front stays: the same storage, shorter (a loaded text keeps sharing the file's buffer).
+        QString::DataPointer front = text.data_ptr();
+        front.size = pos;
+        text = QString(std::move(front));
+    } else {
+        text = text.left(pos) + text.mid(g3, g3End - g3);
+    }
     return true;
 }
 

@@ -123,9 +123,15 @@ QString DecodeText(const QByteArray& bytes, TTextFormat* format) {
     QString text;
     if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
         f.Encoding = TTextEncoding::encUtf8;
-        QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        text = dec.decode(QByteArrayView(bytes).sliced(3));
-        lossless = !dec.hasError();
+        // The plain conversion is the fast one; it puts U+FFFD where a byte cannot be read, so a text without
+        // that character read cleanly. One with it (written so, or a bad byte) is decoded again by the
+        // decoder, which tells the two apart.
+        text = QString::fromUtf8(QByteArrayView(bytes).sliced(3));
+        if (text.contains(QChar::ReplacementCharacter)) {
+            QStringDecoder dec(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+            text = dec.decode(QByteArrayView(bytes).sliced(3));
+            lossless = !dec.hasError();
+        }
     } else if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
         f.Encoding = TTextEncoding::encUnicode;
         text = DecodeUtf16(QByteArrayView(bytes).sliced(2), QStringDecoder::Utf16LE, lossless);
@@ -234,19 +240,22 @@ QString ReadTextFile(const QString& fileName, TTextFormat* format) {
     } else if (S_ISDIR(st.st_mode)) {
         err = EISDIR;
     } else {
-        // The size is a hint: a file that grows or a pipe is read to its end all the same.
-        bytes.reserve(std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0) + 1);
-        char buffer[65536];
+        // The size is a hint: a file that grows or a pipe is read to its end all the same. Read straight into
+        // the array; it grows when the file turns out longer.
+        qsizetype used = 0;
+        bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0) + 1);
         for (;;) {
-            const ssize_t got = read(fd, buffer, sizeof buffer);
+            if (used == bytes.size()) bytes.resize(std::max<qsizetype>(bytes.size() * 2, 65536));
+            const ssize_t got = read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
             if (got == 0) break;
             if (got < 0) {
                 if (errno == EINTR) continue;
                 err = errno;
                 break;
             }
-            bytes.append(buffer, got);
+            used += got;
         }
+        bytes.truncate(used);
     }
     close(fd);
     if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));

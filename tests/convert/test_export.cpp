@@ -122,6 +122,30 @@ TEST_F(ExportFiles, SrtIsUtf8WithMarkAndReplacesTheFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.srt")});
 }
 
+// A large file holding every kind of character the UTF-8 writer treats apart, wherever it stands in a run of
+// ASCII ones: the file written is the bytes made, and those are the text in UTF-8.
+TEST_F(ExportFiles, LargeSrtFileIsTheTextInUtf8) {
+    const QString odd[] = {QStringLiteral("\u00E9"), QStringLiteral("\uD55C"), QStringLiteral("\U0001F600"),
+                           QString(QChar(0xD800)),   QString(QChar(0xDC00)),   QStringLiteral("\u007F")};
+    QString body;
+    for (int i = 0; i < 20000; ++i) {
+        body += QStringLiteral("<SYNC Start=%1><P Class=KRCC>").arg(i * 1000);
+        body += QString(i % 23, QLatin1Char('a')) + odd[i % 6] + QString(i % 11, QLatin1Char('b'));
+        body +=
+            QStringLiteral("<br>\r\n") + QString(i % 17, QLatin1Char('c')) + odd[(i / 6) % 6] + QStringLiteral("\r\n");
+    }
+    TSAMIFile doc;
+    doc.LoadSAMI(TestHeader().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + body +
+                     QStringLiteral("</BODY>\r\n</SAMI>\r\n"),
+                 loNone);
+    const QByteArray whole = SrtFileBytes(doc, doc.GetLangKind(0));
+    ASSERT_GT(whole.size(), 1100000);
+    EXPECT_EQ(whole, QByteArray("\xEF\xBB\xBF") + SrtText(doc, doc.GetLangKind(0)).toUtf8());
+    const QString path = Path("big.srt");
+    ASSERT_TRUE(Write2SRT(doc, path, doc.GetLangKind(0)));
+    EXPECT_EQ(Bytes(path), whole);
+}
+
 TEST_F(ExportFiles, NotFilledDocumentWritesNothing) {
     TSAMIFile doc;
     EXPECT_FALSE(Write2SRT(doc, Path("a.srt"), LANG_ALL));

@@ -140,6 +140,33 @@ TEST(SAMINodeList, NavigationAndCounts) {
     EXPECT_EQ(body.FirstSyncNode(), nullptr);
 }
 
+// Documents share one store of node memory: emptying and refilling one (a page switch reloads it) must
+// leave every node of another where it was.
+TEST(SAMINodeList, EmptyingOneDocumentLeavesAnotherWhole) {
+    auto body = [](int syncs, const char* word) {
+        QString s = QStringLiteral("<SAMI>\r\n<BODY>\r\n");
+        for (int i = 0; i < syncs; ++i)
+            s += QStringLiteral("<SYNC Start=%1><P Class=KRCC>%2 %1<P Class=ENCC>x\r\n")
+                     .arg(i * 10)
+                     .arg(QLatin1String(word));
+        return s + QStringLiteral("</BODY>\r\n</SAMI>\r\n");
+    };
+    TSAMIFile kept;
+    kept.LoadSAMI(body(300, "kept"), loNone);
+    const QString keptText = kept.WriteText();
+    {
+        TSAMIFile other;
+        for (int round = 0; round < 3; ++round) other.LoadSAMI(body(2000, "other"), loNone);
+        other.BODY.Clear();
+        TSAMIFile third;
+        third.LoadSAMI(body(2000, "third"), loNone);
+    }
+    TSAMIFile after;
+    after.LoadSAMI(body(3000, "after"), loNone);
+    EXPECT_EQ(kept.WriteText(), keptText);
+    EXPECT_EQ(kept.BODY.SyncCount(), 300);
+}
+
 TEST(SAMINodeList, NodeAddCutsTheLastLineBreak) {
     TSAMIFile doc;
     TSAMINode* sync = Sync(1, {});

@@ -116,6 +116,9 @@ TEST_F(Sync, CheckBR) {
         {"\r\nA</font>\r\nB", "\r\nA</font><br>\r\nB"},
         {"\r\nA\r\n\r\n  \r\nB", "\r\nA<br>\r\nB"},
         {"\r\nA\r\n</font>", "\r\nA\r\n</font>"},  // nothing visible after the break
+        // A break that needs its mark behind one that has it already.
+        {"\r\nA<br>\r\nB\r\nC<br>", "\r\nA<br>\r\nB<br>\r\nC"},
+        {"\r\nA<br>\r\nB<br>", "\r\nA<br>\r\nB"},
     };
     for (const Case& c : cases) {
         Load(QStringLiteral("<SYNC Start=1><P Class=KRCC>%1\r\n<SYNC Start=2><P Class=KRCC>last\r\n")

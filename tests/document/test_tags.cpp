@@ -107,6 +107,8 @@ TEST(SAMITags, TidyingFormsAgreeWithThePatterns) {
         if (mb) b = trailing.Match(1) + trailing.Match(3);
         EXPECT_EQ(ma, mb) << t;
         EXPECT_EQ(a, b) << t;
+        a += QLatin1Char('#');  // the shortened text may share storage with the one it came from, never change it
+        EXPECT_EQ(text, QString::fromUtf8(t)) << t;
         a = text;
         b = text;
         BreakAfterBrMarks(a);

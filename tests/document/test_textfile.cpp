@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <thread>
 
 #include <QDir>
 #include <QFile>
@@ -52,6 +53,15 @@ TEST(TextFile, DecodesByMarkThenUtf8ThenCodePage949) {
         {"utf8 mark, bad byte",
          QByteArray("\xEF\xBB\xBF"
                     "a\xFF"),
+         TTextEncoding::encUtf8, false, false, QString()},
+        // U+FFFD written in the file is a character like any other; a sequence cut off at the end is a loss.
+        {"utf8 mark, replacement character written",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xEF\xBF\xBD"),
+         TTextEncoding::encUtf8, false, true, QStringLiteral("a\uFFFD")},
+        {"utf8 mark, cut-off character",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xED\x95"),
          TTextEncoding::encUtf8, false, false, QString()},
         {"utf16 odd length",
          QByteArray("\xFF\xFE"
@@ -269,6 +279,32 @@ TEST(TextFile, ANewFileGetsTheUsualModeAndALinkStaysALink) {
     WriteTextFile(link, QStringLiteral("new"), TTextFormat{});
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(ReadTextFile(target), QStringLiteral("new"));
+}
+
+// A pipe has no size to go by: the whole of a text longer than one read arrives.
+TEST(TextFile, APipeIsReadToItsEnd) {
+    QTemporaryDir dir;
+    const QString pipe = dir.filePath(QStringLiteral("pipe.smi"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    QString text;
+    for (int i = 0; i < 20000; ++i) text += QStringLiteral("%1번째 줄\r\n").arg(i);
+    const QByteArray bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    ASSERT_GT(bytes.size(), 200000);
+    std::thread writer([&] {
+        const int fd = open(QFile::encodeName(pipe).constData(), O_WRONLY);
+        if (fd < 0) return;
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = write(fd, bytes.constData() + done, std::min<qsizetype>(bytes.size() - done, 7000));
+            if (n <= 0) break;
+            done += n;
+        }
+        close(fd);
+    });
+    TTextFormat format;
+    const QString read = ReadTextFile(pipe, &format);
+    writer.join();
+    EXPECT_EQ(read, text);
+    EXPECT_TRUE(format.Lossless);
 }
 
 // Only a plain file is replaced: a pipe (as a device) stays what it is.
