@@ -87,6 +87,9 @@ public:
     // (cmAll) are read into the document.
     enum class TCommitMode { cmChanged, cmAll };
     void CommitView(int page, TCommitMode mode, TSMILoadOptions options);
+    // The active view's unapplied edits into the document before a command works on it; false (after saying why)
+    // when the view cannot be read, and then the command stops.
+    bool CommitActiveView();
     void UIChangeFromSAMIHeader();
     void UpdateHeaderLabel();
     // This window's recovery copy of the work and, beside it, the name of the file it belongs to (empty without

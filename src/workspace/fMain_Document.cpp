@@ -106,6 +106,16 @@ void TFormMain::CommitView(int page, TCommitMode mode, TSMILoadOptions options) 
     }
 }
 
+bool TFormMain::CommitActiveView() {
+    try {
+        CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, 0);
+        return true;
+    } catch (const ECalvettaError& e) {
+        ShowMessageBox(e.Message, mbOK, mkError);
+        return false;
+    }
+}
+
 void TFormMain::FillListFromDocument() {
     TSyncListModel* m = ui.BodyModel;
     m->BeginBulk();

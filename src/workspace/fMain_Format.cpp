@@ -425,12 +425,7 @@ void TFormMain::ActClassAddAllExecute() {
     if (!AskHeaderClass(className)) return;
     TBusyCursor busy;
     const int page = ui.PageControl1->currentIndex();
-    try {
-        CommitView(page, TCommitMode::cmChanged, 0);
-    } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
-        return;
-    }
+    if (!CommitActiveView()) return;
     if (!SAMI.Filled() || SAMI.BODY.Count() == 0) {
         ShowMessageBox(QStringLiteral("수정할 자막이 없네요..."), mbOK, mkInformation);
         return;

@@ -244,12 +244,7 @@ void TFormMain::ActSortMergeExecute() { RunMerge(true); }
 // Splits
 
 void TFormMain::ActDivByLangExecute() {
-    try {
-        CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, 0);
-    } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
-        return;
-    }
+    if (!CommitActiveView()) return;
     if (!SAMI.Filled() || SAMI.BODY.Count() == 0) {
         ShowMessageBox(QStringLiteral(" 저장할 내용이 없습니다."), mbOK, mkInformation);
         return;
@@ -296,12 +291,7 @@ void TFormMain::ActDivByLangExecute() {
 }
 
 void TFormMain::ActDivBySyncExecute() {
-    try {
-        CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, 0);
-    } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
-        return;
-    }
+    if (!CommitActiveView()) return;
     if (!SAMI.Filled() || SAMI.BODY.Count() == 0) {
         ShowMessageBox(QStringLiteral("나눌 자막 내용이 없습니다. "), mbOK, mkInformation);
         return;

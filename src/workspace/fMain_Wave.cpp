@@ -215,13 +215,8 @@ void TFormMain::ActWaveLaneExecute() {
 bool TFormMain::WaveRetime(int key, qint64 fromMs, qint64 toMs) {
     if (toMs < 0 || toMs > INT32_MAX || fromMs == toMs) return false;
     const int page = ui.PageControl1->currentIndex();
-    try {
-        // The marks were read from the document; the active view's edits go in first so node and rows agree.
-        CommitView(page, TCommitMode::cmChanged, 0);
-    } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
-        return false;
-    }
+    // The marks were read from the document; the active view's edits go in first so node and rows agree.
+    if (!CommitActiveView()) return false;
     // The key is the node's place when the lane was painted; the commit may have moved it.
     auto fits = [&](int i) {
         const TSAMINode* n = SAMI.BODY[i];
@@ -264,12 +259,7 @@ bool TFormMain::WaveRetime(int key, qint64 fromMs, qint64 toMs) {
 bool TFormMain::WaveNudge(int frames) {
     if (!fMedia->Player().IsActive() || !SAMI.Filled()) return false;
     const int page = ui.PageControl1->currentIndex();
-    try {
-        CommitView(page, TCommitMode::cmChanged, 0);
-    } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
-        return false;
-    }
+    if (!CommitActiveView()) return false;
     // The current sync: the one of the list's current row, or the last one at or above the caret's line.
     int index = -1;
     if (page == kListPage) {
