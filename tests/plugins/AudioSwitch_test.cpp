@@ -205,6 +205,20 @@ TEST_F(AudioSwitchPads, AtMostTenInputsAndTheFirstIsActive) {
     if (again) gst_object_unref(again);
 }
 
+// playbin requests inputs from a streaming thread under its group lock, and its "active-pad" handler takes the
+// playbin lock: a notify from inside the request deadlocks against a state change on the application thread.
+TEST_F(AudioSwitchPads, RequestingTheFirstInputAnnouncesNothingFromInsideTheRequest) {
+    int notified = 0;
+    const gulong id = g_signal_connect_swapped(sw, "notify::active-pad", G_CALLBACK(+[](int* n) { ++*n; }), &notified);
+    GstPad* pad = gst_element_request_pad_simple(sw, "sink_%u");
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(notified, 0);
+    EXPECT_EQ(ActiveName(), "sink_0");
+    g_signal_handler_disconnect(sw, id);
+    gst_element_release_request_pad(sw, pad);
+    gst_object_unref(pad);
+}
+
 TEST_F(AudioSwitchPads, OnlyTheActiveInputPassesAndASwitchSendsItsStreamAgain) {
     LinkOutput();
     ASSERT_EQ(gst_element_set_state(sw, GST_STATE_PLAYING), GST_STATE_CHANGE_SUCCESS);

@@ -401,7 +401,10 @@ GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar*, 
     GST_OBJECT_UNLOCK(self);
 
     gst_element_add_pad(element, pad);
-    if (first) g_object_notify(G_OBJECT(self), "active-pad");
+    // The first input becomes the active one without a notify: playbin asks for pads from a streaming thread
+    // while it holds its group lock, and its handler of that notify takes the playbin lock, which a state change
+    // on the application thread holds while it waits for the group lock (a deadlock seen on opening a film).
+    // Anyone reading "active-pad" afterwards gets this pad.
     return pad;
 }
 
