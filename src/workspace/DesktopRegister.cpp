@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <initializer_list>
 
 namespace {
 
@@ -43,6 +44,22 @@ void RefreshDesktop(const TDesktopRegisterResult& result, const QString& home, c
     }
 }
 
+// A shared-mime-info package of one text type: its comments and the file name patterns that name it.
+QByteArray MimePackage(const char* type, const char* comment, const char* commentKo,
+                       std::initializer_list<const char*> globs) {
+    QByteArray xml = QByteArrayLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
+    xml += QByteArrayLiteral("  <mime-type type=\"") + type + QByteArrayLiteral("\">\n");
+    xml += QByteArrayLiteral("    <comment>") + comment + QByteArrayLiteral("</comment>\n");
+    xml += QByteArrayLiteral("    <comment xml:lang=\"ko\">") + commentKo + QByteArrayLiteral("</comment>\n");
+    xml += QByteArrayLiteral("    <sub-class-of type=\"text/plain\"/>\n");
+    for (const char* glob : globs)
+        xml += QByteArrayLiteral("    <glob pattern=\"") + glob + QByteArrayLiteral("\"/>\n");
+    xml += QByteArrayLiteral("  </mime-type>\n</mime-info>\n");
+    return xml;
+}
+
 }  // namespace
 
 QString DesktopExecArgument(const QString& path) {
@@ -66,20 +83,7 @@ TDesktopRegisterResult RegisterSubtitleType(const TDesktopRegisterOptions& optio
     TDesktopRegisterResult result;
     const QString home = DataHomeFolder(options.DataHome);
 
-    const QByteArray mime = QByteArrayLiteral(
-                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                "  <mime-type type=\"") +
-                            kMimeType +
-                            QByteArrayLiteral(
-                                "\">\n"
-                                "    <comment>SAMI Subtitle File</comment>\n"
-                                "    <comment xml:lang=\"ko\">SAMI 자막 파일</comment>\n"
-                                "    <sub-class-of type=\"text/plain\"/>\n"
-                                "    <glob pattern=\"*.smi\"/>\n"
-                                "    <glob pattern=\"*.sami\"/>\n"
-                                "  </mime-type>\n"
-                                "</mime-info>\n");
+    const QByteArray mime = MimePackage(kMimeType, "SAMI Subtitle File", "SAMI 자막 파일", {"*.smi", "*.sami"});
     const QString mimeFolder = home + QStringLiteral("/mime");
     result.MimeWritten = WriteWhole(mimeFolder + QStringLiteral("/packages/calvetta-subtitle.xml"), mime);
 
@@ -108,19 +112,7 @@ TDesktopRegisterResult RegisterScriptType(const TDesktopRegisterOptions& options
     TDesktopRegisterResult result;
     const QString home = DataHomeFolder(options.DataHome);
 
-    const QByteArray mime = QByteArrayLiteral(
-                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                                "  <mime-type type=\"") +
-                            kScriptMimeType +
-                            QByteArrayLiteral(
-                                "\">\n"
-                                "    <comment>Calvetta Script File</comment>\n"
-                                "    <comment xml:lang=\"ko\">Calvetta 스크립트 파일</comment>\n"
-                                "    <sub-class-of type=\"text/plain\"/>\n"
-                                "    <glob pattern=\"*.vel\"/>\n"
-                                "  </mime-type>\n"
-                                "</mime-info>\n");
+    const QByteArray mime = MimePackage(kScriptMimeType, "Calvetta Script File", "Calvetta 스크립트 파일", {"*.vel"});
     result.MimeWritten = WriteWhole(home + QStringLiteral("/mime/packages/calvetta-script.xml"), mime);
 
     const QString exec = DesktopExecArgument(options.ProgramPath);
