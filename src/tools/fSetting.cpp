@@ -1,5 +1,6 @@
 // The settings window: four pages of fields bound to rows of the settings table, read first and stored together.
 #include "tools/fSetting.h"
+#include "tools/fReactionTest.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,9 +235,12 @@ QWidget* TFormSetting::BuildBasicPage() {
 
     edDelay = NumberEdit(52);
     edDelayEnd = NumberEdit(52);
-    grid->addWidget(Group(QStringLiteral(" 입력 조정값 (ms) "), Row({new QLabel(QStringLiteral("S:")), edDelay,
-                                                                     new QLabel(QStringLiteral("E:")), edDelayEnd})),
-                    1, 0);
+    BtnReactionTest = new QPushButton(QStringLiteral("반응 시간 측정..."));
+    connect(BtnReactionTest, &QPushButton::clicked, this, &TFormSetting::BtnReactionTestClick);
+    auto* delayBox = new QVBoxLayout;
+    delayBox->addLayout(Row({new QLabel(QStringLiteral("S:")), edDelay, new QLabel(QStringLiteral("E:")), edDelayEnd}));
+    delayBox->addWidget(BtnReactionTest);
+    grid->addWidget(Group(QStringLiteral(" 입력 조정값 (ms) "), delayBox), 1, 0);
     edAddDel = NumberEdit(52);
     grid->addWidget(Group(QStringLiteral(" 증가 감소치 "), Row({edAddDel, new QLabel(QStringLiteral("ms"))})), 1, 1);
     ckbTing = new QCheckBox(QStringLiteral("띵 ON"));
@@ -674,4 +678,11 @@ void TFormSetting::StoreAll(TIniStore& ini, const TSettingValues& v) {
     StoreInt(ini, cfg::ALTER_WINDOW_HEIGHT, v.AlterWindowHeight);
 
     for (int i = 0; i < 12; ++i) StoreHotKey(ini, *cfg::ShortCutKeys[i], HotKeys[size_t(i)]->HotKey());
+}
+
+void TFormSetting::BtnReactionTestClick() {
+    // Window-modal without a nested loop: the result lands in the S field, stored only with the other fields.
+    auto* dialog = new TFormReactionTest(edDelay, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }

@@ -73,6 +73,9 @@ public:
     static void SelectBoxColor(QComboBox* box, int32_t color, const QString& shownText);
 
     void BtnSetFontClick();
+    // Reaction-time test: opens the measuring window, whose result goes into the S adjustment field.
+    QPushButton* BtnReactionTest;
+    void BtnReactionTestClick();
     void cbUseAlterWindowChange();
     void UpdateSample();
 

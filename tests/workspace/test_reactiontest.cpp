@@ -1,0 +1,193 @@
+// The reaction-time window: its statistics, how presses are matched to clicks, and whole runs answered by a
+// tapper that presses F2 a known time after each click is heard, from the settings window.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <set>
+
+#include "WindowEnv.h"
+#include "app/Env.h"
+#include "document/TextFile.h"
+#include "media/ClickTrack.h"
+#include "tools/fReactionTest.h"
+#include "tools/fSetting.h"
+#include "workspace/InputMoment.h"
+
+namespace {
+
+constexpr int64_t kMs = 1000000;
+
+// Presses F2 on the window `offsetMs` after each click comes out of the track, carrying that moment as the key
+// event's own time (the steady clock's milliseconds, as the display server gives them), so a late timer or a busy
+// GUI thread does not move the press. Click 0 gets a second press shortly after and one stray press comes before
+// the first click; both must be ignored.
+class TTapper : public QObject {
+public:
+    TTapper(TFormReactionTest& form, int offsetMs) : fForm(form), fOffsetNs(offsetMs * kMs) {
+        fTimer.setTimerType(Qt::PreciseTimer);
+        fTimer.setInterval(2);
+        connect(&fTimer, &QTimer::timeout, this, &TTapper::Tick);
+        fTimer.start();
+    }
+
+private:
+    void Post(int64_t atNs) {
+        auto* press = new QKeyEvent(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+        press->setTimestamp(ulong(atNs / kMs));
+        QCoreApplication::postEvent(&fForm, press);
+    }
+    void Tick() {
+        const TClickTrack* track = fForm.Track();
+        int64_t pos = 0, read = 0;
+        if (!track || !const_cast<TClickTrack*>(track)->PositionSample(pos, read)) return;
+        const auto& clicks = track->Clicks();
+        if (!fStray && pos > 300 * kMs && pos < clicks[0] - 300 * kMs) {
+            fStray = true;
+            Post(TInputMoment::NowNs());
+        }
+        if (fNext >= clicks.size()) return;
+        // Only from a position that is moving near the click: a starting pipeline reports a stale one.
+        if (pos < clicks[fNext] - 300 * kMs) return;
+        const int64_t at = read + (clicks[fNext] - pos) + fOffsetNs;
+        if (TInputMoment::NowNs() < at) return;
+        Post(at);
+        if (fNext == 0) Post(at + 40 * kMs);
+        ++fNext;
+    }
+
+    TFormReactionTest& fForm;
+    int64_t fOffsetNs;
+    QTimer fTimer;
+    size_t fNext = 0;
+    bool fStray = false;
+};
+
+class ReactionTestWindow : public WindowEnvTest {
+protected:
+    // Opens the measuring window from the settings window's button, set to a short track into a clocked fake sink.
+    TFormReactionTest* Open(TFormSetting& form) {
+        form.BtnReactionTest->click();
+        auto* dialog = form.findChild<TFormReactionTest*>();
+        if (!dialog) return nullptr;
+        dialog->ClickCount = 8;
+        dialog->Seed = 7;
+        dialog->SinkDescription = QStringLiteral("fakesink sync=true");
+        return dialog;
+    }
+    // Runs the track to its end with a tapper at offsetMs; false when the run never finished.
+    bool Run(TFormReactionTest& dialog, int offsetMs) {
+        QSignalSpy finished(&dialog, &TFormReactionTest::Finished);
+        dialog.BtnStart->click();
+        TTapper tapper(dialog, offsetMs);
+        return finished.wait(60000);
+    }
+};
+
+}  // namespace
+
+TEST(ReactionStats, MedianAndQuartiles) {
+    const struct {
+        std::vector<double> delays;
+        int count;
+        double median, q1, q3;
+    } cases[] = {
+        {{}, 0, 0, 0, 0},
+        {{200}, 1, 200, 200, 200},
+        {{300, 100}, 2, 200, 150, 250},
+        {{250, 120, 400, 130, 140}, 5, 140, 130, 250},  // unsorted, one slow press does not move the median far
+        {{100, 110, 120, 130}, 4, 115, 107.5, 122.5},
+    };
+    for (const auto& c : cases) {
+        const TReactionStats s = ReactionStats(c.delays);
+        EXPECT_EQ(s.Count, c.count) << c.delays.size();
+        EXPECT_DOUBLE_EQ(s.Median, c.median) << c.delays.size();
+        EXPECT_DOUBLE_EQ(s.Q1, c.q1) << c.delays.size();
+        EXPECT_DOUBLE_EQ(s.Q3, c.q3) << c.delays.size();
+    }
+}
+
+TEST(ReactionPresses, EachPressAnswersTheLatestClickWithinASecond) {
+    const std::vector<int64_t> clicks{1000 * kMs, 2000 * kMs, 3500 * kMs};
+    const struct {
+        int64_t atMs;
+        int click;
+    } cases[] = {{0, -1},   {999, -1},  {1000, 0}, {1250, 0}, {1999, 0}, {2000, 1},
+                 {2999, 1}, {3000, -1}, {3600, 2}, {4499, 2}, {4500, -1}};
+    for (const auto& c : cases) EXPECT_EQ(ClickForPress(clicks, c.atMs * kMs), c.click) << c.atMs;
+    EXPECT_EQ(ClickForPress({}, 500 * kMs), -1);
+}
+
+TEST(ReactionClicks, IrregularGapsRepeatableFromTheSeed) {
+    const std::vector<int64_t> a = MakeClickTimes(20, 7);
+    ASSERT_EQ(a.size(), 20u);
+    EXPECT_EQ(a[0], 1000 * kMs);
+    std::set<int64_t> gaps;
+    for (size_t i = 1; i < a.size(); ++i) {
+        const int64_t gap = a[i] - a[i - 1];
+        EXPECT_GE(gap, 800 * kMs);
+        EXPECT_LE(gap, 1600 * kMs);
+        gaps.insert(gap);
+    }
+    EXPECT_GT(gaps.size(), 10u);  // not a steady beat a user could follow
+    EXPECT_EQ(MakeClickTimes(20, 7), a);
+    EXPECT_NE(MakeClickTimes(20, 8), a);
+}
+
+TEST_F(ReactionTestWindow, TheTappersDelayIsOfferedAndApplyFillsTheStartField) {
+    StartEnv();
+    for (int offsetMs : {120, 250}) {
+        TFormSetting form;
+        form.FormShow();
+        form.edDelay->setText(QStringLiteral("0"));
+        const QString iniBefore = ReadTextFile(prog + QStringLiteral("Calvetta.ini"));
+        TFormReactionTest* dialog = Open(form);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(Run(*dialog, offsetMs)) << offsetMs;
+        ASSERT_TRUE(dialog->HasOffer()) << dialog->LblResult->text().toStdString();
+        // The clocked fake sink reports no output latency: the press is late by the tapper's offset alone, and
+        // the stamp (position plus the setting) is cancelled by its negative.
+        EXPECT_NEAR(dialog->Offer(), -offsetMs, 5) << offsetMs;
+        EXPECT_TRUE(dialog->LblResult->text().contains(QStringLiteral("지연 중앙값")));
+        EXPECT_TRUE(dialog->LblProgress->text().contains(QStringLiteral("8 / 8")))
+            << dialog->LblProgress->text().toStdString();
+        if (qEnvironmentVariableIsSet("CALVETTA_GRAB")) dialog->grab().save(QStringLiteral("/tmp/reaction.png"));
+        dialog->BtnApply->click();
+        EXPECT_EQ(form.edDelay->text(), QString::number(dialog->Offer()));
+        // Only the field changed: the file waits for the settings window's own store.
+        EXPECT_EQ(ReadTextFile(prog + QStringLiteral("Calvetta.ini")), iniBefore);
+    }
+}
+
+TEST_F(ReactionTestWindow, CancelLeavesTheFieldAlone) {
+    StartEnv();
+    TFormSetting form;
+    form.FormShow();
+    form.edDelay->setText(QStringLiteral("-70"));
+    TFormReactionTest* dialog = Open(form);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(Run(*dialog, 150));
+    ASSERT_TRUE(dialog->HasOffer());
+    dialog->BtnCancel->click();
+    EXPECT_EQ(form.edDelay->text(), QStringLiteral("-70"));
+}
+
+TEST_F(ReactionTestWindow, TooFewPressesOfferNothing) {
+    StartEnv();
+    TFormSetting form;
+    form.FormShow();
+    form.edDelay->setText(QStringLiteral("-70"));
+    TFormReactionTest* dialog = Open(form);
+    ASSERT_NE(dialog, nullptr);
+    QSignalSpy finished(dialog, &TFormReactionTest::Finished);
+    dialog->BtnStart->click();
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_FALSE(dialog->HasOffer());
+    EXPECT_FALSE(dialog->BtnApply->isEnabled());
+    EXPECT_EQ(dialog->LblResult->text(), QStringLiteral("누른 횟수가 너무 적습니다. 다시 측정하세요."));
+    EXPECT_EQ(form.edDelay->text(), QStringLiteral("-70"));
+}
