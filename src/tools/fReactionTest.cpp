@@ -27,6 +27,13 @@ double Quantile(const std::vector<double>& sorted, double q) {
     return sorted[lo] + (sorted[hi] - sorted[lo]) * (at - double(lo));
 }
 
+QString HelpText(int clicks) {
+    return QStringLiteral(
+               "시작을 누르면 클릭 소리가 불규칙한 간격으로 %1번 납니다.\n"
+               "소리가 들릴 때마다 F2 키를 누르세요.")
+        .arg(clicks);
+}
+
 }  // namespace
 
 TReactionStats ReactionStats(std::vector<double> delaysMs) {
@@ -52,12 +59,12 @@ TFormReactionTest::TFormReactionTest(QLineEdit* target, QWidget* parent) : QDial
     setWindowTitle(QStringLiteral("반응 시간 측정"));
     TInputMoment::Instance();  // presses are timed at their event, not when they are handled
 
-    LblHelp =
-        new QLabel(QStringLiteral("시작을 누르면 클릭 소리가 불규칙한 간격으로 20번 납니다.\n"
-                                  "소리가 들릴 때마다 F2 키를 누르세요."));
+    LblHelp = new QLabel(HelpText(ClickCount));
     LblProgress = new QLabel(QStringLiteral(" "));
     LblResult = new QLabel(QStringLiteral(" "));
     LblResult->setWordWrap(true);
+    // Room for the two result lines from the start: the window keeps its size.
+    LblResult->setMinimumHeight(LblResult->fontMetrics().lineSpacing() * 2 + 4);
     BtnStart = new QPushButton(QStringLiteral("시작"));
     BtnApply = new QPushButton(QStringLiteral("적용"));
     BtnCancel = new QPushButton(QStringLiteral("취소"));
@@ -118,6 +125,7 @@ void TFormReactionTest::StartTest() {
         return;
     }
     BtnStart->setEnabled(false);
+    LblHelp->setText(HelpText(ClickCount));
     LblProgress->setText(QStringLiteral("측정 중... 0 / %1").arg(ClickCount));
     setFocus();
     fPoll->start();

@@ -155,7 +155,10 @@ TEST_F(ReactionTestWindow, TheTappersDelayIsOfferedAndApplyFillsTheStartField) {
         EXPECT_TRUE(dialog->LblResult->text().contains(QStringLiteral("지연 중앙값")));
         EXPECT_TRUE(dialog->LblProgress->text().contains(QStringLiteral("8 / 8")))
             << dialog->LblProgress->text().toStdString();
-        if (qEnvironmentVariableIsSet("CALVETTA_GRAB")) dialog->grab().save(QStringLiteral("/tmp/reaction.png"));
+        if (qEnvironmentVariableIsSet("CALVETTA_GRAB")) {
+            dialog->grab().save(QStringLiteral("/tmp/reaction.png"));
+            form.grab().save(QStringLiteral("/tmp/setting.png"));
+        }
         dialog->BtnApply->click();
         EXPECT_EQ(form.edDelay->text(), QString::number(dialog->Offer()));
         // Only the field changed: the file waits for the settings window's own store.
