@@ -70,13 +70,13 @@ private:
 class ReactionTestWindow : public WindowEnvTest {
 protected:
     // Opens the measuring window from the settings window's button, set to a short track into a clocked fake sink.
-    TFormReactionTest* Open(TFormSetting& form) {
+    TFormReactionTest* Open(TFormSetting& form, const QString& sink = QStringLiteral("fakesink sync=true")) {
         form.BtnReactionTest->click();
         auto* dialog = form.findChild<TFormReactionTest*>();
         if (!dialog) return nullptr;
         dialog->ClickCount = 8;
         dialog->Seed = 7;
-        dialog->SinkDescription = QStringLiteral("fakesink sync=true");
+        dialog->SinkDescription = sink;
         return dialog;
     }
     // Runs the track to its end with a tapper at offsetMs; false when the run never finished.
@@ -139,20 +139,33 @@ TEST(ReactionClicks, IrregularGapsRepeatableFromTheSeed) {
 }
 
 TEST_F(ReactionTestWindow, TheTappersDelayIsOfferedAndApplyFillsTheStartField) {
+    // The tapper presses a fixed time after the click comes out, as the track's position (which GStreamer has
+    // already moved back by the output latency it reports) shows it. A sink reporting 40 ms of latency must then
+    // still give the tapper's offset: taking the latency off again would offer 40 ms too little.
+    const struct {
+        int offsetMs;
+        const char* sink;
+        int latencyMs;
+    } cases[] = {
+        {120, "fakesink sync=true", 0},
+        {250, "fakesink sync=true", 0},
+        {120, "fakesink sync=true render-delay=40000000", 40},
+    };
     StartEnv();
-    for (int offsetMs : {120, 250}) {
+    for (const auto& c : cases) {
         TFormSetting form;
         form.FormShow();
         form.edDelay->setText(QStringLiteral("0"));
         const QString iniBefore = ReadTextFile(prog + QStringLiteral("Calvetta.ini"));
-        TFormReactionTest* dialog = Open(form);
+        TFormReactionTest* dialog = Open(form, QLatin1String(c.sink));
         ASSERT_NE(dialog, nullptr);
-        ASSERT_TRUE(Run(*dialog, offsetMs)) << offsetMs;
+        ASSERT_TRUE(Run(*dialog, c.offsetMs)) << c.sink;
         ASSERT_TRUE(dialog->HasOffer()) << dialog->LblResult->text().toStdString();
-        // The clocked fake sink reports no output latency: the press is late by the tapper's offset alone, and
-        // the stamp (position plus the setting) is cancelled by its negative.
-        EXPECT_NEAR(dialog->Offer(), -offsetMs, 5) << offsetMs;
-        EXPECT_TRUE(dialog->LblResult->text().contains(QStringLiteral("지연 중앙값")));
+        // A stamp is the position plus the setting: the delay is cancelled by its negative.
+        EXPECT_NEAR(dialog->Offer(), -c.offsetMs, 5) << c.sink;
+        const QString result = dialog->LblResult->text();
+        EXPECT_TRUE(result.contains(QStringLiteral("지연 중앙값")));
+        EXPECT_TRUE(result.contains(QStringLiteral("출력 지연 %1 ms").arg(c.latencyMs))) << result.toStdString();
         EXPECT_TRUE(dialog->LblProgress->text().contains(QStringLiteral("8 / 8")))
             << dialog->LblProgress->text().toStdString();
         if (qEnvironmentVariableIsSet("CALVETTA_GRAB")) {
