@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -77,6 +78,7 @@ TClickTrack::~TClickTrack() { Stop(); }
 bool TClickTrack::Start(QString& error) {
     Stop();
     fEnded = false;
+    fFailed = false;
     if (!gst_is_initialized()) {
         if (QCoreApplication::instance()) AddSwitchPluginPath(QCoreApplication::applicationDirPath());
         gst_init(nullptr, nullptr);
@@ -135,6 +137,7 @@ bool TClickTrack::Ended() {
     GstBus* bus = gst_element_get_bus(fPipeline);
     if (GstMessage* msg = gst_bus_pop_filtered(bus, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR))) {
         fEnded = true;
+        fFailed = GST_MESSAGE_TYPE(msg) == GST_MESSAGE_ERROR;
         gst_message_unref(msg);
     }
     gst_object_unref(bus);

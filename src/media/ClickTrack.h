@@ -27,6 +27,8 @@ public:
     bool Playing() const { return fPipeline != nullptr; }
     // True once the track has played to its end or the output failed.
     bool Ended();
+    // True when it ended because the output failed.
+    bool Failed() const { return fFailed; }
 
     // The track's position (ns) and the steady-clock moment (ns) it was read at. The position is that of the
     // sound coming out now: GStreamer has already taken the output's reported latency off it.
@@ -42,4 +44,5 @@ private:
     GstElement* fPipeline = nullptr;
     int64_t fEndNs = 0;
     bool fEnded = false;
+    bool fFailed = false;
 };

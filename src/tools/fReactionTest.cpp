@@ -167,10 +167,17 @@ void TFormReactionTest::Poll() {
 void TFormReactionTest::Finish() {
     fPoll->stop();
     const int64_t latencyNs = fTrack ? fTrack->LatencyNs() : 0;
+    const bool failed = fTrack && fTrack->Failed();
     if (fTrack) fTrack->Stop();
     BtnStart->setEnabled(true);
     LblProgress->setText(QStringLiteral("측정 끝: %1 / %2").arg(fDelaysMs.size()).arg(ClickCount));
     const TReactionStats s = ReactionStats(fDelaysMs);
+    if (failed) {
+        // Presses against a track that stopped playing measure nothing.
+        LblResult->setText(QStringLiteral("오디오 출력에 실패했습니다. 다시 측정하세요."));
+        emit Finished();
+        return;
+    }
     if (s.Count < (ClickCount + 1) / 2) {
         LblResult->setText(QStringLiteral("누른 횟수가 너무 적습니다. 다시 측정하세요."));
         emit Finished();

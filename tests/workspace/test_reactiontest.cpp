@@ -44,7 +44,7 @@ private:
     void Tick() {
         const TClickTrack* track = fForm.Track();
         int64_t pos = 0, read = 0;
-        if (!track || !const_cast<TClickTrack*>(track)->PositionSample(pos, read)) return;
+        if (!track || !track->PositionSample(pos, read)) return;
         const auto& clicks = track->Clicks();
         if (!fStray && pos > 300 * kMs && pos < clicks[0] - 300 * kMs) {
             fStray = true;
@@ -206,4 +206,17 @@ TEST_F(ReactionTestWindow, TooFewPressesOfferNothing) {
     EXPECT_FALSE(dialog->BtnApply->isEnabled());
     EXPECT_EQ(dialog->LblResult->text(), QStringLiteral("누른 횟수가 너무 적습니다. 다시 측정하세요."));
     EXPECT_EQ(form.edDelay->text(), QStringLiteral("-70"));
+}
+
+TEST_F(ReactionTestWindow, AnOutputThatCannotOpenIsSaidAndOffersNothing) {
+    StartEnv();
+    TFormSetting form;
+    form.FormShow();
+    TFormReactionTest* dialog = Open(form, QStringLiteral("filesink location=/nonexistent-folder/clicks.raw"));
+    ASSERT_NE(dialog, nullptr);
+    dialog->BtnStart->click();
+    EXPECT_EQ(dialog->LblResult->text(), QStringLiteral("오디오 출력을 열 수 없습니다."));
+    EXPECT_EQ(dialog->Track(), nullptr);
+    EXPECT_TRUE(dialog->BtnStart->isEnabled());
+    EXPECT_FALSE(dialog->BtnApply->isEnabled());
 }
