@@ -3,6 +3,7 @@
 #include <gst/gst.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -15,6 +16,13 @@ void AddSwitchPluginPath(const QString& programFolder) {
     QByteArray path = qgetenv("GST_PLUGIN_PATH");
     if (path.split(':').contains(folder)) return;
     qputenv("GST_PLUGIN_PATH", path.isEmpty() ? folder : folder + ':' + path);
+}
+
+void EnsureGstInit() {
+    if (gst_is_initialized()) return;
+    // The audio switch lives in the program folder's own plug-in folder; the registry must see it at init.
+    if (QCoreApplication::instance()) AddSwitchPluginPath(QCoreApplication::applicationDirPath());
+    gst_init(nullptr, nullptr);
 }
 
 int GetSwitchAudioStreams(GstElement* audioSwitch, QStringList& names, int& active) {

@@ -12,6 +12,8 @@ QString SwitchPluginFolder(const QString& programFolder);
 // Puts that folder on GST_PLUGIN_PATH (kept in front of what is there). Must run before gst_init: a registry
 // rebuilt without the path forgets the plug-in.
 void AddSwitchPluginPath(const QString& programFolder);
+// gst_init once for every pipeline of the program (player, audio lane, click track), with that folder added first.
+void EnsureGstInit();
 
 // The switch's audio streams ("Audio #0", ...) into `names` and the active one's index into `active`. The result is
 // the number of names, or -1 when the listing does not qualify for the menu (fewer than 2 streams, none active,

@@ -79,10 +79,7 @@ bool TClickTrack::Start(QString& error) {
     Stop();
     fEnded = false;
     fFailed = false;
-    if (!gst_is_initialized()) {
-        if (QCoreApplication::instance()) AddSwitchPluginPath(QCoreApplication::applicationDirPath());
-        gst_init(nullptr, nullptr);
-    }
+    EnsureGstInit();
     GstElement* src = gst_element_factory_make("appsrc", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);

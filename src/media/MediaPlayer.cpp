@@ -20,13 +20,6 @@ namespace {
 // playbin's flag for drawing the file's own subtitle streams: the program draws its captions itself.
 constexpr guint kPlayFlagText = 1u << 2;
 
-void EnsureGstInit() {
-    if (gst_is_initialized()) return;
-    // The audio switch lives in the program folder's own plug-in folder; the registry must see it at init.
-    if (QCoreApplication::instance()) AddSwitchPluginPath(QCoreApplication::applicationDirPath());
-    gst_init(nullptr, nullptr);
-}
-
 // Keeps a mapped frame alive as long as the QImage that shares its memory.
 struct TMappedFrame {
     GstSample* Sample = nullptr;

@@ -28,13 +28,6 @@ constexpr quint32 kVersion = 1;
 // decodebin's answer to autoplug-select that leaves a stream without a decoder (not in a public header).
 constexpr int kAutoplugSelectSkip = 2;
 
-void EnsureGstInit() {
-    if (gst_is_initialized()) return;
-    // Same start as the player's: the program folder's plug-ins must be known to the registry at init.
-    if (QCoreApplication::instance()) AddSwitchPluginPath(QCoreApplication::applicationDirPath());
-    gst_init(nullptr, nullptr);
-}
-
 struct TPipeState {
     GstElement* Convert = nullptr;
     std::atomic<bool> AudioLinked{false};
