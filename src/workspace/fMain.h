@@ -90,6 +90,8 @@ public:
     // The active view's unapplied edits into the document before a command works on it; false (after saying why)
     // when the view cannot be read, and then the command stops.
     bool CommitActiveView();
+    // Where the open and merge dialogs start: the subtitle's folder, else the film's, else the last one used.
+    QString OpenStartFolder() const;
     void UIChangeFromSAMIHeader();
     void UpdateHeaderLabel();
     // This window's recovery copy of the work and, beside it, the name of the file it belongs to (empty without

@@ -292,12 +292,7 @@ bool TFormMain::AskExport(TExportFormat& format, QString& fileName) {
 void TFormMain::ActExportExecute() {
     {
         TBusyCursor busy;
-        try {
-            if (CurrentViewModified()) CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, 0);
-        } catch (const ECalvettaError& e) {
-            ShowMessageBox(e.Message, mbOK, mkError);
-            return;
-        }
+        if (!CommitActiveView()) return;
     }
     if (!SAMI.Filled()) {
         ShowMessageBox(QStringLiteral(" 저장할 내용이 없습니다."), mbOK, mkInformation);
@@ -344,12 +339,7 @@ void TFormMain::CleanUpDocument(int which) {
     int count = 0;
     {
         TBusyCursor busy;
-        try {
-            if (CurrentViewModified()) CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmChanged, 0);
-        } catch (const ECalvettaError& e) {
-            ShowMessageBox(e.Message, mbOK, mkError);
-            return;
-        }
+        if (!CommitActiveView()) return;
         if (!SAMI.Filled()) {
             ShowMessageBox(QString::fromUtf8(def.NotFilled), mbOK, mkInformation);
             return;

@@ -258,14 +258,14 @@ bool TFormMain::SmiOpen(const QString& FileName, bool AskFirst) {
     return opened;
 }
 
+QString TFormMain::OpenStartFolder() const {
+    if (!fSmiFileName.isEmpty()) return QFileInfo(fSmiFileName).absolutePath();
+    if (!fMovieFileName.isEmpty()) return QFileInfo(fMovieFileName).absolutePath();
+    return MyEnv && MyEnv->IniFile ? MyEnv->IniFile->Read(cfg::SAMI_FOLDER) : QString();
+}
+
 void TFormMain::ActSmiOpenExecute() {
-    QString folder;
-    if (!fSmiFileName.isEmpty())
-        folder = QFileInfo(fSmiFileName).absolutePath();
-    else if (!fMovieFileName.isEmpty())
-        folder = QFileInfo(fMovieFileName).absolutePath();
-    else if (MyEnv && MyEnv->IniFile)
-        folder = MyEnv->IniFile->Read(cfg::SAMI_FOLDER);
+    const QString folder = OpenStartFolder();
     QString name;
     if (!AskOpenName(folder, name)) return;
     SmiOpen(name);

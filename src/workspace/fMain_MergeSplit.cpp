@@ -158,13 +158,7 @@ void TFormMain::ActRawTextExecute() {
 // Merges
 
 bool TFormMain::AskMergeFile(const QString& title, QString& fileName) {
-    QString folder;
-    if (!fSmiFileName.isEmpty())
-        folder = QFileInfo(fSmiFileName).absolutePath();
-    else if (!fMovieFileName.isEmpty())
-        folder = QFileInfo(fMovieFileName).absolutePath();
-    else if (MyEnv && MyEnv->IniFile)
-        folder = MyEnv->IniFile->Read(cfg::SAMI_FOLDER);
+    const QString folder = OpenStartFolder();
     if (OnAskMergeFile) return OnAskMergeFile(title, folder, fileName);
     // Without a display nobody could answer a file dialog: it counts as cancelled instead of hanging.
     if (!HasDisplay()) return false;
