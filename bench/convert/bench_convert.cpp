@@ -80,6 +80,27 @@ void BM_SrtImport(benchmark::State& state) {
     }
 }
 
+// The same import on one thread.
+void BM_SrtImportOneThread(benchmark::State& state) {
+    SetImportParts(qsizetype(1) << 40, 1);
+    BM_SrtImport(state);
+    SetImportParts(qsizetype(1) << 18, 0);
+}
+
+// The long way: the SAMI text made and loaded (what the import did before it built nodes from the cues).
+void BM_SrtImportViaSami(benchmark::State& state) {
+    SrtFile& f = File();
+    const TImportOptions o = Options();
+    for (auto _ : state) {
+        auto* doc = new TSAMIFile;
+        const TImportResult r = ImportTextViaSami(*doc, ifSrt, ReadTextFile(f.path), o);
+        benchmark::DoNotOptimize(r.Cues);
+        state.PauseTiming();
+        delete doc;
+        state.ResumeTiming();
+    }
+}
+
 // The SAMI text alone (no file, no load).
 void BM_SrtBuildText(benchmark::State& state) {
     const QString text = ReadTextFile(File().path);
@@ -145,7 +166,9 @@ void BM_AsfScriptExport(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SrtFloor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SrtImport)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SrtImportOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SrtImportViaSami)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SrtBuildText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtLoadBuiltText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtExport)->Unit(benchmark::kMillisecond);

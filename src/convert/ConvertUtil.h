@@ -7,10 +7,30 @@
 #include <cstdint>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "convert/SubtitleFormats.h"
 #include "document/SAMIFile.h"
 
 namespace convert {
+
+// The first CR or LF at or after I, or N.
+inline qsizetype NextLineBreak(const char16_t* d, qsizetype i, qsizetype n) {
+#if defined(__SSE2__)
+    // Eight characters at a time: lines of large files are read here, and most are a few dozen long.
+    const __m128i cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n');
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (m) return i + (__builtin_ctz(unsigned(m)) >> 1);
+    }
+#endif
+    for (; i < n; ++i)
+        if (d[i] == u'\n' || d[i] == u'\r') return i;
+    return n;
+}
 
 // Calls Fn with every line of Text without its break; CR LF, CR and LF each end a line, and a break
 // at the very end gives no extra empty line (as the subtitle text reader splits lines).
@@ -19,12 +39,10 @@ void ForEachLine(QStringView text, Fn&& fn) {
     const char16_t* d = text.utf16();
     const qsizetype n = text.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = d[i];
-        if (c != u'\n' && c != u'\r') continue;
+    for (qsizetype i = NextLineBreak(d, 0, n); i < n; i = NextLineBreak(d, i, n)) {
         fn(text.sliced(start, i - start));
-        if (c == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
-        start = i + 1;
+        if (d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
+        start = ++i;
     }
     if (start < n) fn(text.sliced(start));
 }
@@ -62,6 +80,12 @@ void AddSyncStart(TImportText& out, int64_t ms);
 // "<SYNC Start=ms><P Class=class>&nbsp;" as a whole line.
 void AddSyncClear(TImportText& out, int64_t ms);
 
+// Cues read and cues left out for times that do not fit.
+struct TCueCounts {
+    int Cues = 0;
+    int OutOfRange = 0;
+};
+
 // Body builders of the formats (SAMI body lines appended to Out).
 void SrtBody(const QString& text, const TImportOptions& options, TImportText& out);
 void SubRipBody(const QString& text, const TImportOptions& options, TImportText& out);
@@ -69,6 +93,12 @@ void SubBody(const QString& text, const TImportOptions& options, TImportText& ou
 void RtBody(const QString& text, const TImportOptions& options, TImportText& out);
 void StlBody(const QString& text, const TImportOptions& options, TImportText& out);
 void AssBody(const QString& text, const TImportOptions& options, TImportText& out);
+// The same cues as SrtBody and SubRipBody give, as nodes; Text may be a part of the file cut after a blank line.
+void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
+void SubRipCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
+// The number of import text lines those cues stand for.
+int SrtCueLines(QStringView text, const TImportOptions& options);
+int SubRipCueLines(QStringView text, const TImportOptions& options);
 
 // An SSA/ASS event text with its line-break escapes and basic override blocks as HTML.
 QString AssTextToHtml(QStringView text);

@@ -4,12 +4,19 @@
 #include <QFileInfo>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "app/Env.h"
 #include "convert/ConvertUtil.h"
 #include "convert/SubtitleFormats.h"
 #include "document/Errors.h"
 #include "document/RegExpr.h"
+#include "document/SAMICueBody.h"
 #include "document/SAMIFile.h"
 #include "document/SAMITags.h"
 #include "document/TextFile.h"
@@ -124,12 +131,12 @@ void TImportText::Finish() {
 namespace {
 
 const std::array<TImportFormatDef, 6> kFormats{{
-    {ifSrt, "SRT", SrtBody, false},
-    {ifSub, "MicroDVD", SubBody, false},
-    {ifSubRip, "SubRip text", SubRipBody, false},
-    {ifSTL, "STL", StlBody, true},
-    {ifRT, "RT", RtBody, true},
-    {ifASS, "SSA/ASS", AssBody, true},
+    {ifSrt, "SRT", SrtBody, false, SrtCues, SrtCueLines},
+    {ifSub, "MicroDVD", SubBody, false, nullptr, nullptr},
+    {ifSubRip, "SubRip text", SubRipBody, false, SubRipCues, SubRipCueLines},
+    {ifSTL, "STL", StlBody, true, nullptr, nullptr},
+    {ifRT, "RT", RtBody, true, nullptr, nullptr},
+    {ifASS, "SSA/ASS", AssBody, true, nullptr, nullptr},
 }};
 
 constexpr qint64 kMaxDetectFileSize = 10485760;
@@ -182,6 +189,105 @@ void LogOutOfRange(const TImportFormatDef& def, int count) {
     } catch (const ECalvettaError&) {
         // A log that cannot be written must not undo an import that worked.
     }
+}
+
+qsizetype gImportPartChars = qsizetype(1) << 18;  // about 3,000 cues of two lines
+int gImportMaxParts = 0;
+
+// Where a part after From may start: just after the first blank line that begins at or after From (a
+// blank line leads every cue reader back to its state between cues). -1 when there is none.
+qsizetype PartStart(QStringView t, qsizetype from) {
+    const char16_t* d = t.utf16();
+    const qsizetype n = t.size();
+    auto afterBreak = [&](qsizetype i) { return d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n' ? i + 2 : i + 1; };
+    qsizetype i = from;
+    while (i < n && d[i] != u'\n' && d[i] != u'\r') ++i;  // the rest of the line From falls in
+    while (i < n) {
+        const qsizetype line = afterBreak(i);
+        i = line;
+        while (i < n && d[i] != u'\n' && d[i] != u'\r') ++i;
+        if (i < n && IsBlankLine(t.sliced(line, i - line))) return afterBreak(i);
+    }
+    return -1;
+}
+
+// The import with its body built from the cues straight away: no SAMI text to make and read, and a large
+// file read in parts on several threads. False when the nodes could differ from what loading the text
+// gives (the caller then loads the text; the document is refilled by that).
+bool ImportCues(TSAMIFile& doc, const TImportFormatDef& def, const QString& text, const TImportOptions& options,
+                TCueCounts& counts) {
+    const QStringList header = options.Header.isEmpty() ? DefaultHeader(options.Title) : options.Header;
+    QString headerText;
+    for (const QString& l : header) headerText += l + QStringLiteral("\r\n");
+    const int firstLine = LoadCueHeader(doc, headerText);
+    if (firstLine <= 0) return false;
+    const QString cls = ImportParagraphClass(header);
+
+    // Parts after the first start at the line where the part before them ends, so each worker first counts
+    // the lines of the part before its own (a fraction of the time it takes to build them), chained from the
+    // first part on; the first part is made larger by about that fraction, so the threads end together.
+    std::vector<QStringView> pieces;
+    const qsizetype maxParts = gImportMaxParts > 0
+                                   ? gImportMaxParts
+                                   : qBound(qsizetype(1), qsizetype(std::thread::hardware_concurrency()), qsizetype(4));
+    const qsizetype parts = qMin(maxParts, text.size() / qMax<qsizetype>(1, gImportPartChars));
+    constexpr double kLaterShare = 0.87;
+    const double total = 1 + kLaterShare * double(parts - 1);
+    qsizetype begin = 0;
+    for (qsizetype k = 1; k < parts; ++k) {
+        const auto target = qsizetype(double(text.size()) * (1 + kLaterShare * double(k - 1)) / total);
+        const qsizetype at = PartStart(text, qMax(begin, target));
+        if (at < 0 || at >= text.size()) break;
+        pieces.push_back(QStringView(text).sliced(begin, at - begin));
+        begin = at;
+    }
+    pieces.push_back(QStringView(text).sliced(begin));
+
+    const std::size_t n = pieces.size();
+    std::vector<std::unique_ptr<TCueBodyPart>> built(n);
+    std::vector<TCueCounts> partCounts(n);
+    std::vector<std::promise<int>> firstLines(n);
+    std::vector<std::exception_ptr> crash(n);
+    firstLines[0].set_value(firstLine);
+    auto read = [&](std::size_t k) {
+        try {
+            int from = firstLine;
+            if (k > 0) {
+                try {
+                    from = firstLines[k - 1].get_future().get() + def.CueLines(pieces[k - 1], options);
+                    firstLines[k].set_value(from);
+                } catch (...) {
+                    firstLines[k].set_exception(std::current_exception());
+                    throw;
+                }
+            }
+            built[k] = std::make_unique<TCueBodyPart>(doc, cls, from);
+            def.Cues(pieces[k], options, *built[k], partCounts[k]);
+        } catch (...) {
+            crash[k] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> workers;
+    std::size_t k = 1;
+    try {
+        for (; k < n; ++k) workers.emplace_back(read, k);
+    } catch (const std::system_error&) {
+        // No thread to be had: the parts left are read here.
+    }
+    read(0);
+    for (std::size_t rest = k; rest < n; ++rest) read(rest);
+    for (std::thread& w : workers) w.join();
+    for (const std::exception_ptr& e : crash)
+        if (e) std::rethrow_exception(e);
+
+    std::vector<TCueBodyPart*> list;
+    for (const auto& p : built) list.push_back(p.get());
+    if (!AppendCueBody(doc, list, firstLine)) return false;
+    for (const TCueCounts& c : partCounts) {
+        counts.Cues += c.Cues;
+        counts.OutOfRange += c.OutOfRange;
+    }
+    return true;
 }
 
 }  // namespace
@@ -285,7 +391,7 @@ TImportText BuildImportText(int code, const QString& text, const TImportOptions&
     return out;
 }
 
-TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
+TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
     TImportResult result;
     if (text.isEmpty()) return result;
     const TImportText built = BuildImportText(code, text, options);
@@ -296,6 +402,26 @@ TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TI
     result.Cues = built.Cues;
     result.OutOfRange = built.OutOfRange;
     LogOutOfRange(*def, built.OutOfRange);
+    return result;
+}
+
+void SetImportParts(qsizetype minChars, int maxParts) {
+    gImportPartChars = minChars;
+    gImportMaxParts = maxParts;
+}
+
+TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
+    const TImportFormatDef* def = FindImportFormat(code);
+    if (!def || text.isEmpty() || !def->Cues) return ImportTextViaSami(doc, code, text, options);
+    TCueCounts counts;
+    if (!ImportCues(doc, *def, text, options, counts)) return ImportTextViaSami(doc, code, text, options);
+    if (def->DelClearAfter) doc.DelClear(0);
+    TImportResult result;
+    result.Imported = true;
+    result.Direct = true;
+    result.Cues = counts.Cues;
+    result.OutOfRange = counts.OutOfRange;
+    LogOutOfRange(*def, counts.OutOfRange);
     return result;
 }
 

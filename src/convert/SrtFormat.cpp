@@ -5,6 +5,7 @@
 #include "convert/ConvertUtil.h"
 #include "convert/SubtitleFormats.h"
 #include "document/RegExpr.h"
+#include "document/SAMICueBody.h"
 #include "document/SAMIFile.h"
 #include "document/TextFile.h"
 #include "document/uTimeCode.h"
@@ -53,11 +54,27 @@ bool SrtClock(QStringView s, qsizetype& pos, int64_t& ms) {
     return true;
 }
 
+// "hh:mm:ss,mmm" with two-digit hours, as nearly every file writes it: what SrtClock reads from it,
+// without its general steps.
+bool FixedSrtClock(const char16_t* p, int64_t& ms) {
+    auto digit = [](char16_t c) { return unsigned(c - u'0') <= 9; };
+    if (!(digit(p[0]) && digit(p[1]) && p[2] == u':' && digit(p[3]) && digit(p[4]) && p[5] == u':' && digit(p[6]) &&
+          digit(p[7]) && p[8] == u',' && digit(p[9]) && digit(p[10]) && digit(p[11])))
+        return false;
+    auto two = [p](int i) { return int64_t(p[i] - u'0') * 10 + (p[i + 1] - u'0'); };
+    ms = two(0) * 3600000 + two(3) * 60000 + two(6) * 1000 + two(9) * 10 + (p[11] - u'0');
+    return true;
+}
+
 // Read by hand: this runs on every line between cues of large files. Accepts what the detection's
 // pattern "^[ \t]*(\d+):(\d{1,2}):(\d{1,2}),(\d{3}) --> (\d+):(\d{1,2}):(\d{1,2}),(\d{3})" does.
 bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
     qsizetype pos = 0;
     while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
+    const char16_t* p = line.utf16() + pos;
+    if (line.size() - pos >= 29 && FixedSrtClock(p, start) && p[12] == u' ' && p[13] == u'-' && p[14] == u'-' &&
+        p[15] == u'>' && p[16] == u' ' && FixedSrtClock(p + 17, end))
+        return true;
     return SrtClock(line, pos, start) && Expect(line, pos, u" --> ") && SrtClock(line, pos, end);
 }
 
@@ -91,8 +108,11 @@ bool SubRipTimeLine(QStringView line, int64_t& start, int64_t& end) {
 // because its times do not fit.
 enum class TCueState { Between, First, Further, Skipping };
 
-template <class TextLine>
-void CueMachine(const QString& text, TImportText& out, TTimeLine timeLine, TextLine&& addText) {
+// Reads cues line by line into Sink (import text or nodes, see TTextCues and TNodeCues). TextLine puts one
+// line of the file into the sink as one or more text lines. A blank line always leads back to Between,
+// so a text cut after a blank line can be read in parts.
+template <class Sink, class TextLine>
+void CueMachine(QStringView text, Sink& sink, TCueCounts& counts, TTimeLine timeLine, TextLine&& addText) {
     TCueState state = TCueState::Between;
     int64_t start = 0, end = 0;
     ForEachLine(text, [&](QStringView line) {
@@ -100,12 +120,12 @@ void CueMachine(const QString& text, TImportText& out, TTimeLine timeLine, TextL
             case TCueState::Between:
                 if (!timeLine(line, start, end)) return;
                 if (!IsTimeValue(start) || !IsTimeValue(end)) {
-                    ++out.OutOfRange;
+                    ++counts.OutOfRange;
                     state = TCueState::Skipping;
                     return;
                 }
-                AddSyncStart(out, start);
-                ++out.Cues;
+                sink.Start(start);
+                ++counts.Cues;
                 state = TCueState::First;
                 return;
             case TCueState::Skipping:
@@ -114,55 +134,122 @@ void CueMachine(const QString& text, TImportText& out, TTimeLine timeLine, TextL
             case TCueState::First:
                 if (IsBlankLine(line)) {
                     // A cue without text clears the screen at its start.
-                    AddLine(out, u"&nbsp;");
+                    sink.Nbsp();
                     state = TCueState::Between;
                 } else {
-                    addText(line);
+                    addText(sink, line);
                     state = TCueState::Further;
                 }
                 return;
             case TCueState::Further:
                 if (IsBlankLine(line)) {
-                    AddSyncClear(out, end);
+                    sink.Clear(end);
                     state = TCueState::Between;
                 } else {
-                    addText(line);
+                    addText(sink, line);
                 }
                 return;
         }
     });
-    if (state == TCueState::First || state == TCueState::Further) AddSyncClear(out, end);
+    if (state == TCueState::First || state == TCueState::Further) sink.Clear(end);
+}
+
+// Cue lines as import text.
+struct TTextCues {
+    TImportText& Out;
+    void Start(int64_t ms) { AddSyncStart(Out, ms); }
+    void Clear(int64_t ms) { AddSyncClear(Out, ms); }
+    void Line(QStringView text) {
+        Out.Put(text);
+        Out.Put(u"<br>\r\n");
+    }
+    void Nbsp() { AddLine(Out, u"&nbsp;"); }
+};
+
+// Cue lines as nodes. Times reach it checked (IsTimeValue).
+struct TNodeCues {
+    TCueBodyPart& Part;
+    void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
+    void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
+    void Line(QStringView text) { Part.Line(text); }
+    void Nbsp() { Part.Nbsp(); }
+};
+
+// Only the number of lines.
+struct TCountCues {
+    int Lines = 0;
+    void Start(int64_t) { ++Lines; }
+    void Clear(int64_t) { ++Lines; }
+    void Line(QStringView) { ++Lines; }
+    void Nbsp() { ++Lines; }
+};
+
+template <class Sink>
+void SrtLines(QStringView text, bool specialChange, Sink& sink, TCueCounts& counts) {
+    auto addText = [](Sink& s, QStringView line) { s.Line(line); };
+    if (specialChange && text.contains(QChar(0x00B4))) {
+        QString changed = text.toString();
+        changed.replace(QChar(0x00B4), QLatin1Char('\''));
+        CueMachine(changed, sink, counts, SrtTimeLine, addText);
+    } else {
+        CueMachine(text, sink, counts, SrtTimeLine, addText);
+    }
+}
+
+// "[br]" in any case ends a line within the cue's line.
+template <class Sink>
+void SubRipLines(QStringView text, Sink& sink, TCueCounts& counts) {
+    CueMachine(text, sink, counts, SubRipTimeLine, [](Sink& s, QStringView line) {
+        qsizetype from = 0;
+        for (qsizetype br; (br = line.indexOf(u"[br]", from, Qt::CaseInsensitive)) >= 0; from = br + 4)
+            s.Line(line.sliced(from, br - from));
+        s.Line(line.sliced(from));
+    });
+}
+
+void AddCounts(TImportText& out, const TCueCounts& counts) {
+    out.Cues += counts.Cues;
+    out.OutOfRange += counts.OutOfRange;
 }
 
 }  // namespace
 
 void SrtBody(const QString& text, const TImportOptions& options, TImportText& out) {
-    const bool special = options.SpecialChange;
-    QString changed;
-    auto addText = [&](QStringView line) {
-        out.Put(line);
-        out.Put(u"<br>\r\n");
-    };
-    if (special && text.contains(QChar(0x00B4))) {
-        changed = text;
-        changed.replace(QChar(0x00B4), QLatin1Char('\''));
-        CueMachine(changed, out, SrtTimeLine, addText);
-    } else {
-        CueMachine(text, out, SrtTimeLine, addText);
-    }
+    TTextCues sink{out};
+    TCueCounts counts;
+    SrtLines(text, options.SpecialChange, sink, counts);
+    AddCounts(out, counts);
 }
 
 void SubRipBody(const QString& text, const TImportOptions&, TImportText& out) {
-    CueMachine(text, out, SubRipTimeLine, [&](QStringView line) {
-        if (line.contains(u"[br]", Qt::CaseInsensitive)) {
-            QString l = line.toString();
-            l.replace(QLatin1String("[br]"), QLatin1String("<br>\r\n"), Qt::CaseInsensitive);
-            out.Put(l);
-        } else {
-            out.Put(line);
-        }
-        out.Put(u"<br>\r\n");
-    });
+    TTextCues sink{out};
+    TCueCounts counts;
+    SubRipLines(text, sink, counts);
+    AddCounts(out, counts);
+}
+
+void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
+    TNodeCues sink{part};
+    SrtLines(text, options.SpecialChange, sink, counts);
+}
+
+void SubRipCues(QStringView text, const TImportOptions&, TCueBodyPart& part, TCueCounts& counts) {
+    TNodeCues sink{part};
+    SubRipLines(text, sink, counts);
+}
+
+int SrtCueLines(QStringView text, const TImportOptions&) {
+    TCountCues sink;
+    TCueCounts counts;
+    SrtLines(text, false, sink, counts);  // the accent changes no line
+    return sink.Lines;
+}
+
+int SubRipCueLines(QStringView text, const TImportOptions&) {
+    TCountCues sink;
+    TCueCounts counts;
+    SubRipLines(text, sink, counts);
+    return sink.Lines;
 }
 
 namespace {

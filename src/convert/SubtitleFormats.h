@@ -10,6 +10,10 @@
 #include <span>
 
 class TSAMIFile;
+class TCueBodyPart;
+namespace convert {
+struct TCueCounts;
+}
 
 // Import format codes; scripts compare these numbers, so they are fixed.
 enum TImportFormat : int {
@@ -46,6 +50,7 @@ struct TImportResult {
     bool Imported = false;  // false: missing or empty file, the document untouched
     int Cues = 0;
     int OutOfRange = 0;
+    bool Direct = false;  // the body was built from the cues, without the SAMI text
 };
 
 // The SAMI text an import loads, before loading: header, body lines, closing tags.
@@ -73,12 +78,15 @@ private:
 };
 
 // One import format: its code, a name for logs and tests, how it turns file text into SAMI text,
-// and whether back-to-back cues are joined after the load (clearing syncs at the next start go).
+// whether back-to-back cues are joined after the load (clearing syncs at the next start go), and, for
+// a format read cue by cue, how it gives the same document's nodes without the text (null: none).
 struct TImportFormatDef {
     int Code;
     const char* Name;
     void (*Body)(const QString& text, const TImportOptions& options, TImportText& out);
     bool DelClearAfter;
+    void (*Cues)(QStringView text, const TImportOptions& options, TCueBodyPart& part, convert::TCueCounts& counts);
+    int (*CueLines)(QStringView text, const TImportOptions& options);  // the lines Cues stands for
 };
 
 // Every import format, one entry per code from ifSrt to ifASS.
@@ -93,8 +101,13 @@ QString ImportParagraphClass(const QStringList& header);
 TImportText BuildImportText(int code, const QString& text, const TImportOptions& options);
 
 // Loads file text into the document: builds the SAMI text, loads it with {loBR} and joins
-// back-to-back cues where the format asks. Empty text: Imported false, the document untouched.
+// back-to-back cues where the format asks. Empty text: Imported false, the document untouched. A format
+// read cue by cue gets the same document without the text where it can (ImportTextViaSami is the long way).
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
+TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
+// A text of at least 2 x MinChars characters is read in parts on up to MaxParts threads (0: one per core,
+// at most 4). Tests lower the size to check that parts read apart give what one reading gives.
+void SetImportParts(qsizetype minChars, int maxParts);
 
 // The whole import of a file: a missing file gives Imported false and leaves the document untouched;
 // the text is read by byte-order mark (ReadTextFile). File errors raise EFileError.

@@ -1,6 +1,8 @@
 // Reading the body of a SAMI text into nodes: a large body in parts on several threads.
 #include "SAMIFile_Body.h"
 
+#include "document/SAMICueBody.h"
+
 #include <QMutex>
 #include <algorithm>
 #include <exception>
@@ -634,4 +636,260 @@ void MarkParagraphs(TSAMIFile& doc) {
 void SetLoadParts(qsizetype minChars, int maxParts) {
     gPartChars = minChars;
     gMaxParts = maxParts;
+}
+
+// ---- Bodies built from cues ----
+
+namespace {
+
+// Texts of many paragraphs in a few large strings, each paragraph a slice of one: no allocation per
+// paragraph. A slice holds its string like any shared string, so the strings live as long as a slice does.
+class TTextArena {
+public:
+    QString Put(QStringView v) {
+        if (v.isEmpty()) return QString();
+        if (fFree < v.size()) NewChunk(std::max<qsizetype>(kChunk, v.size()));
+        char16_t* at = fNext;
+        std::copy(v.utf16(), v.utf16() + v.size(), at);
+        fNext += v.size();
+        fFree -= v.size();
+        QTypedArrayData<char16_t>* d = fChunk.data_ptr().d_ptr();
+        d->ref_.ref();
+        return QString(QString::DataPointer(d, at, v.size()));
+    }
+
+private:
+    static constexpr qsizetype kChunk = qsizetype(1) << 17;
+    void NewChunk(qsizetype size) {
+        fChunk = QString(size, Qt::Uninitialized);
+        fNext = reinterpret_cast<char16_t*>(fChunk.data());  // unshared here: no copy is made
+        fFree = size;
+    }
+    QString fChunk;
+    char16_t* fNext = nullptr;
+    qsizetype fFree = 0;
+};
+
+}  // namespace
+
+// A paragraph's text while it is built: longer ones are left to the loader, which may cut them off.
+struct TCueText {
+    static constexpr qsizetype kMax = 1000;
+    char16_t Chars[kMax + 16];
+    qsizetype Size = 0;
+    // No line of it holds a "<br>" of its own and none is a closing "&nbsp;": each line then ends in exactly
+    // one mark, so {loBR} finds no doubled mark, no blank line and no break without a mark, and only drops
+    // the last "<br>".
+    bool Plain = true;
+    QStringView View() const { return QStringView(Chars, Size); }
+    void Add(QStringView v) {
+        std::copy(v.utf16(), v.utf16() + v.size(), Chars + Size);
+        Size += v.size();
+    }
+};
+
+// The first "<" at or after I, or N.
+inline qsizetype NextLt(const char16_t* d, qsizetype i, qsizetype n) {
+#if defined(__SSE2__)
+    const __m128i lt = _mm_set1_epi16('<');
+    for (; i + 8 <= n; i += 8) {
+        const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), lt));
+        if (m) return i + (__builtin_ctz(unsigned(m)) >> 1);
+    }
+#endif
+    for (; i < n; ++i)
+        if (d[i] == u'<') return i;
+    return n;
+}
+
+struct TCueBodyPart::TImpl {
+    TImpl(const TSAMIFile& doc, const QString& paragraphClass, int firstLine) : Marks(doc), Line(firstLine) {
+        // The paragraph tag as the import text writes it, read by the loader's own rules.
+        for (QChar c : paragraphClass)
+            if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+                Failed = true;
+        const QString tag = QStringLiteral("<P Class=") + paragraphClass + QLatin1Char('>');
+        Tag = Failed ? nullptr : Marks.ParagraphTag(tag);
+        if (!Tag) Failed = true;
+    }
+    ~TImpl() {
+        for (TSAMINode* n : Items) delete n;
+        delete P;  // a paragraph not yet hung on its sync
+    }
+
+    // "<SYNC Start=ms><P Class=c>"; the paragraph before it is complete.
+    void Open(int32_t ms) {
+        if (ms < 0) Failed = true;  // "-" is not read by the usual sync tag form: leave it to the loader
+        if (Failed) return;
+        FlushPending();
+        ReleaseHeld(true);
+        S = new (Nodes.Take()) TSAMINode(TSMINodeType::TYPE_SYNC, Line, QString());
+        S->iSync = ms;
+        Items.push_back(S);
+        ++Syncs;
+        P = new (Nodes.Take()) TSAMINode(TSMINodeType::TYPE_PARM, Line, QString());
+        P->sClass = Tag->Class;
+        if (!Tag->ID.isNull()) P->sID = Tag->ID;
+        Pending->Size = 0;
+        Pending->Plain = true;
+    }
+
+    void AddLine(QStringView text) {
+        if (Failed) return;
+        // A longer paragraph may be cut off as a runaway by the loader.
+        if (!P || Pending->Size + text.size() + 6 > TCueText::kMax || !PlainLine(text)) {
+            Failed = true;
+            return;
+        }
+        Pending->Add(text);
+        Pending->Add(u"<br>\r\n");
+        ++Line;
+    }
+
+    // A whole "&nbsp;" line ends the open paragraph.
+    void EndWithNbsp() {
+        if (Failed) return;
+        if (!P) {
+            Failed = true;
+            return;
+        }
+        Pending->Add(u"&nbsp;\r\n");
+        Pending->Plain = false;
+        FlushPending();
+        ++Line;
+    }
+
+    // A text line the loader reads as nothing but paragraph text: every tag in it complete on the line is
+    // one that does not shape a body (a "<" without its ">" is cut short by the next tag and is text).
+    bool PlainLine(QStringView t) {
+        const char16_t* d = t.utf16();
+        const qsizetype n = t.size();
+        for (qsizetype i = NextLt(d, 0, n); i < n; i = NextLt(d, i + 1, n)) {
+            if (FindBrMark(t.sliced(i, std::min<qsizetype>(4, n - i))) == 0) Pending->Plain = false;
+            qsizetype j = i + 1;
+            while (j < n && d[j] != u'<' && d[j] != u'>') ++j;
+            if (j >= n || d[j] == u'<') continue;
+            const QStringView x = t.sliced(i, j + 1 - i);
+            QStringView digits;
+            switch (x[1].unicode()) {
+                case u'S':
+                case u's':
+                case 0x017F:
+                    if (SyncTagValue(x, digits) || LooksLikeSyncTag(x)) return false;
+                    break;
+                case u'P':
+                case u'p':
+                    if (MatchParagraphTag(x)) return false;
+                    break;
+                case u'/':
+                    if (StartsCi(x, QLatin1String("</SAMI")) || StartsCi(x, QLatin1String("</BODY"))) return false;
+                    break;
+                case u'!':
+                    if (x.startsWith(QLatin1String("<!--"))) return false;
+                    break;
+                default: break;
+            }
+        }
+        return true;
+    }
+
+    // What the loader does when the open paragraph ends: its last line break goes, and it is hung on its
+    // sync and marked. A text paragraph waits in Held until it is known whether {loBR} tidies it.
+    void FlushPending() {
+        if (!P) return;
+        TCueText& t = *Pending;
+        if (t.Size >= 2 && t.Chars[t.Size - 1] == u'\n') t.Size -= 2;
+        const bool clearing = TParagraphMarks::IsClearing(t.View());
+        S->AddSubNode(P);
+        if (clearing) {
+            Marks.Mark(S, P, true);  // gives it "&nbsp;"
+        } else {
+            Marks.Mark(S, P, false);
+            ReleaseHeld(true);
+            HeldNode = P;
+            std::swap(Pending, Held);
+        }
+        P = nullptr;
+    }
+
+    // {loBR} tidies every text paragraph but the last one of the last sync.
+    void ReleaseHeld(bool tidy) {
+        if (!HeldNode) return;
+        QStringView v = Held->View();
+        if (tidy && Held->Plain && v.endsWith(u"<br>")) {
+            // Lines without tags, each ended by "<br>": no double or missing mark, no blank line.
+            HeldNode->sText = Texts.Put(v.chopped(4));
+        } else if (tidy) {
+            QString text = v.toString();
+            TidyBreakMarks(text);
+            HeldNode->sText = Texts.Put(text);
+        } else {
+            HeldNode->sText = Texts.Put(v);
+        }
+        HeldNode = nullptr;
+    }
+
+    TParagraphMarks Marks;
+    TSAMINodeBatch Nodes;
+    TTextArena Texts;
+    const TParagraphTag* Tag = nullptr;
+    std::vector<TSAMINode*> Items;
+    int Syncs = 0;
+    int Line;
+    int FirstLine = Line;
+    bool Failed = false;
+    TSAMINode* S = nullptr;         // the current sync
+    TSAMINode* P = nullptr;         // the open paragraph, not yet on its sync
+    TSAMINode* HeldNode = nullptr;  // the last text paragraph, its text in Held
+    std::unique_ptr<TCueText> Texts2[2] = {std::make_unique<TCueText>(), std::make_unique<TCueText>()};
+    TCueText* Pending = Texts2[0].get();  // the open paragraph's text so far
+    TCueText* Held = Texts2[1].get();
+};
+
+TCueBodyPart::TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass, int firstLine)
+    : d(std::make_unique<TImpl>(doc, paragraphClass, firstLine)) {}
+TCueBodyPart::~TCueBodyPart() = default;
+
+void TCueBodyPart::Start(int32_t ms) {
+    d->Open(ms);
+    if (d->Failed) return;
+    d->Pending->Add(u"\r\n");  // the line break after the tags opens the paragraph's text
+    ++d->Line;
+}
+
+void TCueBodyPart::Clear(int32_t ms) {
+    d->Open(ms);
+    if (d->Failed) return;
+    d->EndWithNbsp();
+}
+
+void TCueBodyPart::Line(QStringView text) { d->AddLine(text); }
+void TCueBodyPart::Nbsp() { d->EndWithNbsp(); }
+bool TCueBodyPart::Failed() const { return d->Failed; }
+int TCueBodyPart::Lines() const { return d->Line - d->FirstLine; }
+
+bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int firstLine) {
+    if (firstLine <= 0 || doc.BODY.Count() != 0) return false;
+    std::size_t lastWithSyncs = parts.size();
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        TCueBodyPart::TImpl& p = *parts[k]->d;
+        if (p.Failed) return false;
+        if (p.Syncs > 0) lastWithSyncs = k;
+    }
+    int line = firstLine;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        TCueBodyPart::TImpl& p = *parts[k]->d;
+        // The loader ends the last paragraph at "</BODY>"; {loBR} leaves the last one of the last sync alone.
+        p.FlushPending();
+        p.ReleaseHeld(k != lastWithSyncs);
+        if (const int shift = line - p.FirstLine)
+            for (TSAMINode* n : p.Items)
+                for (TSAMINode* m = n; m; m = m->SubNode) m->itLine += shift;
+        line += p.Line - p.FirstLine;
+        doc.BODY.Append(p.Items, p.Syncs);
+        p.Items.clear();
+    }
+    doc.fLineCount += line - firstLine;
+    doc.BodyChanged();
+    return true;
 }

@@ -23,3 +23,7 @@ TBodyEnd ReadBody(TSAMIFile& doc, const QString& buffer, TSAMIReader::TMark star
 // Marks every paragraph of every sync: a clearing paragraph gets "&nbsp;", each its language mask, and
 // each sync the union of its paragraphs' masks.
 void MarkParagraphs(TSAMIFile& doc);
+
+// What {loBR} does to the text of a paragraph that is not clearing: doubled "<br>" marks made one, blank
+// lines dropped, a "<br>" before every break that needs one and none at the end.
+void TidyBreakMarks(QString& text);

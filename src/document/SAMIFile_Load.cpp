@@ -3,6 +3,7 @@
 #include "SAMIFile.h"
 
 #include "document/Errors.h"
+#include "document/SAMICueBody.h"
 #include "document/SAMIEditor.h"
 #include "document/SAMIFile_Body.h"
 #include "document/SAMIReader.h"
@@ -127,43 +128,58 @@ void TSAMIFile::SetSAMI(ISAMIEditor& edit, TSMILoadOptions options) {
     LoadSAMI(text, options);
 }
 
-void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) {
+namespace {
+
+// LoadSAMI, telling how the header phase went.
+THeaderPhase LoadText(TSAMIFile& doc, const QString& buffer, TSMILoadOptions options) {
     SAMIPatterns::CompileAll();
-    Init();
-    BodyChanged();
-    fLineCount = 0;
+    doc.Init();
+    doc.BodyChanged();
+    doc.fLineCount = 0;
     TSAMIReader r(buffer);
 
-    const THeaderPhase header = ReadHeaderLines(*this, r);
+    const THeaderPhase header = ReadHeaderLines(doc, r);
     if (header.InHeader && !header.BodyFound) {
         // The text ended inside the header: no body, and the style sheet is not read.
-        Head.Add(QStringLiteral("<BODY>"));
-        Tail.Add(QStringLiteral("</BODY>"));
-        Tail.Add(QStringLiteral("</SAMI>"));
-        fFilled = true;
-        fLineCount = r.CurLineCount() + 1;
-        return;
+        doc.Head.Add(QStringLiteral("<BODY>"));
+        doc.Tail.Add(QStringLiteral("</BODY>"));
+        doc.Tail.Add(QStringLiteral("</SAMI>"));
+        doc.fFilled = true;
+        doc.fLineCount = r.CurLineCount() + 1;
+        return header;
     }
-    ParseHeader();
+    doc.ParseHeader();
     // Files with a single SUBTTL class and indented header lines are tidied before their clearing
     // paragraphs are marked; every other file has its paragraphs marked as they are read.
-    const bool markLater = SubttlIndented(*this);
+    const bool markLater = SubttlIndented(doc);
 
-    const TBodyEnd end = ReadBody(*this, buffer, r.Mark(), markLater);
-    fSyncLikeTags = end.SyncLike;
+    const TBodyEnd end = ReadBody(doc, buffer, r.Mark(), markLater);
+    doc.fSyncLikeTags = end.SyncLike;
     r.Restore(end.Stop);
-    ReadTail(*this, r, end, header.InHeader);
+    ReadTail(doc, r, end, header.InHeader);
 
     if (markLater) {
-        PostCheckFromBody();
+        doc.PostCheckFromBody();
     } else {
-        BodyChanged();
-        TrimTail(*this);
+        doc.BodyChanged();
+        TrimTail(doc);
     }
-    if (options & loBR) CheckBR();
-    if (options & loNL) InsertNL();
-    fFilled = true;
-    fLineCount = r.CurLineCount() + 1;
+    if (options & loBR) doc.CheckBR();
+    if (options & loNL) doc.InsertNL();
+    doc.fFilled = true;
+    doc.fLineCount = r.CurLineCount() + 1;
+    return header;
+}
+
+}  // namespace
+
+void TSAMIFile::LoadSAMI(const QString& buffer, TSMILoadOptions options) { LoadText(*this, buffer, options); }
+
+int LoadCueHeader(TSAMIFile& doc, const QString& header) {
+    const THeaderPhase phase = LoadText(doc, header + QStringLiteral("</BODY>\r\n</SAMI>\r\n"), loBR);
+    if (!phase.BodyFound || doc.BODY.Count() != 0 || SubttlIndented(doc) || doc.fSyncLikeTags) return 0;
+    // The closing lines and the end of the text follow the header's lines.
+    return doc.fLineCount - 2;
 }
 
 void TSAMIFile::UpdateStyle() { fStyle.SetStyleFind(Head.Text()); }

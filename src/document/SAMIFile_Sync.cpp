@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "document/RegExpr.h"
+#include "document/SAMIFile_Body.h"
 #include "document/SAMIServices.h"
 #include "document/SAMITags.h"
 #include "document/uTimeCode.h"
@@ -241,6 +242,13 @@ bool LeadingBlankTail(const QString& t, TRegExpr& pattern, QString& tail) {
 
 }  // namespace
 
+void TidyBreakMarks(QString& t) {
+    while (HasDoubleBrMark(t)) t.replace(QLatin1String("<br><br>"), QLatin1String("<br>"), Qt::CaseInsensitive);
+    RemoveBlankLines(t, false);
+    MarkLineBreaks(t);
+    RemoveTrailingBr(t);  // TrailingBrPattern, without its quadratic worst case
+}
+
 void TSAMIFile::CheckBR() {
     int lastSync = -1;
     for (int i = 0; i < BODY.Count(); ++i)
@@ -250,11 +258,7 @@ void TSAMIFile::CheckBR() {
         if (!s->IsSync()) continue;
         for (TSAMINode* p = s->SubNode; p; p = p->SubNode) {
             if (p->bIsnbsp || (i == lastSync && p->SubNode == nullptr)) continue;
-            QString& t = p->sText;
-            while (HasDoubleBrMark(t)) t.replace(QLatin1String("<br><br>"), QLatin1String("<br>"), Qt::CaseInsensitive);
-            RemoveBlankLines(t, false);
-            MarkLineBreaks(t);
-            RemoveTrailingBr(t);  // TrailingBrPattern, without its quadratic worst case
+            TidyBreakMarks(p->sText);
         }
     }
     BodyChanged();
@@ -272,7 +276,8 @@ void TSAMIFile::InsertNL() {
             QString& t = p->sText;
             if (p->bIsnbsp) {
                 // The pattern starts with at least one blank.
-                if (!t.isEmpty() && (t.at(0) == QLatin1Char(' ') || t.at(0) == QLatin1Char('\t')) && indentedWord.Exec(t))
+                if (!t.isEmpty() && (t.at(0) == QLatin1Char(' ') || t.at(0) == QLatin1Char('\t')) &&
+                    indentedWord.Exec(t))
                     t = indentedWord.Match(1);
                 continue;
             }

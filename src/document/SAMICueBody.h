@@ -1,0 +1,53 @@
+// A body built straight from timed cues: the nodes that loading an import's SAMI lines with {loBR} gives,
+// without making that text and reading it back. A large import spends most of its time there otherwise.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class TSAMIFile;
+
+// One stretch of cues, read on its own (a large file is read in parts on several threads). Each call
+// stands for one line of the import text:
+//   Start(ms)  "<SYNC Start=ms><P Class=c>"          Line(t)  "t<br>"
+//   Clear(ms)  "<SYNC Start=ms><P Class=c>&nbsp;"     Nbsp()   "&nbsp;"
+// A stretch that the loader would read otherwise than as such lines (a text holding a tag that shapes a
+// body, a paragraph long enough to be cut off as a runaway, a time that is negative, text before the
+// first sync) gives up: Failed(), and the caller loads the text instead.
+class TCueBodyPart {
+public:
+    // Doc holds the header the text would have (LoadCueHeader); it must outlive the part. Lines are counted
+    // from FirstLine; AppendCueBody moves a part's lines when it does not start there.
+    TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass, int firstLine);
+    ~TCueBodyPart();  // frees the nodes not handed to a document
+    TCueBodyPart(const TCueBodyPart&) = delete;
+    TCueBodyPart& operator=(const TCueBodyPart&) = delete;
+
+    void Start(int32_t ms);
+    void Clear(int32_t ms);
+    void Line(QStringView text);
+    void Nbsp();
+
+    bool Failed() const;
+    int Lines() const;  // lines of import text the calls stand for
+
+    struct TImpl;
+
+private:
+    std::unique_ptr<TImpl> d;
+    friend bool AppendCueBody(TSAMIFile&, std::span<TCueBodyPart* const>, int);
+};
+
+// Loads Header (whole lines, each ended by CR LF) as LoadSAMI loads it when body lines and "</BODY>",
+// "</SAMI>" follow, with an empty body. Returns the line number the body would start at, or 0 when such a
+// text's body would not be read as the cue lines alone (no body tag, text after it, a header whose
+// paragraphs are tidied before they are marked); the caller then loads the text instead.
+int LoadCueHeader(TSAMIFile& doc, const QString& header);
+
+// Puts the parts' nodes, in order, into the body of Doc (the header-only document the parts were made
+// for), as if their lines followed the header from line FirstLine on. False, with the document left
+// as it was, when a part failed or Doc is not such a document.
+bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int firstLine);
