@@ -1,4 +1,5 @@
-// Fuzzes format detection, every import (through the document loader) and both exports.
+// Fuzzes format detection, every import (through the document loader) and both exports. An import that
+// builds its body from the cues must give the very document the loader gives from its SAMI text.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,37 @@
 #include "document/Errors.h"
 #include "document/SAMIFile.h"
 #include "document/TextFile.h"
+
+namespace {
+
+// Everything a load sets, node by node.
+QString Dump(const TSAMIFile& doc) {
+    QString out = doc.Head.Text() + QLatin1Char('|') + doc.Tail.Text() + QLatin1Char('|') + doc.LangKind.Text() +
+                  QStringLiteral("|%1|%2|%3|").arg(doc.LineCount()).arg(doc.fSyncLikeTags).arg(doc.BODY.SyncCount());
+    for (int i = 0; i < doc.BODY.Count(); ++i)
+        for (const TSAMINode* n = doc.BODY[i]; n; n = n->SubNode)
+            out += QStringLiteral("%1,%2,%3,%4,%5,")
+                       .arg(int(n->cType))
+                       .arg(n->itLine)
+                       .arg(n->iSync)
+                       .arg(n->bIsnbsp)
+                       .arg(n->iHasLang) +
+                   n->sClass + QLatin1Char(',') + n->sID + QLatin1Char(',') + n->sText + QLatin1Char('|');
+    return out;
+}
+
+// The import's document, or the message it raised.
+QString ImportDump(bool direct, int code, const QString& text, const TImportOptions& options, TImportResult& r) {
+    TSAMIFile doc;
+    try {
+        r = direct ? ImportText(doc, code, text, options) : ImportTextViaSami(doc, code, text, options);
+        return Dump(doc);
+    } catch (const EConvertError& e) {
+        return QStringLiteral("raised ") + e.Message;
+    }
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
@@ -29,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       QStringLiteral("</HEAD>"),
                       QStringLiteral("<BODY>")};
     const int code = ifSrt + (pick & 7) % 6;
+    // Small parts, so the joins between parts read apart are tried as well.
+    SetImportParts(16 + (size % 64), 1 + static_cast<int>(size % 4));
+    TImportResult direct, viaSami;
+    if (ImportDump(true, code, text, options, direct) != ImportDump(false, code, text, options, viaSami) ||
+        direct.Cues != viaSami.Cues || direct.OutOfRange != viaSami.OutOfRange)
+        __builtin_trap();
     TSAMIFile doc;
     try {
         const TImportResult r = ImportText(doc, code, text, options);

@@ -50,6 +50,8 @@ TEST(ImportSrt, CueReading) {
          "1000 - ; 5000 B ; 6000 -"},
         {"file ends on the time line", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000", "1000 - ; 2000 -"},
         {"one-digit fields and hours past 99", ifSrt, 0, "1\n0:0:5,000 --> 100:00:00,000\nA\n", "5000 A ; 360000000 -"},
+        {"largest two-digit fields", ifSrt, 0, "1\n99:59:59,999 --> 99:59:60,000\nA\n", "359999999 A ; 360000000 -"},
+        {"a fourth millisecond digit is no cue", ifSrt, 0, "1\n00:00:01,0000 --> 00:00:02,000\nA\n", ""},
         {"period before the milliseconds is no cue", ifSrt, 0, "1\n00:00:01.000 --> 00:00:02.000\nA\n", ""},
         {"two spaces before the arrow is no cue", ifSrt, 0, "1\n00:00:01,000  --> 00:00:02,000\nA\n", ""},
         {"hours beyond the time range are left out", ifSrt, 0,
