@@ -27,11 +27,18 @@ QString Dump(const TSAMIFile& doc) {
     return out;
 }
 
+enum class TWay { Text, ViaSami, Bytes };
+
 // The import's document, or the message it raised.
-QString ImportDump(bool direct, int code, const QString& text, const TImportOptions& options, TImportResult& r) {
+QString ImportDump(TWay way, int code, const QByteArray& bytes, const QString& text, const TImportOptions& options,
+                   TImportResult& r) {
     TSAMIFile doc;
     try {
-        r = direct ? ImportText(doc, code, text, options) : ImportTextViaSami(doc, code, text, options);
+        switch (way) {
+            case TWay::Text: r = ImportText(doc, code, text, options); break;
+            case TWay::ViaSami: r = ImportTextViaSami(doc, code, text, options); break;
+            case TWay::Bytes: r = ImportBytes(doc, code, bytes, options); break;
+        }
         return Dump(doc);
     } catch (const EConvertError& e) {
         return QStringLiteral("raised ") + e.Message;
@@ -44,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     // The first byte picks the format and a frame rate; the rest is the file.
     const uint8_t pick = data[0];
-    const QString text =
-        DecodeText(QByteArray(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1)));
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
+    const QString text = DecodeText(bytes);
     const int detected = DetectSubtitleFormatText(text, (pick & 0x80) != 0);
     if (detected < ifNone || detected > ifASS) __builtin_trap();
     static const double rates[] = {23.976, 24.0, 25.0, 29.97, 30.0, 0.5, 1000.0, 0.0};
@@ -63,9 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int code = ifSrt + (pick & 7) % 6;
     // Small parts, so the joins between parts read apart are tried as well.
     SetImportParts(16 + (size % 64), 1 + static_cast<int>(size % 4));
-    TImportResult direct, viaSami;
-    if (ImportDump(true, code, text, options, direct) != ImportDump(false, code, text, options, viaSami) ||
-        direct.Cues != viaSami.Cues || direct.OutOfRange != viaSami.OutOfRange)
+    TImportResult direct, viaSami, viaBytes;
+    const QString expected = ImportDump(TWay::ViaSami, code, bytes, text, options, viaSami);
+    if (ImportDump(TWay::Text, code, bytes, text, options, direct) != expected || direct.Cues != viaSami.Cues ||
+        direct.OutOfRange != viaSami.OutOfRange)
+        __builtin_trap();
+    // The file's bytes decoded part by part give the document of the text decoded whole.
+    if (ImportDump(TWay::Bytes, code, bytes, text, options, viaBytes) != expected || viaBytes.Cues != viaSami.Cues)
         __builtin_trap();
     TSAMIFile doc;
     try {

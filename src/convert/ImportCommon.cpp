@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <exception>
 #include <future>
@@ -195,76 +196,119 @@ qsizetype gImportPartChars = qsizetype(1) << 18;  // about 3,000 cues of two lin
 int gImportMaxParts = 0;
 
 // Where a part after From may start: just after the first blank line that begins at or after From (a
-// blank line leads every cue reader back to its state between cues). -1 when there is none.
-qsizetype PartStart(QStringView t, qsizetype from) {
-    const char16_t* d = t.utf16();
-    const qsizetype n = t.size();
-    auto afterBreak = [&](qsizetype i) { return d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n' ? i + 2 : i + 1; };
+// blank line leads every cue reader back to its state between cues). -1 when there is none. The same on
+// UTF-8 bytes as on characters: line breaks and blanks are ASCII, and no byte of a longer character is.
+template <class Ch>
+qsizetype PartStart(const Ch* d, qsizetype n, qsizetype from) {
+    auto afterBreak = [&](qsizetype i) { return d[i] == '\r' && i + 1 < n && d[i + 1] == '\n' ? i + 2 : i + 1; };
+    auto isBreak = [](Ch c) { return c == Ch('\n') || c == Ch('\r'); };
     qsizetype i = from;
-    while (i < n && d[i] != u'\n' && d[i] != u'\r') ++i;  // the rest of the line From falls in
+    while (i < n && !isBreak(d[i])) ++i;  // the rest of the line From falls in
     while (i < n) {
-        const qsizetype line = afterBreak(i);
-        i = line;
-        while (i < n && d[i] != u'\n' && d[i] != u'\r') ++i;
-        if (i < n && IsBlankLine(t.sliced(line, i - line))) return afterBreak(i);
+        const qsizetype line = i = afterBreak(i);
+        bool blank = true;
+        for (; i < n && !isBreak(d[i]); ++i) blank = blank && static_cast<unsigned>(d[i]) <= 0x20;
+        if (i < n && blank) return afterBreak(i);
     }
     return -1;
 }
 
+// Cut points of a text of N units into parts at blank lines. Parts after the first start at the line where
+// the part before them ends, so each of their threads first counts the lines of the part before its own (a
+// fraction of the time it takes to build them); the first part is made larger by about that fraction, so the
+// threads end together.
+template <class Ch>
+std::vector<qsizetype> PartCuts(const Ch* d, qsizetype n) {
+    const qsizetype maxParts = gImportMaxParts > 0
+                                   ? gImportMaxParts
+                                   : qBound(qsizetype(1), qsizetype(std::thread::hardware_concurrency()), qsizetype(4));
+    const qsizetype parts = qMin(maxParts, n / qMax<qsizetype>(1, gImportPartChars));
+    constexpr double kLaterShare = 0.87;
+    const double total = 1 + kLaterShare * double(parts - 1);
+    std::vector<qsizetype> cuts{0};
+    for (qsizetype k = 1; k < parts; ++k) {
+        const auto target = qsizetype(double(n) * (1 + kLaterShare * double(k - 1)) / total);
+        const qsizetype at = PartStart(d, n, qMax(cuts.back(), target));
+        if (at < 0 || at >= n) break;
+        cuts.push_back(at);
+    }
+    cuts.push_back(n);
+    return cuts;
+}
+
+// One part of the file: characters already decoded, or UTF-8 bytes its thread decodes first (they may turn
+// out not to be the file's encoding: Bad, and the whole text is decoded as a reading does instead).
+struct TCuePiece {
+    QStringView Text;
+    QByteArrayView Utf8;
+    bool MarkedUtf8 = false;  // the file had the UTF-8 mark (else valid UTF-8 is checked for)
+    QString Decoded;
+    bool Bad = false;
+    std::promise<void> Ready;  // Text can be read
+};
+
+enum class TCueImport { Done, NotDirect, BadText };
+
 // The import with its body built from the cues straight away: no SAMI text to make and read, and a large
-// file read in parts on several threads. False when the nodes could differ from what loading the text
-// gives (the caller then loads the text; the document is refilled by that).
-bool ImportCues(TSAMIFile& doc, const TImportFormatDef& def, const QString& text, const TImportOptions& options,
-                TCueCounts& counts) {
+// file read in parts on several threads. NotDirect when the nodes could differ from what loading the text
+// gives, BadText when a part's bytes are not UTF-8 (the caller then loads the text; the document is
+// refilled by that).
+TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<TCuePiece>& pieces,
+                      const TImportOptions& options, TCueCounts& counts) {
     const QStringList header = options.Header.isEmpty() ? DefaultHeader(options.Title) : options.Header;
     QString headerText;
     for (const QString& l : header) headerText += l + QStringLiteral("\r\n");
     const int firstLine = LoadCueHeader(doc, headerText);
-    if (firstLine <= 0) return false;
+    if (firstLine <= 0) return TCueImport::NotDirect;
     const QString cls = ImportParagraphClass(header);
-
-    // Parts after the first start at the line where the part before them ends, so each worker first counts
-    // the lines of the part before its own (a fraction of the time it takes to build them), chained from the
-    // first part on; the first part is made larger by about that fraction, so the threads end together.
-    std::vector<QStringView> pieces;
-    const qsizetype maxParts = gImportMaxParts > 0
-                                   ? gImportMaxParts
-                                   : qBound(qsizetype(1), qsizetype(std::thread::hardware_concurrency()), qsizetype(4));
-    const qsizetype parts = qMin(maxParts, text.size() / qMax<qsizetype>(1, gImportPartChars));
-    constexpr double kLaterShare = 0.87;
-    const double total = 1 + kLaterShare * double(parts - 1);
-    qsizetype begin = 0;
-    for (qsizetype k = 1; k < parts; ++k) {
-        const auto target = qsizetype(double(text.size()) * (1 + kLaterShare * double(k - 1)) / total);
-        const qsizetype at = PartStart(text, qMax(begin, target));
-        if (at < 0 || at >= text.size()) break;
-        pieces.push_back(QStringView(text).sliced(begin, at - begin));
-        begin = at;
-    }
-    pieces.push_back(QStringView(text).sliced(begin));
 
     const std::size_t n = pieces.size();
     std::vector<std::unique_ptr<TCueBodyPart>> built(n);
     std::vector<TCueCounts> partCounts(n);
     std::vector<std::promise<int>> firstLines(n);
     std::vector<std::exception_ptr> crash(n);
+    std::atomic<bool> bad = false, stop = false;  // a part is not UTF-8; some part went wrong
     firstLines[0].set_value(firstLine);
+    // Every part's Ready and its first line are given whatever happens, so no thread waits for ever.
     auto read = [&](std::size_t k) {
+        TCuePiece& piece = pieces[k];
         try {
-            int from = firstLine;
-            if (k > 0) {
-                try {
-                    from = firstLines[k - 1].get_future().get() + def.CueLines(pieces[k - 1], options);
-                    firstLines[k].set_value(from);
-                } catch (...) {
-                    firstLines[k].set_exception(std::current_exception());
-                    throw;
+            if (!piece.Utf8.isNull()) {
+                // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
+                piece.Bad = !piece.MarkedUtf8 && !piece.Utf8.isValidUtf8();
+                if (!piece.Bad) {
+                    piece.Decoded = QString::fromUtf8(piece.Utf8);
+                    piece.Bad = piece.MarkedUtf8 && piece.Decoded.contains(QChar::ReplacementCharacter);
+                    piece.Text = piece.Decoded;
                 }
+                if (piece.Bad) bad = stop = true;
             }
-            built[k] = std::make_unique<TCueBodyPart>(doc, cls, from);
-            def.Cues(pieces[k], options, *built[k], partCounts[k]);
         } catch (...) {
             crash[k] = std::current_exception();
+            stop = true;
+        }
+        piece.Ready.set_value();
+        int from = firstLine;
+        if (k > 0) {
+            try {
+                pieces[k - 1].Ready.get_future().wait();
+                from = firstLines[k - 1].get_future().get();
+                if (!stop) from += def.CueLines(pieces[k - 1].Text, options);
+                firstLines[k].set_value(from);
+            } catch (...) {
+                firstLines[k].set_exception(std::current_exception());
+                if (!crash[k]) crash[k] = std::current_exception();
+                stop = true;
+                return;
+            }
+        }
+        if (stop) return;
+        try {
+            built[k] = std::make_unique<TCueBodyPart>(doc, cls, from);
+            def.Cues(piece.Text, options, *built[k], partCounts[k]);
+        } catch (...) {
+            crash[k] = std::current_exception();
+            stop = true;
         }
     };
     std::vector<std::thread> workers;
@@ -279,15 +323,27 @@ bool ImportCues(TSAMIFile& doc, const TImportFormatDef& def, const QString& text
     for (std::thread& w : workers) w.join();
     for (const std::exception_ptr& e : crash)
         if (e) std::rethrow_exception(e);
+    if (bad) return TCueImport::BadText;
 
     std::vector<TCueBodyPart*> list;
     for (const auto& p : built) list.push_back(p.get());
-    if (!AppendCueBody(doc, list, firstLine)) return false;
+    if (!AppendCueBody(doc, list, firstLine)) return TCueImport::NotDirect;
     for (const TCueCounts& c : partCounts) {
         counts.Cues += c.Cues;
         counts.OutOfRange += c.OutOfRange;
     }
-    return true;
+    return TCueImport::Done;
+}
+
+TImportResult DirectResult(TSAMIFile& doc, const TImportFormatDef& def, const TCueCounts& counts) {
+    if (def.DelClearAfter) doc.DelClear(0);
+    TImportResult result;
+    result.Imported = true;
+    result.Direct = true;
+    result.Cues = counts.Cues;
+    result.OutOfRange = counts.OutOfRange;
+    LogOutOfRange(def, counts.OutOfRange);
+    return result;
 }
 
 }  // namespace
@@ -413,23 +469,50 @@ void SetImportParts(qsizetype minChars, int maxParts) {
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
     const TImportFormatDef* def = FindImportFormat(code);
     if (!def || text.isEmpty() || !def->Cues) return ImportTextViaSami(doc, code, text, options);
+    const std::vector<qsizetype> cuts = PartCuts(text.utf16(), text.size());
+    std::vector<TCuePiece> pieces(cuts.size() - 1);
+    for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
+        pieces[k].Text = QStringView(text).sliced(cuts[k], cuts[k + 1] - cuts[k]);
     TCueCounts counts;
-    if (!ImportCues(doc, *def, text, options, counts)) return ImportTextViaSami(doc, code, text, options);
-    if (def->DelClearAfter) doc.DelClear(0);
-    TImportResult result;
-    result.Imported = true;
-    result.Direct = true;
-    result.Cues = counts.Cues;
-    result.OutOfRange = counts.OutOfRange;
-    LogOutOfRange(*def, counts.OutOfRange);
-    return result;
+    if (ImportCues(doc, *def, pieces, options, counts) != TCueImport::Done)
+        return ImportTextViaSami(doc, code, text, options);
+    return DirectResult(doc, *def, counts);
 }
 
 TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options) {
     if (!QFileInfo::exists(fileName)) return {};
     TImportOptions o = options;
     if (o.Title.isEmpty()) o.Title = QFileInfo(fileName).fileName();
-    return ImportText(doc, code, ReadTextFile(fileName), o);
+    return ImportBytes(doc, code, ReadFileBytes(fileName), o);
+}
+
+TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, const TImportOptions& o) {
+    if (bytes.isEmpty()) return {};
+    // A large UTF-8 file is decoded in the parts its threads read, each decoding its own.
+    const TImportFormatDef* def = FindImportFormat(code);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const bool marked = bytes.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
+    const bool otherMark = bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+    if (def && def->Cues && !otherMark) {
+        const QByteArrayView body = QByteArrayView(bytes).sliced(marked ? 3 : 0);
+        const std::vector<qsizetype> cuts = PartCuts(body.data(), body.size());
+        // Unmarked text is UTF-8 when every part is valid UTF-8 (plain ASCII reads the same either way); a
+        // part that is not makes it code page 949, and the whole is then decoded as a reading does.
+        if (cuts.size() > 2) {
+            std::vector<TCuePiece> pieces(cuts.size() - 1);
+            for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+                pieces[k].Utf8 = body.sliced(cuts[k], cuts[k + 1] - cuts[k]);
+                pieces[k].MarkedUtf8 = marked;
+            }
+            TCueCounts counts;
+            switch (ImportCues(doc, *def, pieces, o, counts)) {
+                case TCueImport::Done: return DirectResult(doc, *def, counts);
+                case TCueImport::NotDirect: return ImportTextViaSami(doc, code, DecodeText(bytes), o);
+                case TCueImport::BadText: break;
+            }
+        }
+    }
+    return ImportText(doc, code, DecodeText(bytes), o);
 }
 
 namespace {

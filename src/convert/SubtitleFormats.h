@@ -113,6 +113,10 @@ void SetImportParts(qsizetype minChars, int maxParts);
 // the text is read by byte-order mark (ReadTextFile). File errors raise EFileError.
 TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options);
 
+// ImportFile once the file is read: its bytes decoded as ReadTextFile decodes them, then ImportText (a large
+// UTF-8 file is decoded in the parts its threads read).
+TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, const TImportOptions& options);
+
 // The named imports, as the commands and scripts call them.
 TImportResult ImportSrt(TSAMIFile& doc, const QString& fileName, bool specialChange, const QStringList& header);
 TImportResult ImportSub(TSAMIFile& doc, const QString& fileName, double frameRate, const QStringList& header);

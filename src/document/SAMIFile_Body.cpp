@@ -646,16 +646,20 @@ namespace {
 // paragraph. A slice holds its string like any shared string, so the strings live as long as a slice does.
 class TTextArena {
 public:
-    QString Put(QStringView v) {
-        if (v.isEmpty()) return QString();
-        if (fFree < v.size()) NewChunk(std::max<qsizetype>(kChunk, v.size()));
+    // Room for Size characters at the returned place, to be kept with Keep (or left, and written over).
+    char16_t* Reserve(qsizetype size) {
+        if (fFree < size) NewChunk(std::max<qsizetype>(kChunk, size));
+        return fNext;
+    }
+    // The Size characters written at Reserve's place become a text sharing the arena's storage.
+    QString Keep(qsizetype size) {
+        if (size == 0) return QString();
         char16_t* at = fNext;
-        std::copy(v.utf16(), v.utf16() + v.size(), at);
-        fNext += v.size();
-        fFree -= v.size();
+        fNext += size;
+        fFree -= size;
         QTypedArrayData<char16_t>* d = fChunk.data_ptr().d_ptr();
         d->ref_.ref();
-        return QString(QString::DataPointer(d, at, v.size()));
+        return QString(QString::DataPointer(d, at, size));
     }
 
 private:
@@ -672,10 +676,12 @@ private:
 
 }  // namespace
 
-// A paragraph's text while it is built: longer ones are left to the loader, which may cut them off.
+// A paragraph's text while it is built, written where it will stay: longer ones are left to the loader,
+// which may cut them off.
 struct TCueText {
     static constexpr qsizetype kMax = 1000;
-    char16_t Chars[kMax + 16];
+    static constexpr qsizetype kRoom = kMax + 16;
+    char16_t* Chars = nullptr;
     qsizetype Size = 0;
     // No line of it holds a "<br>" of its own and none is a closing "&nbsp;": each line then ends in exactly
     // one mark, so {loBR} finds no doubled mark, no blank line and no break without a mark, and only drops
@@ -683,7 +689,8 @@ struct TCueText {
     bool Plain = true;
     QStringView View() const { return QStringView(Chars, Size); }
     void Add(QStringView v) {
-        std::copy(v.utf16(), v.utf16() + v.size(), Chars + Size);
+        const char16_t* from = v.utf16();
+        for (qsizetype i = 0; i < v.size(); ++i) Chars[Size + i] = from[i];  // a few dozen characters
         Size += v.size();
     }
 };
@@ -730,19 +737,20 @@ struct TCueBodyPart::TImpl {
         P = new (Nodes.Take()) TSAMINode(TSMINodeType::TYPE_PARM, Line, QString());
         P->sClass = Tag->Class;
         if (!Tag->ID.isNull()) P->sID = Tag->ID;
-        Pending->Size = 0;
-        Pending->Plain = true;
+        Pending.Chars = Texts.Reserve(TCueText::kRoom);
+        Pending.Size = 0;
+        Pending.Plain = true;
     }
 
     void AddLine(QStringView text) {
         if (Failed) return;
         // A longer paragraph may be cut off as a runaway by the loader.
-        if (!P || Pending->Size + text.size() + 6 > TCueText::kMax || !PlainLine(text)) {
+        if (!P || Pending.Size + text.size() + 6 > TCueText::kMax || !PlainLine(text)) {
             Failed = true;
             return;
         }
-        Pending->Add(text);
-        Pending->Add(u"<br>\r\n");
+        Pending.Add(text);
+        Pending.Add(u"<br>\r\n");
         ++Line;
     }
 
@@ -753,8 +761,8 @@ struct TCueBodyPart::TImpl {
             Failed = true;
             return;
         }
-        Pending->Add(u"&nbsp;\r\n");
-        Pending->Plain = false;
+        Pending.Add(u"&nbsp;\r\n");
+        Pending.Plain = false;
         FlushPending();
         ++Line;
     }
@@ -765,7 +773,7 @@ struct TCueBodyPart::TImpl {
         const char16_t* d = t.utf16();
         const qsizetype n = t.size();
         for (qsizetype i = NextLt(d, 0, n); i < n; i = NextLt(d, i + 1, n)) {
-            if (FindBrMark(t.sliced(i, std::min<qsizetype>(4, n - i))) == 0) Pending->Plain = false;
+            if (FindBrMark(t.sliced(i, std::min<qsizetype>(4, n - i))) == 0) Pending.Plain = false;
             qsizetype j = i + 1;
             while (j < n && d[j] != u'<' && d[j] != u'>') ++j;
             if (j >= n || d[j] == u'<') continue;
@@ -794,20 +802,21 @@ struct TCueBodyPart::TImpl {
     }
 
     // What the loader does when the open paragraph ends: its last line break goes, and it is hung on its
-    // sync and marked. A text paragraph waits in Held until it is known whether {loBR} tidies it.
+    // sync and marked. A text paragraph is held until it is known whether {loBR} tidies it.
     void FlushPending() {
         if (!P) return;
-        TCueText& t = *Pending;
+        TCueText& t = Pending;
         if (t.Size >= 2 && t.Chars[t.Size - 1] == u'\n') t.Size -= 2;
         const bool clearing = TParagraphMarks::IsClearing(t.View());
         S->AddSubNode(P);
         if (clearing) {
-            Marks.Mark(S, P, true);  // gives it "&nbsp;"
+            Marks.Mark(S, P, true);  // gives it "&nbsp;"; its characters are written over
         } else {
             Marks.Mark(S, P, false);
+            P->sText = Texts.Keep(t.Size);
             ReleaseHeld(true);
             HeldNode = P;
-            std::swap(Pending, Held);
+            HeldPlain = t.Plain;
         }
         P = nullptr;
     }
@@ -815,16 +824,12 @@ struct TCueBodyPart::TImpl {
     // {loBR} tidies every text paragraph but the last one of the last sync.
     void ReleaseHeld(bool tidy) {
         if (!HeldNode) return;
-        QStringView v = Held->View();
-        if (tidy && Held->Plain && v.endsWith(u"<br>")) {
-            // Lines without tags, each ended by "<br>": no double or missing mark, no blank line.
-            HeldNode->sText = Texts.Put(v.chopped(4));
-        } else if (tidy) {
-            QString text = v.toString();
-            TidyBreakMarks(text);
-            HeldNode->sText = Texts.Put(text);
-        } else {
-            HeldNode->sText = Texts.Put(v);
+        QString& text = HeldNode->sText;
+        if (tidy) {
+            if (HeldPlain && text.endsWith(QLatin1String("<br>")))
+                text.data_ptr().size -= 4;  // the same storage, shorter
+            else
+                TidyBreakMarks(text);
         }
         HeldNode = nullptr;
     }
@@ -840,10 +845,9 @@ struct TCueBodyPart::TImpl {
     bool Failed = false;
     TSAMINode* S = nullptr;         // the current sync
     TSAMINode* P = nullptr;         // the open paragraph, not yet on its sync
-    TSAMINode* HeldNode = nullptr;  // the last text paragraph, its text in Held
-    std::unique_ptr<TCueText> Texts2[2] = {std::make_unique<TCueText>(), std::make_unique<TCueText>()};
-    TCueText* Pending = Texts2[0].get();  // the open paragraph's text so far
-    TCueText* Held = Texts2[1].get();
+    TSAMINode* HeldNode = nullptr;  // the last text paragraph
+    bool HeldPlain = false;
+    TCueText Pending;  // the open paragraph's text so far
 };
 
 TCueBodyPart::TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass, int firstLine)
@@ -853,7 +857,7 @@ TCueBodyPart::~TCueBodyPart() = default;
 void TCueBodyPart::Start(int32_t ms) {
     d->Open(ms);
     if (d->Failed) return;
-    d->Pending->Add(u"\r\n");  // the line break after the tags opens the paragraph's text
+    d->Pending.Add(u"\r\n");  // the line break after the tags opens the paragraph's text
     ++d->Line;
 }
 

@@ -229,7 +229,7 @@ QString FileErrorText(int err) {
     }
 }
 
-QString ReadTextFile(const QString& fileName, TTextFormat* format) {
+QByteArray ReadFileBytes(const QString& fileName) {
     const int fd = open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FileErrorText(errno)));
     QByteArray bytes;
@@ -259,7 +259,11 @@ QString ReadTextFile(const QString& fileName, TTextFormat* format) {
     }
     close(fd);
     if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
-    return DecodeText(bytes, format);
+    return bytes;
+}
+
+QString ReadTextFile(const QString& fileName, TTextFormat* format) {
+    return DecodeText(ReadFileBytes(fileName), format);
 }
 
 EEncodingError Cp949Refusal(const QString& text, qsizetype bad) {

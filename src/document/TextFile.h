@@ -29,6 +29,8 @@ QString DecodeText(const QByteArray& bytes, TTextFormat* format = nullptr);
 
 // Reads a whole file and decodes it as DecodeText does. Raises EFileError.
 QString ReadTextFile(const QString& fileName, TTextFormat* format = nullptr);
+// The file's bytes as they are. Raises EFileError.
+QByteArray ReadFileBytes(const QString& fileName);
 
 // Code page 949 (Windows Korean, a superset of EUC-KR) through iconv.
 // *lossless (when given) becomes false when a byte could not be read.

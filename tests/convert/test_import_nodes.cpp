@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
 #include <random>
 
 #include "ConvertTestUtil.h"
@@ -293,4 +295,60 @@ TEST_F(ImportNodes, UsualFilesTakeTheDirectWay) {
     TSAMIFile withSync;
     EXPECT_FALSE(
         ImportText(withSync, ifSrt, kCue1 + QStringLiteral("<SYNC Start=1>\r\n") + kCue2, TestOptions()).Direct);
+}
+
+// A file is read in parts that each decode their own bytes; whatever its encoding, the document must be
+// the one its text as a whole gives.
+TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
+    QString korean, ascii;
+    for (int c = 0; c < 24; ++c) {
+        const QString head = QString::number(c + 1) + QStringLiteral("\r\n") + MsToSrtTime(1000 + c * 3000) +
+                             QStringLiteral(" --> ") + MsToSrtTime(3000 + c * 3000) + QStringLiteral("\r\n");
+        korean += head + QStringLiteral("안녕, 날씨 좋네 %1\r\nHello\r\n\r\n").arg(c);
+        ascii += head + QStringLiteral("Hello %1\r\n\r\n").arg(c);
+    }
+    const QByteArray bom("\xEF\xBB\xBF");
+    QByteArray badByte = bom + korean.toUtf8();
+    badByte.insert(badByte.indexOf("Hello", badByte.size() / 2) + 3, '\xFF');  // inside a cue's text
+    QByteArray cp949InUtf8 = korean.toUtf8();
+    cp949InUtf8.append(
+        EncodeText(QStringLiteral("25\r\n00:02:00,000 --> 00:02:01,000\r\n끝\r\n"), TTextEncoding::encDefault));
+    const struct {
+        const char* Name;
+        QByteArray Bytes;
+        bool Direct;
+    } cases[] = {
+        {"UTF-8 with its mark", bom + korean.toUtf8(), true},
+        {"UTF-8 without a mark", korean.toUtf8(), true},
+        {"ASCII", ascii.toUtf8(), true},
+        {"code page 949", EncodeText(korean, TTextEncoding::encDefault), true},
+        {"UTF-16", EncodeText(korean, TTextEncoding::encUnicode), true},
+        {"a byte UTF-8 cannot read", badByte, true},
+        {"a replacement character written as such", bom + (korean + QChar(0xFFFD)).toUtf8(), true},
+        {"UTF-8 with a code page 949 cue at the end", cp949InUtf8, true},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in.srt"));
+    for (const auto& c : cases) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.Bytes);
+        f.close();
+        for (int parts : {1, 3}) {
+            SetImportParts(parts == 1 ? qsizetype(1) << 30 : 64, parts);
+            TImportOptions o = TestOptions();
+            o.Title = QStringLiteral("in.srt");
+            TBothWays r;
+            TSAMIFile a, b;
+            r.Direct = ImportFile(a, ifSrt, path, o);
+            r.ViaSami = ImportTextViaSami(b, ifSrt, ReadTextFile(path), o);
+            r.DirectDump = Dump(a);
+            r.ViaSamiDump = Dump(b);
+            r.DirectText = a.WriteText();
+            r.ViaSamiText = b.WriteText();
+            ExpectSame(r, std::string(c.Name) + " in " + std::to_string(parts) + " part(s)");
+            EXPECT_EQ(r.Direct.Direct, c.Direct) << c.Name;
+            EXPECT_EQ(r.Direct.Cues, 24 + (c.Bytes == cp949InUtf8)) << c.Name;
+        }
+    }
 }
