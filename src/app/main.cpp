@@ -2,11 +2,15 @@
 // loaded for a run that shows nothing, so it starts in a few milliseconds. Every other run mode is the window
 // module's, loaded from the program folder.
 #include <dlfcn.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/Env.h"
@@ -36,6 +40,26 @@ TGuiMainFn LoadGuiModule() {
     return entry;
 }
 
+// A headless run is one short job that mostly converts a whole file: tens of megabytes of text and nodes made
+// once and dropped at the end. Taken 4 KB at a time, that memory costs more in page faults than the
+// conversion itself; so the run's memory comes from one heap, grown in large steps and backed by huge pages
+// where the system allows them (with huge pages off the advice changes nothing).
+void PrepareHeapForOneJob() {
+#ifdef __GLIBC__
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    mallopt(M_ARENA_MAX, 1);                // the loader's threads take from the same heap
+    mallopt(M_MMAP_THRESHOLD, 32 * kMiB);   // large texts too, not a fresh mapping each
+    mallopt(M_TRIM_THRESHOLD, 256 * kMiB);  // what is freed stays for the next block
+    mallopt(M_TOP_PAD, 64 * kMiB);          // the heap grows in large steps
+    const std::size_t kHuge = 2 * kMiB;
+    const auto from = (reinterpret_cast<std::uintptr_t>(sbrk(0)) + kHuge - 1) & ~(kHuge - 1);
+    void* volatile reach = malloc(16 * kMiB);  // reaches out the heap now, so the advice below covers it
+    free(reach);
+    const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -45,6 +69,7 @@ int main(int argc, char* argv[]) {
     if (!headless) {
         if (TGuiMainFn gui = LoadGuiModule()) return gui(argc, argv, started.msecsSinceReference());
     }
+    if (headless) PrepareHeapForOneJob();
     // A headless run has no platform plug-in, font or translation to load. Without the window module the
     // same start ends at the required-file check, with its message.
     QCoreApplication app(argc, argv);
