@@ -93,7 +93,7 @@ QString Cp949ToUnicode(const char* data, qsizetype size, bool* lossless) {
     return result;
 }
 
-bool UnicodeToCp949(const QString& text, QByteArray& result, qsizetype* badIndex) {
+bool UnicodeToCp949(QStringView text, QByteArray& result, qsizetype* badIndex) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     result.resize(n * 2);
@@ -348,8 +348,10 @@ QString ReadTextFile(const QString& fileName, TTextFormat* format) {
     return DecodeText(bytes, format);
 }
 
-EEncodingError Cp949Refusal(const QString& text, qsizetype bad) {
-    const qsizetype line = QStringView(text).left(bad).count(QLatin1Char('\n')) + 1;
+EEncodingError Cp949Refusal(const QString& text, qsizetype bad) { return Cp949Refusal(QStringView(text), bad, 0, 0); }
+
+EEncodingError Cp949Refusal(QStringView text, qsizetype bad, qsizetype linesBefore, qsizetype charsBefore) {
+    const qsizetype line = linesBefore + text.left(bad).count(QLatin1Char('\n')) + 1;
     const qsizetype len = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
     return EEncodingError(
         QStringLiteral("ANSI(코드 페이지 949)로 저장할 수 없는 문자 \"%1\"(U+%2)가 %3번째 줄에 있습니다.\r\n"
@@ -358,7 +360,7 @@ EEncodingError Cp949Refusal(const QString& text, qsizetype bad) {
             .arg(
                 QString::number(text.mid(bad, len).toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')))
             .arg(line),
-        static_cast<int>(bad));
+        static_cast<int>(charsBefore + bad));
 }
 
 QByteArray EncodeText(const QString& text, const TTextFormat& format) {
