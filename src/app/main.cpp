@@ -53,7 +53,9 @@ void PrepareHeapForOneJob() {
     mallopt(M_TOP_PAD, 64 * kMiB);          // the heap grows in large steps
     const std::size_t kHuge = 2 * kMiB;
     const auto from = (reinterpret_cast<std::uintptr_t>(sbrk(0)) + kHuge - 1) & ~(kHuge - 1);
-    void* volatile reach = malloc(16 * kMiB);  // reaches out the heap now, so the advice below covers it
+    // A small block grows the heap now by one step, so the advice below covers it. A larger one would make
+    // the bare start pay for a second huge page (its end is written to).
+    void* volatile reach = malloc(kMiB);
     free(reach);
     const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kHuge - 1);
     if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
