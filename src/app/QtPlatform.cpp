@@ -1,7 +1,6 @@
-// Qt side of the platform layer: message boxes, palette colours, priority and termination signals.
+// Qt side of the platform layer: message boxes, palette colours and termination signals.
 #include "app/QtPlatform.h"
 
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QApplication>
@@ -67,12 +66,6 @@ void InstallQtPlatform() {
         QFont::insertSubstitutions(QString::fromUtf8(face), {QStringLiteral("NanumGothicCoding"),
                                                               QStringLiteral("Noto Sans Mono CJK KR"),
                                                               QStringLiteral("DejaVu Sans Mono")});
-}
-
-void RequestHighPriority() {
-    // A whole GUI process at a real-time scheduling class could starve the desktop when a script
-    // loops; a higher share of the normal class is what the timing threads need from the process.
-    setpriority(PRIO_PROCESS, 0, -10);
 }
 
 void CloseWindowsOnTerminate() {

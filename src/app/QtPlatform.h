@@ -1,4 +1,4 @@
-// What the GUI program installs into the core at start: message boxes, system colours, priority, Qt's own texts.
+// What the GUI program installs into the core at start: message boxes, system colours, Qt's own texts.
 #pragma once
 
 class QTranslator;
@@ -6,8 +6,6 @@ class QTranslator;
 // Qt message boxes when there is a display (else the boxes stay on standard error), system colours
 // from the application palette. Call after the application object exists.
 void InstallQtPlatform();
-// Best-effort raise of the process priority; refusal is ignored.
-void RequestHighPriority();
 // Turns SIGTERM, SIGINT and SIGHUP into closing every window, so the settings are still written back.
 void CloseWindowsOnTerminate();
 // Qt's own texts (standard buttons, file dialogs, its error messages) in Korean, whatever the desktop's

@@ -1,63 +1,65 @@
-// Program entry: builds the environment, picks the run mode and hands over to it.
-#include <QApplication>
+// Program entry. A headless script run is served here with the document core alone: no window library is
+// loaded for a run that shows nothing, so it starts in a few milliseconds. Every other run mode is the window
+// module's, loaded from the program folder.
+#include <dlfcn.h>
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTimer>
-#include <memory>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "app/Env.h"
-#include "app/QtPlatform.h"
-#include "app/RunMode.h"
-#include "app/fMsg.h"
-#include "document/Errors.h"
-#include "document/SAMIServices.h"
+#include "app/ProgramStart.h"
 #include "script/VelRun.h"
-#include "tools/fVelEditor.h"
-#include "workspace/fMain.h"
 
 namespace {
 
-// The editing component is linked into the program, so it is there whenever the program runs.
-bool EditingComponentLoaded() { return true; }
-
-// The document core reaches the environment's header templates through this.
-void BindDocumentServices() {
-    SAMIServices().LoadHeader = [](const QString& section) {
-        QStringList header;
-        MyEnv->LoadHeader(section, QString(), header);
-        return header;
-    };
+// The folder of this executable, with its slash.
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return std::string();
+    std::string folder(path, size_t(n));
+    return folder.substr(0, folder.rfind('/') + 1);
 }
 
-int RunNormal(QApplication& app, const QElapsedTimer& started) {
-    CloseWindowsOnTerminate();
-    TFormMain form;
-    form.show();
-    if (MyEnv->FLogLevel > 4)
-        QTimer::singleShot(0, &form, [&started] {
-            try {
-                MyEnv->WriteLog(QStringLiteral("Main window shown %1 ms after start").arg(started.elapsed()));
-            } catch (const ECalvettaError& e) {
-                ShowMessageBox(e.Message, mbOK, mkError);
-            }
-        });
-    return app.exec();
+// Loads the window module. Null, with the loader's reason on standard error, when it is missing or cannot load.
+TGuiMainFn LoadGuiModule() {
+    const std::string file = ProgramFolder() + kGuiModuleName;
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);  // kept until the process ends
+    const char* error = nullptr;
+    if (!module) error = dlerror();
+    auto entry = module ? reinterpret_cast<TGuiMainFn>(dlsym(module, kGuiMainSymbol)) : nullptr;
+    if (module && !entry) error = dlerror();
+    if (!entry) std::fprintf(stderr, "Calvetta: %s\n", error ? error : file.c_str());
+    return entry;
 }
 
-// A script run with nobody to show a window to: no display, or only the offscreen platform. Its boxes and
-// dialogs answer on standard error without any widget, so it needs neither the window system nor fonts.
-bool HeadlessScriptRun(int argc, char* argv[]) {
-    if (RunModeFromArgs(ArgumentsFromArgv(argc, argv)) != TVELRunMode::rmExecScript) return false;
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) return qgetenv("QT_QPA_PLATFORM") == "offscreen";
-    return !qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
-}
-
-// The editor run mode: the script editor alone is the application's window; it opens the ".vel" files named
-// after "-E" when it is shown.
-int RunScriptEditor(QApplication& app) {
-    CloseWindowsOnTerminate();
-    auto* editor = new TFormVelEditor;  // deletes itself when closed
-    editor->show();
-    return app.exec();
+// A headless run is one short job that mostly converts a whole file: tens of megabytes of text and nodes made
+// once and dropped at the end. Taken 4 KB at a time, that memory costs more in page faults than the
+// conversion itself; so the run's memory comes from one heap, grown in large steps and backed by huge pages
+// where the system allows them (with huge pages off the advice changes nothing).
+void PrepareHeapForOneJob() {
+#ifdef __GLIBC__
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    mallopt(M_ARENA_MAX, 1);                // the loader's threads take from the same heap
+    mallopt(M_MMAP_THRESHOLD, 32 * kMiB);   // large texts too, not a fresh mapping each
+    mallopt(M_TRIM_THRESHOLD, 256 * kMiB);  // what is freed stays for the next block
+    mallopt(M_TOP_PAD, 64 * kMiB);          // the heap grows in large steps
+    const std::size_t kHuge = 2 * kMiB;
+    const auto from = (reinterpret_cast<std::uintptr_t>(sbrk(0)) + kHuge - 1) & ~(kHuge - 1);
+    // A small block grows the heap now by one step, so the advice below covers it. A larger one would make
+    // the bare start pay for a second huge page (its end is written to).
+    void* volatile reach = malloc(kMiB);
+    free(reach);
+    const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
 }
 
 }  // namespace
@@ -65,48 +67,16 @@ int RunScriptEditor(QApplication& app) {
 int main(int argc, char* argv[]) {
     QElapsedTimer started;
     started.start();
-    // Without the GUI application a headless script starts in a fraction of the time: no platform plug-in,
-    // font or translation is loaded for a run that shows nothing.
     const bool headless = HeadlessScriptRun(argc, argv);
-    std::unique_ptr<QCoreApplication> app;
-    if (headless)
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    else
-        app = std::make_unique<QApplication>(argc, argv);
+    if (!headless) {
+        if (TGuiMainFn gui = LoadGuiModule()) return gui(argc, argv, started.msecsSinceReference());
+    }
+    if (headless) PrepareHeapForOneJob();
+    // A headless run has no platform plug-in, font or translation to load. Without the window module the
+    // same start ends at the required-file check, with its message.
+    QCoreApplication app(argc, argv);
     RequestHighPriority();
     QCoreApplication::setApplicationName(QString::fromUtf16(kAppTitle));
-    if (!headless) {
-        InstallQtPlatform();
-        InstallKoreanQtTexts();
-    }
-    // Decoded from the bytes after QApplication took out the options meant for Qt: a file name that is not
-    // UTF-8 keeps its bytes (QApplication::arguments would turn them into replacement characters).
     const QStringList args = ArgumentsFromArgv(argc, argv);
-    SetProgramArguments(args);
-
-    MyEnv = new TMyEnv(QCoreApplication::applicationDirPath());
-    if (!RequiredFilesPresent(*MyEnv, EditingComponentLoaded())) {
-        ShowMessageBox(MissingFilesMessage(), mbOK, mkInformation);
-        delete MyEnv;
-        MyEnv = nullptr;
-        return 1;
-    }
-    MyEnv->RunMode = RunModeFromArgs(args);
-
-    int status = 0;
-    try {
-        MyEnv->LoadComplete();
-        BindDocumentServices();
-        switch (MyEnv->RunMode) {
-            case TVELRunMode::rmExecScript: status = RunScriptFile(args.first(), args.mid(1)); break;
-            case TVELRunMode::rmEditScript: status = RunScriptEditor(static_cast<QApplication&>(*app)); break;
-            case TVELRunMode::rmNormal: status = RunNormal(static_cast<QApplication&>(*app), started); break;
-        }
-    } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
-        status = 1;
-    }
-    delete MyEnv;  // writes the settings file back
-    MyEnv = nullptr;
-    return status;
+    return RunProgram(args, headless, [&](TVELRunMode) { return RunScriptFile(args.first(), args.mid(1)); });
 }

@@ -2,6 +2,7 @@
 // loading the built text into the document, and the shared helpers of ConvertUtil.h.
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -277,7 +278,12 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
                 // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
                 piece.Bad = !piece.MarkedUtf8 && !piece.Utf8.isValidUtf8();
                 if (!piece.Bad) {
-                    piece.Decoded = QString::fromUtf8(piece.Utf8);
+                    // A mark at the start of a later part is a character inside the text, kept as such.
+                    piece.Decoded =
+                        k == 0 ? QString::fromUtf8(piece.Utf8)
+                               : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                                          QStringDecoder::Flag::ConvertInitialBom)
+                                     .decode(piece.Utf8);
                     piece.Bad = piece.MarkedUtf8 && piece.Decoded.contains(QChar::ReplacementCharacter);
                     piece.Text = piece.Decoded;
                 }

@@ -9,23 +9,30 @@
 #include "document/uTimeCode.h"
 
 #include <QStringEncoder>
+#include <QSysInfo>
+#include <QtEndian>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 const QLatin1String kCrLf("\r\n");
 
+// Receives the written text piece by piece and turns it into the file's bytes.
+class TPieceEncoder {
+public:
+    virtual ~TPieceEncoder() = default;
+    virtual void Encode(QStringView piece) = 0;
+};
+
 // Appends straight into one buffer sized up front: QString's append checks sharing and capacity and
 // converts Latin-1 on every call, which for half a million small pieces costs more than the copying.
-// Given an encoder, the buffer is a small one, encoded to UTF-8 and handed to a byte sink (the file)
-// each time it fills, so a large document is never held a second time, as text or as bytes.
+// Given an encoder, the buffer is a small one, handed to the encoder each time it fills, so a large
+// document is never held whole as text.
 class TTextOut {
 public:
     explicit TTextOut(qsizetype capacity) { Grow(capacity); }
-    TTextOut(QStringEncoder* enc, TByteSink* sink) : fEnc(enc), fSink(sink) {
-        Grow(kChunk);
-        fSink->Write("\xEF\xBB\xBF", 3);
-    }
+    explicit TTextOut(TPieceEncoder* enc) : fEnc(enc) { Grow(kChunk); }
     void Put(QStringView s) {
         Room(s.size());
         std::memcpy(fPos, s.data(), size_t(s.size()) * sizeof(QChar));
@@ -97,11 +104,7 @@ private:
     void Encode(bool final) {
         const qsizetype count = fPos - fBase;
         const qsizetype keep = (!final && count > 0 && fBase[count - 1].isHighSurrogate()) ? 1 : 0;
-        const qsizetype n = count - keep;
-        const qsizetype need = fEnc->requiredSpace(n);
-        if (fBytes.size() < need) fBytes.resize(need);
-        char* end = fEnc->appendToBuffer(fBytes.data(), QStringView(fBase, n));
-        fSink->Write(fBytes.constData(), end - fBytes.constData());
+        fEnc->Encode(QStringView(fBase, count - keep));
         if (keep) fBase[0] = fBase[count - 1];
         fPos = fBase + keep;
     }
@@ -109,9 +112,62 @@ private:
     QChar* fBase = nullptr;
     QChar* fPos = nullptr;
     QChar* fEnd = nullptr;
-    QStringEncoder* fEnc = nullptr;
-    TByteSink* fSink = nullptr;
-    QByteArray fBytes;  // one chunk's bytes
+    TPieceEncoder* fEnc = nullptr;
+};
+
+// UTF-8 behind its mark, straight into the file.
+class TUtf8Pieces : public TPieceEncoder {
+public:
+    explicit TUtf8Pieces(TByteSink& sink) : fSink(sink) { fSink.Write("\xEF\xBB\xBF", 3); }
+    void Encode(QStringView piece) override {
+        const qsizetype need = fEnc.requiredSpace(piece.size());
+        if (fBytes.size() < need) fBytes.resize(need);
+        char* end = fEnc.appendToBuffer(fBytes.data(), piece);
+        fSink.Write(fBytes.constData(), end - fBytes.constData());
+    }
+
+private:
+    TByteSink& fSink;
+    QStringEncoder fEnc{QStringEncoder::Utf8};
+    QByteArray fBytes;  // one piece's bytes
+};
+
+// UTF-16 little-endian behind its mark, straight into the file: the code units as they are, lone
+// surrogates too.
+class TUtf16Pieces : public TPieceEncoder {
+public:
+    explicit TUtf16Pieces(TByteSink& sink) : fSink(sink) { fSink.Write("\xFF\xFE", 2); }
+    void Encode(QStringView piece) override {
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+            fSink.Write(reinterpret_cast<const char*>(piece.data()), piece.size() * 2);
+        } else {
+            fBytes.resize(piece.size() * 2);
+            qToLittleEndian<char16_t>(piece.utf16(), piece.size(), fBytes.data());
+            fSink.Write(fBytes.constData(), fBytes.size());
+        }
+    }
+
+private:
+    TByteSink& fSink;
+    QByteArray fBytes;
+};
+
+// Code page 949 gathered in memory: a character it cannot hold is refused before any file is touched.
+// The refusal names the line and the index in the whole text, as encoding the whole text at once would.
+class TCp949Pieces : public TPieceEncoder {
+public:
+    void Encode(QStringView piece) override {
+        qsizetype bad = 0;
+        if (!UnicodeToCp949(piece, fPiece, &bad)) throw Cp949Refusal(piece, bad, fLines, fChars);
+        Bytes.append(fPiece);
+        fLines += piece.count(QLatin1Char('\n'));
+        fChars += piece.size();
+    }
+    QByteArray Bytes;
+
+private:
+    QByteArray fPiece;
+    qsizetype fLines = 0, fChars = 0;
 };
 
 // An upper bound of the written text's length in characters.
@@ -181,18 +237,26 @@ void TSAMIFile::Write(const QString& sFileName, TTextEncoding encoding) const {
     if (!fFilled) throw ECalvettaError(QStringLiteral("자막을 끝까지 읽지 못해 저장할 수 없습니다: %1").arg(sFileName));
     TTextFormat f;
     f.Encoding = encoding == TTextEncoding::encUnknown ? TTextEncoding::encDefault : encoding;
-    if (f.Encoding == TTextEncoding::encUtf8) {
-        // The same bytes EncodeText gives, encoded piece by piece without the whole UTF-16 text.
-        WriteFileAtomic(sFileName, [this](TByteSink& sink) {
-            QStringEncoder enc(QStringEncoder::Utf8);
-            TTextOut out(&enc, &sink);
+    // The same bytes EncodeText gives for WriteText, encoded piece by piece without the whole text.
+    if (f.Encoding == TTextEncoding::encUtf8 || f.Encoding == TTextEncoding::encUnicode) {
+        WriteFileAtomic(sFileName, [this, &f](TByteSink& sink) {
+            std::unique_ptr<TPieceEncoder> enc;
+            if (f.Encoding == TTextEncoding::encUtf8)
+                enc = std::make_unique<TUtf8Pieces>(sink);
+            else
+                enc = std::make_unique<TUtf16Pieces>(sink);
+            TTextOut out(enc.get());
             WriteBody(*this, out);
             out.Finish();
         });
         return;
     }
     // Encoding first: a refusal (a character code page 949 cannot hold) leaves the file untouched.
-    WriteFileAtomic(sFileName, EncodeText(WriteText(), f));
+    TCp949Pieces enc;
+    TTextOut out(&enc);
+    WriteBody(*this, out);
+    out.Finish();
+    WriteFileAtomic(sFileName, enc.Bytes);
 }
 
 void TSAMIFile::Write(TStrList& lines) const {

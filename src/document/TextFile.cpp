@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "document/Errors.h"
 
@@ -92,7 +93,7 @@ QString Cp949ToUnicode(const char* data, qsizetype size, bool* lossless) {
     return result;
 }
 
-bool UnicodeToCp949(const QString& text, QByteArray& result, qsizetype* badIndex) {
+bool UnicodeToCp949(QStringView text, QByteArray& result, qsizetype* badIndex) {
     const qsizetype n = text.size();
     qsizetype i = 0;
     result.resize(n * 2);
@@ -229,7 +230,78 @@ QString FileErrorText(int err) {
     }
 }
 
-QByteArray ReadFileBytes(const QString& fileName) {
+namespace {
+
+// Reads until Size bytes are in or the file ends; the count read, -1 (errno set) on an error.
+ssize_t ReadFully(int fd, char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = read(fd, data + done, size - done);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// How many bytes at the end of Data begin a UTF-8 sequence that Data cuts off (0 when the last sequence is
+// whole, or the bytes could not start one anyway).
+qsizetype CutSequenceTail(const char* data, qsizetype n) {
+    for (qsizetype back = 1; back <= 3 && back <= n; ++back) {
+        const auto b = static_cast<unsigned char>(data[n - back]);
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte: its lead is further back
+        const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+// The rest of a file after its UTF-8 mark, decoded as it is read: a large file is never held as bytes and
+// as text at once. Each piece ends before a sequence it would cut, which then starts the next piece, so the
+// text is the one decoding the whole at once gives (QString::fromUtf8: a second mark right after the first
+// is dropped, one anywhere else kept; each bad byte a replacement character).
+QString DecodeUtf8AsRead(int fd, qsizetype sizeHint, bool& lossless, int& err) {
+    constexpr qsizetype kPiece = 65536;
+    QString text(std::max<qsizetype>(sizeHint, 0), Qt::Uninitialized);  // never more code units than bytes
+    QChar* out = text.data();
+    QStringDecoder first(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QStringDecoder rest(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    bool atStart = true;
+    std::unique_ptr<char[]> buffer(new char[kPiece + 4]);
+    qsizetype carried = 0;
+    for (;;) {
+        const ssize_t got = ReadFully(fd, buffer.get() + carried, size_t(kPiece));
+        if (got < 0) {
+            err = errno;
+            break;
+        }
+        const bool end = got < kPiece;
+        const qsizetype n = carried + got;
+        const qsizetype use = n - (end ? 0 : CutSequenceTail(buffer.get(), n));
+        const qsizetype used = out - text.constData();
+        if (text.size() - used < use) {
+            text.resize(std::max(used + use, text.size() * 2));
+            out = text.data() + used;
+        }
+        QStringDecoder& dec = atStart ? first : rest;
+        out = dec.appendToBuffer(out, QByteArrayView(buffer.get(), use));
+        if (dec.hasError()) lossless = false;
+        if (use > 0) atStart = false;
+        carried = n - use;
+        std::memmove(buffer.get(), buffer.get() + use, size_t(carried));
+        if (end) break;
+    }
+    text.truncate(out - text.constData());
+    return text;
+}
+
+}  // namespace
+
+QString ReadTextFile(const QString& fileName, TTextFormat* format) {
     const int fd = open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FileErrorText(errno)));
     QByteArray bytes;
@@ -240,11 +312,25 @@ QByteArray ReadFileBytes(const QString& fileName) {
     } else if (S_ISDIR(st.st_mode)) {
         err = EISDIR;
     } else {
+        const qsizetype size = std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0);
+        char mark[3];
+        const ssize_t head = ReadFully(fd, mark, sizeof mark);
+        if (head < 0) err = errno;
+        if (head == 3 && std::memcmp(mark, "\xEF\xBB\xBF", 3) == 0) {
+            TTextFormat f;
+            f.Encoding = TTextEncoding::encUtf8;
+            QString text = DecodeUtf8AsRead(fd, size - 3, f.Lossless, err);
+            close(fd);
+            if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
+            if (format) *format = f;
+            return text;
+        }
         // The size is a hint: a file that grows or a pipe is read to its end all the same. Read straight into
         // the array; it grows when the file turns out longer.
-        qsizetype used = 0;
-        bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0) + 1);
-        for (;;) {
+        qsizetype used = std::max<ssize_t>(head, 0);
+        bytes.resize(std::max(size, used) + 1);
+        std::memcpy(bytes.data(), mark, size_t(used));
+        while (!err) {
             if (used == bytes.size()) bytes.resize(std::max<qsizetype>(bytes.size() * 2, 65536));
             const ssize_t got = read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
             if (got == 0) break;
@@ -259,15 +345,44 @@ QByteArray ReadFileBytes(const QString& fileName) {
     }
     close(fd);
     if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
+    return DecodeText(bytes, format);
+}
+
+QByteArray ReadFileBytes(const QString& fileName) {
+    const int fd = open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FileErrorText(errno)));
+    QByteArray bytes;
+    struct stat st {};
+    int err = 0;
+    if (fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    } else {
+        // The size is a hint, as in ReadTextFile.
+        bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0) + 1);
+        qsizetype used = 0;
+        for (;;) {
+            if (used == bytes.size()) bytes.resize(std::max<qsizetype>(bytes.size() * 2, 65536));
+            const ssize_t got = ReadFully(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+            if (got < 0) {
+                err = errno;
+                break;
+            }
+            used += got;
+            if (used < bytes.size()) break;  // the end of the file
+        }
+        bytes.truncate(used);
+    }
+    close(fd);
+    if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
     return bytes;
 }
 
-QString ReadTextFile(const QString& fileName, TTextFormat* format) {
-    return DecodeText(ReadFileBytes(fileName), format);
-}
+EEncodingError Cp949Refusal(const QString& text, qsizetype bad) { return Cp949Refusal(QStringView(text), bad, 0, 0); }
 
-EEncodingError Cp949Refusal(const QString& text, qsizetype bad) {
-    const qsizetype line = QStringView(text).left(bad).count(QLatin1Char('\n')) + 1;
+EEncodingError Cp949Refusal(QStringView text, qsizetype bad, qsizetype linesBefore, qsizetype charsBefore) {
+    const qsizetype line = linesBefore + text.left(bad).count(QLatin1Char('\n')) + 1;
     const qsizetype len = (text[bad].isHighSurrogate() && bad + 1 < text.size()) ? 2 : 1;
     return EEncodingError(
         QStringLiteral("ANSI(코드 페이지 949)로 저장할 수 없는 문자 \"%1\"(U+%2)가 %3번째 줄에 있습니다.\r\n"
@@ -276,7 +391,7 @@ EEncodingError Cp949Refusal(const QString& text, qsizetype bad) {
             .arg(
                 QString::number(text.mid(bad, len).toUcs4().value(0), 16).toUpper().rightJustified(4, QLatin1Char('0')))
             .arg(line),
-        static_cast<int>(bad));
+        static_cast<int>(charsBefore + bad));
 }
 
 QByteArray EncodeText(const QString& text, const TTextFormat& format) {

@@ -36,7 +36,7 @@ QByteArray ReadFileBytes(const QString& fileName);
 // *lossless (when given) becomes false when a byte could not be read.
 QString Cp949ToUnicode(const char* data, qsizetype size, bool* lossless = nullptr);
 // Returns false and sets *badIndex (0-based) at the first character code page 949 cannot hold.
-bool UnicodeToCp949(const QString& text, QByteArray& out, qsizetype* badIndex = nullptr);
+bool UnicodeToCp949(QStringView text, QByteArray& out, qsizetype* badIndex = nullptr);
 
 // The bytes of a file in the given encoding, with its byte-order mark (none for encDefault).
 // Raises EEncodingError naming the first character (and its 1-based line) that encDefault cannot hold.
@@ -45,6 +45,8 @@ QByteArray EncodeText(const QString& text, TTextEncoding encoding);
 
 // The message of EEncodingError for the character at badIndex of text, naming its 1-based line in that text.
 EEncodingError Cp949Refusal(const QString& text, qsizetype badIndex);
+// The same for a piece of a longer text, after linesBefore line breaks and charsBefore characters of it.
+EEncodingError Cp949Refusal(QStringView piece, qsizetype badIndex, qsizetype linesBefore, qsizetype charsBefore);
 
 // File names are bytes on Linux and need not be UTF-8 (a name made on another system, "caf\xE9.vel").
 // Valid UTF-8 decodes as such; each byte that is not becomes U+DC80..U+DCFF, and EncodeFileName turns

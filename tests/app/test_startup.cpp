@@ -27,7 +27,8 @@ protected:
         Config = fRoot.filePath(QStringLiteral("config")) + QLatin1Char('/');
         QDir().mkpath(Prog);
         const QString bin = QStringLiteral(CALVETTA_BIN_DIR "/");
-        for (const char* name : {"Calvetta", "Calvetta.ini", "Calvetta.hdr", "style.ini", "VelSyntax.ini"})
+        for (const char* name :
+             {"Calvetta", "libCalvettaGui.so", "Calvetta.ini", "Calvetta.hdr", "style.ini", "VelSyntax.ini"})
             ASSERT_TRUE(QFile::copy(bin + QLatin1String(name), Prog + QLatin1String(name))) << name;
         QFile::setPermissions(Prog + QStringLiteral("Calvetta"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -64,6 +65,9 @@ TEST_F(ProgramRun, RefusesToStartWithoutARequiredFile) {
         {"no VelSyntax.ini, editor", "VelSyntax.ini", {}, false},
         {"no VelSyntax.ini, script run", "VelSyntax.ini", {QStringLiteral("job.vel"), QStringLiteral("a")}, false},
         {"no VelSyntax.ini, script editor", "VelSyntax.ini", {QStringLiteral("-e")}, false},
+        // The window half is a module of its own beside the executable.
+        {"no window module, editor", "libCalvettaGui.so", {}, false},
+        {"no window module, script editor", "libCalvettaGui.so", {QStringLiteral("-e")}, false},
         // The settings folder is the per-user one, and it cannot get a style.ini.
         {"per-user folder without style.ini", "style.ini", {}, true},
     };
@@ -96,6 +100,22 @@ TEST_F(ProgramRun, RefusesToStartWithoutARequiredFile) {
         QFile::remove(Prog + QStringLiteral("use-appdata-per-user"));
         QDir(Config).removeRecursively();
     }
+}
+
+// A script run without a display is the executable's own: it neither needs nor loads the window module.
+TEST_F(ProgramRun, HeadlessScriptRunsWithoutTheWindowModule) {
+    ASSERT_TRUE(QFile::remove(Prog + QStringLiteral("libCalvettaGui.so")));
+    {
+        QFile f(Prog + QStringLiteral("job.vel"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("MSGBOX('인수: ' + $1)\r\n");
+    }
+    std::unique_ptr<QProcess> p(Start({Prog + QStringLiteral("job.vel"), QStringLiteral("가나")}));
+    ASSERT_TRUE(p->waitForFinished(60000));
+    const QString err = QString::fromUtf8(p->readAllStandardError());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p->exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("인수: 가나"))) << err.toStdString();
 }
 
 TEST_F(ProgramRun, Utf16SettingsSurviveAStartAndNormalEnd) {

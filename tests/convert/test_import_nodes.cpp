@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <random>
 
@@ -313,6 +314,10 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
     QByteArray cp949InUtf8 = korean.toUtf8();
     cp949InUtf8.append(
         EncodeText(QStringLiteral("25\r\n00:02:00,000 --> 00:02:01,000\r\n끝\r\n"), TTextEncoding::encDefault));
+    // A mark anywhere but at the very start is a character: before a time line it makes that line none.
+    QString marksAfterBlankLines = korean;
+    marksAfterBlankLines.replace(QRegularExpression(QStringLiteral("\r\n\r\n\\d+\r\n")),
+                                 QStringLiteral("\r\n\r\n\uFEFF"));
     const struct {
         const char* Name;
         QByteArray Bytes;
@@ -326,6 +331,7 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
         {"a byte UTF-8 cannot read", badByte, true},
         {"a replacement character written as such", bom + (korean + QChar(0xFFFD)).toUtf8(), true},
         {"UTF-8 with a code page 949 cue at the end", cp949InUtf8, true},
+        {"byte-order marks after blank lines", bom + bom + marksAfterBlankLines.toUtf8(), true},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.srt"));
@@ -348,7 +354,8 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
             r.ViaSamiText = b.WriteText();
             ExpectSame(r, std::string(c.Name) + " in " + std::to_string(parts) + " part(s)");
             EXPECT_EQ(r.Direct.Direct, c.Direct) << c.Name;
-            EXPECT_EQ(r.Direct.Cues, 24 + (c.Bytes == cp949InUtf8)) << c.Name;
+            EXPECT_EQ(r.Direct.Cues, c.Bytes.contains("\xEF\xBB\xBF\xEF\xBB\xBF") ? 1 : 24 + (c.Bytes == cp949InUtf8))
+                << c.Name;
         }
     }
 }

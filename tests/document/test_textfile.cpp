@@ -160,6 +160,55 @@ TEST(TextFile, RoundTripsEveryEncodingThroughAFile) {
     }
 }
 
+// A file with the UTF-8 mark is decoded while it is read, in pieces of 64 KB: a piece boundary inside a
+// sequence, a bad byte or a mark at a boundary must give the text (and the lossless flag) that decoding the
+// whole file gives.
+TEST(TextFile, MarkedUtf8ReadsAsTheWholeFileDecodes) {
+    const QByteArray piece(65536, 'a');
+    QByteArray korean;  // 3- and 4-byte sequences, so every offset of a boundary falls in one somewhere
+    while (korean.size() < 200000) korean += "한글 \xF0\x9F\x98\x80 똠";
+    struct Case {
+        const char* name;
+        QByteArray body;  // what follows the mark
+    };
+    const Case cases[] = {
+        {"nothing after the mark", ""},
+        {"a second mark right after it",
+         "\xEF\xBB\xBF"
+         "abc"},
+        {"sequences across boundaries, offset 0", korean},
+        {"sequences across boundaries, offset 1", "x" + korean},
+        {"sequences across boundaries, offset 2", "xy" + korean},
+        {"a mark where the second piece starts", piece + "\xEF\xBB\xBF"
+                                                         "b"},
+        {"a cut-off sequence at the boundary", piece.left(65535) + "\xE0\x80"
+                                                                   "zz"},
+        {"a 4-byte sequence at the boundary", piece.left(65534) + "\xF0\x9F\x98\x80"
+                                                                  "z"},
+        {"stray continuation bytes at the boundary", piece.left(65534) + "\x80\x80\x80"
+                                                                         "z"},
+        {"a cut-off sequence at the end", piece + "abc\xE0\x80"},
+        {"a bad lead byte at the boundary", piece.left(65535) + "\xF8\x80"
+                                                                "z"},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("marked.srt"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = "\xEF\xBB\xBF" + c.body;
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        }
+        TTextFormat whole, read;
+        const QString expected = DecodeText(bytes, &whole);
+        EXPECT_EQ(ReadTextFile(path, &read), expected);
+        EXPECT_EQ(read.Encoding, TTextEncoding::encUtf8);
+        EXPECT_EQ(read.Lossless, whole.Lossless);
+    }
+}
+
 TEST(TextFile, FailedWriteLeavesTheOldFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("keep.smi"));

@@ -1,6 +1,9 @@
 // Writing the model back: files in three encodings, line lists, the editor, plain text and header changes.
 #include <gtest/gtest.h>
 
+#include <optional>
+
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -30,6 +33,32 @@ QByteArray ReadAll(const QString& path) {
     f.open(QIODevice::ReadOnly);
     return f.readAll();
 }
+
+// Writing the document gives the bytes of its whole text encoded at once, or the same refusal (message and
+// index), and a refused save leaves no file behind.
+void ExpectSameAsWholeText(const TSAMIFile& d, TTextEncoding enc) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.smi"));
+    std::optional<EEncodingError> whole;
+    QByteArray expected;
+    try {
+        expected = EncodeText(d.WriteText(), enc);
+    } catch (const EEncodingError& e) {
+        whole = e;
+    }
+    try {
+        d.Write(path, enc);
+        EXPECT_FALSE(whole) << "the whole text was refused: " << whole->Message.toStdString();
+        EXPECT_TRUE(ReadAll(path) == expected);
+    } catch (const EEncodingError& e) {
+        ASSERT_TRUE(whole) << e.Message.toStdString();
+        EXPECT_EQ(e.Message, whole->Message);
+        EXPECT_EQ(e.CharIndex, whole->CharIndex);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+constexpr TTextEncoding kEncodings[] = {TTextEncoding::encUtf8, TTextEncoding::encUnicode, TTextEncoding::encDefault};
 
 class Write : public ::testing::Test {
 protected:
@@ -66,9 +95,10 @@ TEST_F(Write, UsualLayoutComesBackByteForByteInEveryEncoding) {
     }
 }
 
-// A large UTF-8 file is encoded in pieces; its bytes must be those of the whole text encoded at once,
-// also where a piece ends inside a surrogate pair, on a lone surrogate or in a text longer than a piece.
-TEST_F(Write, LargeUtf8FileEqualsTheWholeTextEncoded) {
+// A large file is encoded in pieces; its bytes must be those of the whole text encoded at once in every
+// encoding, also where a piece ends inside a surrogate pair, on a lone surrogate or in a text longer than a
+// piece; a character code page 949 lacks is refused as the whole text would be, wherever it is.
+TEST_F(Write, LargeFileEqualsTheWholeTextEncodedInEveryEncoding) {
     const QString head = kUsual.left(kUsual.indexOf(QLatin1String("<!-- ")));
     const QString pair = QStringLiteral("😀");
     const QString loneHigh(QChar(0xD83D)), loneLow(QChar(0xDE00));
@@ -76,6 +106,9 @@ TEST_F(Write, LargeUtf8FileEqualsTheWholeTextEncoded) {
         const char* name;
         QString body;
     };
+    QString korean;
+    for (int i = 0; i < 4000; ++i)
+        korean += QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n가나다 똠방각하 %1\r\n").arg(i * 10);
     QString mixed;
     for (int i = 0; i < 3000; ++i) {
         mixed += QStringLiteral("<SYNC Start=%1><P Class=KRCC%2>\r\n")
@@ -91,14 +124,33 @@ TEST_F(Write, LargeUtf8FileEqualsTheWholeTextEncoded) {
              QStringLiteral("\r\n<SYNC Start=2><P Class=KRCC>\r\n") + pair.repeated(30000) + QStringLiteral("\r\n")},
         {"a lone high surrogate at the end of the body",
          QStringLiteral("<SYNC Start=1><P Class=KRCC>\r\nx") + loneHigh},
+        {"Korean over many pieces", korean},
+        {"a character code page 949 lacks many pieces in",
+         korean + QStringLiteral("<SYNC Start=9><P Class=KRCC>\r\n똠") + pair + QStringLiteral("\r\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TSAMIFile d;
         d.LoadSAMI(head + c.body, loNone);
-        const QString path = tmp.filePath(QStringLiteral("big.smi"));
-        d.Write(path, TTextEncoding::encUtf8);
-        EXPECT_EQ(ReadAll(path), EncodeText(d.WriteText(), TTextEncoding::encUtf8));
+        for (TTextEncoding enc : kEncodings) {
+            SCOPED_TRACE(int(enc));
+            ExpectSameAsWholeText(d, enc);
+        }
+    }
+}
+
+TEST_F(Write, CorpusFilesEqualTheWholeTextEncodedInEveryEncoding) {
+    const QString folder = QStringLiteral(CALVETTA_CORPUS "/sami/");
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.smi")}, QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& file : files) {
+        SCOPED_TRACE(file.toStdString());
+        TSAMIFile d;
+        d.SetSAMI(folder + file, loNone);
+        for (TTextEncoding enc : kEncodings) {
+            SCOPED_TRACE(int(enc));
+            ExpectSameAsWholeText(d, enc);
+        }
     }
 }
 

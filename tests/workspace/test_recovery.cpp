@@ -243,7 +243,8 @@ TEST(RecoveryProgram, RecoversTheKilledInstancesWorkAndLeavesTheRunningOnesAlone
     const QString prog = root.filePath(QStringLiteral("prog")) + QLatin1Char('/');
     QDir().mkpath(prog);
     const QString bin = QStringLiteral(CALVETTA_BIN_DIR "/");
-    for (const char* name : {"Calvetta", "Calvetta.ini", "Calvetta.hdr", "style.ini", "VelSyntax.ini"})
+    for (const char* name :
+         {"Calvetta", "libCalvettaGui.so", "Calvetta.ini", "Calvetta.hdr", "style.ini", "VelSyntax.ini"})
         ASSERT_TRUE(QFile::copy(bin + QLatin1String(name), prog + QLatin1String(name))) << name;
     QFile::setPermissions(prog + QStringLiteral("Calvetta"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
