@@ -66,6 +66,15 @@ void BM_SrtFloor(benchmark::State& state) {
     state.counters["MB"] = double(f.bytes) / 1e6;
 }
 
+// The same floor the other way: the whole file's bytes, then decoded in one step.
+void BM_SrtFloorBytesThenText(benchmark::State& state) {
+    SrtFile& f = File();
+    for (auto _ : state) {
+        const QString s = DecodeText(ReadFileBytes(f.path));
+        benchmark::DoNotOptimize(s.constData());
+    }
+}
+
 // The whole import: read, decode, SAMI text, load with {loBR}. Freeing the document is not timed.
 void BM_SrtImport(benchmark::State& state) {
     SrtFile& f = File();
@@ -166,6 +175,7 @@ void BM_AsfScriptExport(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_SrtFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SrtFloorBytesThenText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SrtImportOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SrtImportViaSami)->Unit(benchmark::kMillisecond)->UseRealTime();
