@@ -71,6 +71,7 @@ bool FixedSrtClock(const char16_t* p, int64_t& ms) {
 bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
     qsizetype pos = 0;
     while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
+    if (line.size() - pos < 23) return false;  // shorter than "0:0:0,000 --> 0:0:0,000": the cue numbers
     const char16_t* p = line.utf16() + pos;
     if (line.size() - pos >= 29 && FixedSrtClock(p, start) && p[12] == u' ' && p[13] == u'-' && p[14] == u'-' &&
         p[15] == u'>' && p[16] == u' ' && FixedSrtClock(p + 17, end))

@@ -735,7 +735,8 @@ struct TCueBodyPart::TImpl {
         Items.push_back(S);
         ++Syncs;
         P = new (Nodes.Take()) TSAMINode(TSMINodeType::TYPE_PARM, Line, QString());
-        P->sClass = Tag->Class;
+        // The shared names are interned: their copies count no references, so the copy is done inline.
+        P->sClass.data_ptr() = Tag->Class.data_ptr();
         if (!Tag->ID.isNull()) P->sID = Tag->ID;
         Pending.Chars = Texts.Reserve(TCueText::kRoom);
         Pending.Size = 0;
@@ -821,12 +822,19 @@ struct TCueBodyPart::TImpl {
         P = nullptr;
     }
 
+    // The "<br>" the text lines are written with, at the very end.
+    static bool EndsWithOwnBreakMark(const QString& text) {
+        const qsizetype n = text.size();
+        const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
+        return n >= 4 && d[n - 4] == u'<' && d[n - 3] == u'b' && d[n - 2] == u'r' && d[n - 1] == u'>';
+    }
+
     // {loBR} tidies every text paragraph but the last one of the last sync.
     void ReleaseHeld(bool tidy) {
         if (!HeldNode) return;
         QString& text = HeldNode->sText;
         if (tidy) {
-            if (HeldPlain && text.endsWith(QLatin1String("<br>")))
+            if (HeldPlain && EndsWithOwnBreakMark(text))
                 text.data_ptr().size -= 4;  // the same storage, shorter
             else
                 TidyBreakMarks(text);
