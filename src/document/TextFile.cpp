@@ -301,18 +301,54 @@ QString DecodeUtf8AsRead(int fd, qsizetype sizeHint, bool& lossless, int& err) {
 
 }  // namespace
 
-QString ReadTextFile(const QString& fileName, TTextFormat* format) {
+namespace {
+
+// Opens a file to read and gives its size (a hint). Raises EFileError when it cannot be opened; Err is set
+// for a folder or a size that cannot be read (the caller closes the file and raises).
+int OpenToRead(const QString& fileName, qsizetype& size, int& err) {
     const int fd = open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FileErrorText(errno)));
-    QByteArray bytes;
     struct stat st {};
-    int err = 0;
-    if (fstat(fd, &st) != 0) {
+    size = 0;
+    if (fstat(fd, &st) != 0)
         err = errno;
-    } else if (S_ISDIR(st.st_mode)) {
+    else if (S_ISDIR(st.st_mode))
         err = EISDIR;
-    } else {
-        const qsizetype size = std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0);
+    else
+        size = std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0);
+    return fd;
+}
+
+// Reads the rest of the file into Bytes after its first Used bytes. The size is a hint: a file that grows or
+// a pipe is read to its end all the same. Read straight into the array; it grows when the file turns out longer.
+void ReadRest(int fd, qsizetype sizeHint, QByteArray& bytes, qsizetype used, int& err) {
+    bytes.resize(std::max(sizeHint, used) + 1);
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(std::max<qsizetype>(bytes.size() * 2, 65536));
+        const ssize_t got = ReadFully(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+        if (got < 0) {
+            err = errno;
+            break;
+        }
+        used += got;
+        if (used < bytes.size()) break;  // the end of the file
+    }
+    bytes.truncate(used);
+}
+
+void CloseAfterReading(int fd, const QString& fileName, int err) {
+    close(fd);
+    if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
+}
+
+}  // namespace
+
+QString ReadTextFile(const QString& fileName, TTextFormat* format) {
+    qsizetype size = 0;
+    int err = 0;
+    const int fd = OpenToRead(fileName, size, err);
+    QByteArray bytes;
+    if (!err) {
         char mark[3];
         const ssize_t head = ReadFully(fd, mark, sizeof mark);
         if (head < 0) err = errno;
@@ -320,62 +356,28 @@ QString ReadTextFile(const QString& fileName, TTextFormat* format) {
             TTextFormat f;
             f.Encoding = TTextEncoding::encUtf8;
             QString text = DecodeUtf8AsRead(fd, size - 3, f.Lossless, err);
-            close(fd);
-            if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
+            CloseAfterReading(fd, fileName, err);
             if (format) *format = f;
             return text;
         }
-        // The size is a hint: a file that grows or a pipe is read to its end all the same. Read straight into
-        // the array; it grows when the file turns out longer.
-        qsizetype used = std::max<ssize_t>(head, 0);
-        bytes.resize(std::max(size, used) + 1);
-        std::memcpy(bytes.data(), mark, size_t(used));
-        while (!err) {
-            if (used == bytes.size()) bytes.resize(std::max<qsizetype>(bytes.size() * 2, 65536));
-            const ssize_t got = read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
-            if (got == 0) break;
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                err = errno;
-                break;
-            }
-            used += got;
+        if (!err) {
+            const qsizetype used = std::max<ssize_t>(head, 0);
+            bytes.resize(used);
+            std::memcpy(bytes.data(), mark, size_t(used));
+            ReadRest(fd, size, bytes, used, err);
         }
-        bytes.truncate(used);
     }
-    close(fd);
-    if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
+    CloseAfterReading(fd, fileName, err);
     return DecodeText(bytes, format);
 }
 
 QByteArray ReadFileBytes(const QString& fileName) {
-    const int fd = open(EncodeFileName(fileName).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FileErrorText(errno)));
-    QByteArray bytes;
-    struct stat st {};
+    qsizetype size = 0;
     int err = 0;
-    if (fstat(fd, &st) != 0) {
-        err = errno;
-    } else if (S_ISDIR(st.st_mode)) {
-        err = EISDIR;
-    } else {
-        // The size is a hint, as in ReadTextFile.
-        bytes.resize(std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0) + 1);
-        qsizetype used = 0;
-        for (;;) {
-            if (used == bytes.size()) bytes.resize(std::max<qsizetype>(bytes.size() * 2, 65536));
-            const ssize_t got = ReadFully(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
-            if (got < 0) {
-                err = errno;
-                break;
-            }
-            used += got;
-            if (used < bytes.size()) break;  // the end of the file
-        }
-        bytes.truncate(used);
-    }
-    close(fd);
-    if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, FileErrorText(err)));
+    const int fd = OpenToRead(fileName, size, err);
+    QByteArray bytes;
+    if (!err) ReadRest(fd, size, bytes, 0, err);
+    CloseAfterReading(fd, fileName, err);
     return bytes;
 }
 
