@@ -278,12 +278,14 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
                 // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
                 piece.Bad = !piece.MarkedUtf8 && !piece.Utf8.isValidUtf8();
                 if (!piece.Bad) {
-                    // A mark at the start of a later part is a character inside the text, kept as such.
+                    // A mark at the start of a later part is a character inside the text, kept as such (the
+                    // plain conversion, the faster one, drops it).
+                    const bool leadingMark = k > 0 && piece.Utf8.startsWith("\xEF\xBB\xBF");
                     piece.Decoded =
-                        k == 0 ? QString::fromUtf8(piece.Utf8)
-                               : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                                          QStringDecoder::Flag::ConvertInitialBom)
-                                     .decode(piece.Utf8);
+                        !leadingMark ? QString::fromUtf8(piece.Utf8)
+                                     : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                                                QStringDecoder::Flag::ConvertInitialBom)
+                                           .decode(piece.Utf8);
                     piece.Bad = piece.MarkedUtf8 && piece.Decoded.contains(QChar::ReplacementCharacter);
                     piece.Text = piece.Decoded;
                 }
