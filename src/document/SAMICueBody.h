@@ -19,8 +19,8 @@ class TSAMIFile;
 // first sync) gives up: Failed(), and the caller loads the text instead.
 class TCueBodyPart {
 public:
-    // Doc holds the header the text would have (LoadCueHeader); it must outlive the part. Lines are counted
-    // from FirstLine; AppendCueBody moves a part's lines when it does not start there.
+    // Doc holds the header the text would have (LoadCueHeader); it must outlive the part. FirstLine is the
+    // line its first call stands for: the header's end, or where the part before it ends.
     TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass, int firstLine);
     ~TCueBodyPart();  // frees the nodes not handed to a document
     TCueBodyPart(const TCueBodyPart&) = delete;
@@ -32,7 +32,6 @@ public:
     void Nbsp();
 
     bool Failed() const;
-    int Lines() const;  // lines of import text the calls stand for
 
     struct TImpl;
 
@@ -48,6 +47,6 @@ private:
 int LoadCueHeader(TSAMIFile& doc, const QString& header);
 
 // Puts the parts' nodes, in order, into the body of Doc (the header-only document the parts were made
-// for), as if their lines followed the header from line FirstLine on. False, with the document left
-// as it was, when a part failed or Doc is not such a document.
+// for), their lines following the header from line FirstLine on. False, with the document left as it
+// was, when a part failed, does not start where the one before it ends, or Doc is not such a document.
 bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int firstLine);

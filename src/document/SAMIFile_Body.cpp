@@ -878,26 +878,22 @@ void TCueBodyPart::Clear(int32_t ms) {
 void TCueBodyPart::Line(QStringView text) { d->AddLine(text); }
 void TCueBodyPart::Nbsp() { d->EndWithNbsp(); }
 bool TCueBodyPart::Failed() const { return d->Failed; }
-int TCueBodyPart::Lines() const { return d->Line - d->FirstLine; }
 
 bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int firstLine) {
     if (firstLine <= 0 || doc.BODY.Count() != 0) return false;
     std::size_t lastWithSyncs = parts.size();
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        TCueBodyPart::TImpl& p = *parts[k]->d;
-        if (p.Failed) return false;
-        if (p.Syncs > 0) lastWithSyncs = k;
-    }
     int line = firstLine;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const TCueBodyPart::TImpl& p = *parts[k]->d;
+        if (p.Failed || p.FirstLine != line) return false;
+        if (p.Syncs > 0) lastWithSyncs = k;
+        line = p.Line;
+    }
     for (std::size_t k = 0; k < parts.size(); ++k) {
         TCueBodyPart::TImpl& p = *parts[k]->d;
         // The loader ends the last paragraph at "</BODY>"; {loBR} leaves the last one of the last sync alone.
         p.FlushPending();
         p.ReleaseHeld(k != lastWithSyncs);
-        if (const int shift = line - p.FirstLine)
-            for (TSAMINode* n : p.Items)
-                for (TSAMINode* m = n; m; m = m->SubNode) m->itLine += shift;
-        line += p.Line - p.FirstLine;
         doc.BODY.Append(p.Items, p.Syncs);
         p.Items.clear();
     }
