@@ -96,9 +96,6 @@ void AssBody(const QString& text, const TImportOptions& options, TImportText& ou
 // The same cues as SrtBody and SubRipBody give, as nodes; Text may be a part of the file cut after a blank line.
 void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 void SubRipCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
-// The number of import text lines those cues stand for.
-int SrtCueLines(QStringView text, const TImportOptions& options);
-int SubRipCueLines(QStringView text, const TImportOptions& options);
 
 // An SSA/ASS event text with its line-break escapes and basic override blocks as HTML.
 QString AssTextToHtml(QStringView text);

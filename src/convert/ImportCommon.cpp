@@ -133,12 +133,12 @@ void TImportText::Finish() {
 namespace {
 
 const std::array<TImportFormatDef, 6> kFormats{{
-    {ifSrt, "SRT", SrtBody, false, SrtCues, SrtCueLines},
-    {ifSub, "MicroDVD", SubBody, false, nullptr, nullptr},
-    {ifSubRip, "SubRip text", SubRipBody, false, SubRipCues, SubRipCueLines},
-    {ifSTL, "STL", StlBody, true, nullptr, nullptr},
-    {ifRT, "RT", RtBody, true, nullptr, nullptr},
-    {ifASS, "SSA/ASS", AssBody, true, nullptr, nullptr},
+    {ifSrt, "SRT", SrtBody, false, SrtCues},
+    {ifSub, "MicroDVD", SubBody, false, nullptr},
+    {ifSubRip, "SubRip text", SubRipBody, false, SubRipCues},
+    {ifSTL, "STL", StlBody, true, nullptr},
+    {ifRT, "RT", RtBody, true, nullptr},
+    {ifASS, "SSA/ASS", AssBody, true, nullptr},
 }};
 
 constexpr qint64 kMaxDetectFileSize = 10485760;
@@ -214,22 +214,16 @@ qsizetype PartStart(const Ch* d, qsizetype n, qsizetype from) {
     return -1;
 }
 
-// Cut points of a text of N units into parts at blank lines. Parts after the first start at the line where
-// the part before them ends, so each of their threads first counts the lines of the part before its own (a
-// fraction of the time it takes to build them); the first part is made larger by about that fraction, so the
-// threads end together.
+// Cut points of a text of N units into parts of about the same size, at blank lines.
 template <class Ch>
 std::vector<qsizetype> PartCuts(const Ch* d, qsizetype n) {
     const qsizetype maxParts = gImportMaxParts > 0
                                    ? gImportMaxParts
                                    : qBound(qsizetype(1), qsizetype(std::thread::hardware_concurrency()), qsizetype(4));
     const qsizetype parts = qMin(maxParts, n / qMax<qsizetype>(1, gImportPartChars));
-    constexpr double kLaterShare = 0.87;
-    const double total = 1 + kLaterShare * double(parts - 1);
     std::vector<qsizetype> cuts{0};
     for (qsizetype k = 1; k < parts; ++k) {
-        const auto target = qsizetype(double(n) * (1 + kLaterShare * double(k - 1)) / total);
-        const qsizetype at = PartStart(d, n, qMax(cuts.back(), target));
+        const qsizetype at = PartStart(d, n, qMax(cuts.back(), n / parts * k));
         if (at < 0 || at >= n) break;
         cuts.push_back(at);
     }
@@ -245,7 +239,6 @@ struct TCuePiece {
     bool MarkedUtf8 = false;  // the file had the UTF-8 mark (else valid UTF-8 is checked for)
     QString Decoded;
     bool Bad = false;
-    std::promise<void> Ready;  // Text can be read
 };
 
 enum class TCueImport { Done, NotDirect, BadText };
@@ -263,16 +256,17 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
     if (firstLine <= 0) return TCueImport::NotDirect;
     const QString cls = ImportParagraphClass(header);
 
+    // Each part is read into its calls on its own thread; it is built once the part before it has been read
+    // as far, which tells the line it starts at.
     const std::size_t n = pieces.size();
     std::vector<std::unique_ptr<TCueBodyPart>> built(n);
     std::vector<TCueCounts> partCounts(n);
-    std::vector<std::promise<int>> firstLines(n);
+    std::vector<std::promise<int>> endLines(n);  // given whatever happens, so no thread waits for ever
     std::vector<std::exception_ptr> crash(n);
     std::atomic<bool> bad = false, stop = false;  // a part is not UTF-8; some part went wrong
-    firstLines[0].set_value(firstLine);
-    // Every part's Ready and its first line are given whatever happens, so no thread waits for ever.
     auto read = [&](std::size_t k) {
         TCuePiece& piece = pieces[k];
+        int from = firstLine;
         try {
             if (!piece.Utf8.isNull()) {
                 // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
@@ -291,29 +285,26 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
                 }
                 if (piece.Bad) bad = stop = true;
             }
+            if (!stop) {
+                built[k] = std::make_unique<TCueBodyPart>(doc, cls);
+                built[k]->Reserve(piece.Text.size() / 16);  // lines of usual captions are longer
+                def.Cues(piece.Text, options, *built[k], partCounts[k]);
+            }
+            if (k > 0) from = endLines[k - 1].get_future().get();
+            endLines[k].set_value(from + (built[k] ? built[k]->Lines() : 0));
         } catch (...) {
             crash[k] = std::current_exception();
             stop = true;
-        }
-        piece.Ready.set_value();
-        int from = firstLine;
-        if (k > 0) {
             try {
-                pieces[k - 1].Ready.get_future().wait();
-                from = firstLines[k - 1].get_future().get();
-                if (!stop) from += def.CueLines(pieces[k - 1].Text, options);
-                firstLines[k].set_value(from);
-            } catch (...) {
-                firstLines[k].set_exception(std::current_exception());
-                if (!crash[k]) crash[k] = std::current_exception();
-                stop = true;
-                return;
+                endLines[k].set_exception(std::current_exception());
+            } catch (const std::future_error&) {
+                // Already given.
             }
+            return;
         }
         if (stop) return;
         try {
-            built[k] = std::make_unique<TCueBodyPart>(doc, cls, from);
-            def.Cues(piece.Text, options, *built[k], partCounts[k]);
+            built[k]->Build(from);
         } catch (...) {
             crash[k] = std::current_exception();
             stop = true;

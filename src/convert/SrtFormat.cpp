@@ -165,6 +165,11 @@ struct TTextCues {
         Out.Put(u"<br>\r\n");
     }
     void Nbsp() { AddLine(Out, u"&nbsp;"); }
+    QStringView Hold(QString text) {
+        Kept = std::move(text);
+        return Kept;
+    }
+    QString Kept;
 };
 
 // Cue lines as nodes. Times reach it checked (IsTimeValue).
@@ -174,15 +179,7 @@ struct TNodeCues {
     void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
     void Line(QStringView text) { Part.Line(text); }
     void Nbsp() { Part.Nbsp(); }
-};
-
-// Only the number of lines.
-struct TCountCues {
-    int Lines = 0;
-    void Start(int64_t) { ++Lines; }
-    void Clear(int64_t) { ++Lines; }
-    void Line(QStringView) { ++Lines; }
-    void Nbsp() { ++Lines; }
+    QStringView Hold(QString text) { return Part.Hold(std::move(text)); }
 };
 
 template <class Sink>
@@ -191,7 +188,7 @@ void SrtLines(QStringView text, bool specialChange, Sink& sink, TCueCounts& coun
     if (specialChange && text.contains(QChar(0x00B4))) {
         QString changed = text.toString();
         changed.replace(QChar(0x00B4), QLatin1Char('\''));
-        CueMachine(changed, sink, counts, SrtTimeLine, addText);
+        CueMachine(sink.Hold(std::move(changed)), sink, counts, SrtTimeLine, addText);
     } else {
         CueMachine(text, sink, counts, SrtTimeLine, addText);
     }
@@ -237,20 +234,6 @@ void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part
 void SubRipCues(QStringView text, const TImportOptions&, TCueBodyPart& part, TCueCounts& counts) {
     TNodeCues sink{part};
     SubRipLines(text, sink, counts);
-}
-
-int SrtCueLines(QStringView text, const TImportOptions&) {
-    TCountCues sink;
-    TCueCounts counts;
-    SrtLines(text, false, sink, counts);  // the accent changes no line
-    return sink.Lines;
-}
-
-int SubRipCueLines(QStringView text, const TImportOptions&) {
-    TCountCues sink;
-    TCueCounts counts;
-    SubRipLines(text, sink, counts);
-    return sink.Lines;
 }
 
 namespace {

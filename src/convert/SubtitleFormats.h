@@ -86,7 +86,6 @@ struct TImportFormatDef {
     void (*Body)(const QString& text, const TImportOptions& options, TImportText& out);
     bool DelClearAfter;
     void (*Cues)(QStringView text, const TImportOptions& options, TCueBodyPart& part, convert::TCueCounts& counts);
-    int (*CueLines)(QStringView text, const TImportOptions& options);  // the lines Cues stands for
 };
 
 // Every import format, one entry per code from ifSrt to ifASS.

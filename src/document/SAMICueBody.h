@@ -14,14 +14,15 @@ class TSAMIFile;
 // stands for one line of the import text:
 //   Start(ms)  "<SYNC Start=ms><P Class=c>"          Line(t)  "t<br>"
 //   Clear(ms)  "<SYNC Start=ms><P Class=c>&nbsp;"     Nbsp()   "&nbsp;"
-// A stretch that the loader would read otherwise than as such lines (a text holding a tag that shapes a
-// body, a paragraph long enough to be cut off as a runaway, a time that is negative, text before the
-// first sync) gives up: Failed(), and the caller loads the text instead.
+// The calls are kept (the texts given to Line must live until Build), so that a part knows its number of
+// lines before the part before it is built; Build then makes the nodes. A stretch that the loader would
+// read otherwise than as such lines (a text holding a tag that shapes a body, a paragraph long enough to
+// be cut off as a runaway, a time that is negative, text before the first sync) gives up: Failed(), and
+// the caller loads the text instead.
 class TCueBodyPart {
 public:
-    // Doc holds the header the text would have (LoadCueHeader); it must outlive the part. FirstLine is the
-    // line its first call stands for: the header's end, or where the part before it ends.
-    TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass, int firstLine);
+    // Doc holds the header the text would have (LoadCueHeader); it must outlive the part.
+    TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass);
     ~TCueBodyPart();  // frees the nodes not handed to a document
     TCueBodyPart(const TCueBodyPart&) = delete;
     TCueBodyPart& operator=(const TCueBodyPart&) = delete;
@@ -30,7 +31,14 @@ public:
     void Clear(int32_t ms);
     void Line(QStringView text);
     void Nbsp();
+    void Reserve(qsizetype lines);  // room for as many calls
+    // Keeps a text for the part's lifetime (one the caller made, such as a changed copy of its input).
+    QStringView Hold(QString text);
 
+    int Lines() const;  // lines of import text the calls so far stand for
+    // Makes the nodes, the first call standing for line FirstLine: the header's end, or where the part
+    // before it ends.
+    void Build(int firstLine);
     bool Failed() const;
 
     struct TImpl;

@@ -709,8 +709,16 @@ inline qsizetype NextLt(const char16_t* d, qsizetype i, qsizetype n) {
     return n;
 }
 
+// One call of a part, kept until the part is built.
+struct TCueEvent {
+    enum TKind : uint8_t { Start, Clear, Line, Nbsp };
+    const char16_t* Text;
+    int32_t Size;  // Line: the text's length; Start, Clear: the time
+    TKind Kind;
+};
+
 struct TCueBodyPart::TImpl {
-    TImpl(const TSAMIFile& doc, const QString& paragraphClass, int firstLine) : Marks(doc), Line(firstLine) {
+    TImpl(const TSAMIFile& doc, const QString& paragraphClass) : Marks(doc) {
         // The paragraph tag as the import text writes it, read by the loader's own rules.
         for (QChar c : paragraphClass)
             if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
@@ -848,35 +856,63 @@ struct TCueBodyPart::TImpl {
     const TParagraphTag* Tag = nullptr;
     std::vector<TSAMINode*> Items;
     int Syncs = 0;
-    int Line;
-    int FirstLine = Line;
+    int Line = 0;
+    int FirstLine = 0;
     bool Failed = false;
-    TSAMINode* S = nullptr;         // the current sync
-    TSAMINode* P = nullptr;         // the open paragraph, not yet on its sync
-    TSAMINode* HeldNode = nullptr;  // the last text paragraph
+    TSAMINode* S = nullptr;  // the current sync
+    TSAMINode* P = nullptr;  // the open paragraph, not yet on its sync
+    std::vector<TCueEvent> Events;
+    std::vector<QString> HeldTexts;  // texts the events' lines lie in
+    TSAMINode* HeldNode = nullptr;   // the last text paragraph
     bool HeldPlain = false;
     TCueText Pending;  // the open paragraph's text so far
 };
 
-TCueBodyPart::TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass, int firstLine)
-    : d(std::make_unique<TImpl>(doc, paragraphClass, firstLine)) {}
+TCueBodyPart::TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass)
+    : d(std::make_unique<TImpl>(doc, paragraphClass)) {}
 TCueBodyPart::~TCueBodyPart() = default;
 
-void TCueBodyPart::Start(int32_t ms) {
-    d->Open(ms);
-    if (d->Failed) return;
-    d->Pending.Add(u"\r\n");  // the line break after the tags opens the paragraph's text
-    ++d->Line;
+void TCueBodyPart::Start(int32_t ms) { d->Events.push_back({nullptr, ms, TCueEvent::Start}); }
+void TCueBodyPart::Clear(int32_t ms) { d->Events.push_back({nullptr, ms, TCueEvent::Clear}); }
+void TCueBodyPart::Line(QStringView text) {
+    // Longer lines make too long a paragraph anyway.
+    d->Events.push_back(
+        {text.utf16(), static_cast<int32_t>(std::min<qsizetype>(text.size(), TCueText::kMax + 1)), TCueEvent::Line});
+}
+void TCueBodyPart::Nbsp() { d->Events.push_back({nullptr, 0, TCueEvent::Nbsp}); }
+
+void TCueBodyPart::Reserve(qsizetype lines) { d->Events.reserve(std::size_t(std::max<qsizetype>(lines, 0))); }
+
+QStringView TCueBodyPart::Hold(QString text) {
+    d->HeldTexts.push_back(std::move(text));
+    return d->HeldTexts.back();
 }
 
-void TCueBodyPart::Clear(int32_t ms) {
-    d->Open(ms);
-    if (d->Failed) return;
-    d->EndWithNbsp();
+int TCueBodyPart::Lines() const { return static_cast<int>(d->Events.size()); }
+
+void TCueBodyPart::Build(int firstLine) {
+    TImpl& p = *d;
+    p.Line = p.FirstLine = firstLine;
+    for (const TCueEvent& e : p.Events) {
+        if (p.Failed) break;
+        switch (e.Kind) {
+            case TCueEvent::Start:
+                p.Open(e.Size);
+                if (p.Failed) break;
+                p.Pending.Add(u"\r\n");  // the line break after the tags opens the paragraph's text
+                ++p.Line;
+                break;
+            case TCueEvent::Clear:
+                p.Open(e.Size);
+                if (!p.Failed) p.EndWithNbsp();
+                break;
+            case TCueEvent::Line: p.AddLine(QStringView(e.Text, e.Size)); break;
+            case TCueEvent::Nbsp: p.EndWithNbsp(); break;
+        }
+    }
+    std::vector<TCueEvent>().swap(p.Events);
 }
 
-void TCueBodyPart::Line(QStringView text) { d->AddLine(text); }
-void TCueBodyPart::Nbsp() { d->EndWithNbsp(); }
 bool TCueBodyPart::Failed() const { return d->Failed; }
 
 bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int firstLine) {
