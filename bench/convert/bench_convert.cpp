@@ -75,7 +75,8 @@ void BM_SrtFloorBytesThenText(benchmark::State& state) {
     }
 }
 
-// The whole import: read, decode, SAMI text, load with {loBR}. Freeing the document is not timed.
+// The whole import as a user's import runs it: read, decode, nodes built from the cues (in parts on
+// several threads). Freeing the document is not timed.
 void BM_SrtImport(benchmark::State& state) {
     SrtFile& f = File();
     const TImportOptions o = Options();

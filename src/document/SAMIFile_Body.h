@@ -1,5 +1,5 @@
 // The loader's body phase: the body of a SAMI text read into nodes, a large body in parts on several
-// threads (SAMIFile_Body.cpp). Used by SAMIFile_Load.cpp only.
+// threads (SAMIFile_Body.cpp), and the paragraph tidying {loBR} does. Internal to the document folder.
 #pragma once
 
 #include <QString>
