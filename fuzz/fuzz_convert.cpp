@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         direct.OutOfRange != viaSami.OutOfRange)
         __builtin_trap();
     // The file's bytes decoded part by part give the document of the text decoded whole.
-    if (ImportDump(TWay::Bytes, code, bytes, text, options, viaBytes) != expected || viaBytes.Cues != viaSami.Cues)
+    if (ImportDump(TWay::Bytes, code, bytes, text, options, viaBytes) != expected || viaBytes.Cues != viaSami.Cues ||
+        viaBytes.OutOfRange != viaSami.OutOfRange)
         __builtin_trap();
     TSAMIFile doc;
     try {

@@ -32,19 +32,45 @@ inline qsizetype NextLineBreak(const char16_t* d, qsizetype i, qsizetype n) {
     return n;
 }
 
+// The same in bytes, sixteen at a time.
+inline qsizetype NextLineBreak(const char* d, qsizetype i, qsizetype n) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (m) return i + __builtin_ctz(unsigned(m));
+    }
+#endif
+    for (; i < n; ++i)
+        if (d[i] == '\n' || d[i] == '\r') return i;
+    return n;
+}
+
 // Calls Fn with every line of Text without its break; CR LF, CR and LF each end a line, and a break
 // at the very end gives no extra empty line (as the subtitle text reader splits lines).
-template <class Fn>
-void ForEachLine(QStringView text, Fn&& fn) {
-    const char16_t* d = text.utf16();
+inline const char16_t* LineData(QStringView v) { return v.utf16(); }
+inline const char* LineData(QByteArrayView v) { return v.data(); }
+template <class View, class Fn>
+void ForEachLineIn(View text, Fn&& fn) {
+    const auto* d = LineData(text);
     const qsizetype n = text.size();
     qsizetype start = 0;
     for (qsizetype i = NextLineBreak(d, 0, n); i < n; i = NextLineBreak(d, i, n)) {
         fn(text.sliced(start, i - start));
-        if (d[i] == u'\r' && i + 1 < n && d[i + 1] == u'\n') ++i;
+        if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ++i;
         start = ++i;
     }
     if (start < n) fn(text.sliced(start));
+}
+template <class Fn>
+void ForEachLine(QStringView text, Fn&& fn) {
+    ForEachLineIn(text, fn);
+}
+// The same for UTF-8, whose lines break the same way.
+template <class Fn>
+void ForEachLine(QByteArrayView text, Fn&& fn) {
+    ForEachLineIn(text, fn);
 }
 
 // Decimal digits to a number; false when the text is empty, holds a non-digit or exceeds 10^15
@@ -68,6 +94,7 @@ int64_t ClockToMs(int64_t h, int64_t m, int64_t s, int64_t ms);
 
 // Nothing but characters at or below U+0020.
 bool IsBlankLine(QStringView line);
+bool IsBlankLine(QByteArrayView line);  // UTF-8: other characters have no byte at or below 0x20
 QStringView TrimLeadingBlanks(QStringView line);
 
 // Appends one line of the import line list (the line and CR LF).
@@ -95,6 +122,9 @@ void StlBody(const QString& text, const TImportOptions& options, TImportText& ou
 void AssBody(const QString& text, const TImportOptions& options, TImportText& out);
 // The same cues as SrtBody and SubRipBody give, as nodes; Text may be a part of the file cut after a blank line.
 void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
+// The same from the UTF-8 bytes of the text; false when a line that is no cue text is not UTF-8 (the
+// part fails when a text line is not: TCueBodyPart::BadUtf8).
+bool SrtUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 void SubRipCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 
 // An SSA/ASS event text with its line-break escapes and basic override blocks as HTML.

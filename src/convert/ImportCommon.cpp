@@ -68,6 +68,12 @@ bool IsBlankLine(QStringView line) {
     return true;
 }
 
+bool IsBlankLine(QByteArrayView line) {
+    for (char c : line)
+        if (static_cast<unsigned char>(c) > 0x20) return false;
+    return true;
+}
+
 QStringView TrimLeadingBlanks(QStringView line) {
     qsizetype i = 0;
     while (i < line.size() && line[i].unicode() <= 0x20) ++i;
@@ -133,12 +139,12 @@ void TImportText::Finish() {
 namespace {
 
 const std::array<TImportFormatDef, 6> kFormats{{
-    {ifSrt, "SRT", SrtBody, false, SrtCues},
-    {ifSub, "MicroDVD", SubBody, false, nullptr},
-    {ifSubRip, "SubRip text", SubRipBody, false, SubRipCues},
-    {ifSTL, "STL", StlBody, true, nullptr},
-    {ifRT, "RT", RtBody, true, nullptr},
-    {ifASS, "SSA/ASS", AssBody, true, nullptr},
+    {ifSrt, "SRT", SrtBody, false, SrtCues, SrtUtf8Cues},
+    {ifSub, "MicroDVD", SubBody, false, nullptr, nullptr},
+    {ifSubRip, "SubRip text", SubRipBody, false, SubRipCues, nullptr},
+    {ifSTL, "STL", StlBody, true, nullptr, nullptr},
+    {ifRT, "RT", RtBody, true, nullptr, nullptr},
+    {ifASS, "SSA/ASS", AssBody, true, nullptr, nullptr},
 }};
 
 constexpr qint64 kMaxDetectFileSize = 10485760;
@@ -243,6 +249,15 @@ struct TCuePiece {
 
 enum class TCueImport { Done, NotDirect, BadText };
 
+// Whether the first few kilobytes are UTF-8 (up to the last ASCII byte there, so no character is cut):
+// text in another encoding shows there, before a whole part is read for nothing.
+bool StartsAsUtf8(QByteArrayView bytes) {
+    qsizetype n = std::min<qsizetype>(bytes.size(), 4096);
+    if (n < bytes.size())
+        while (n > 0 && static_cast<unsigned char>(bytes[n - 1]) >= 0x80) --n;
+    return IsWellFormedUtf8(bytes.data(), n);
+}
+
 // The import with its body built from the cues straight away: no SAMI text to make and read, and a large
 // file read in parts on several threads. NotDirect when the nodes could differ from what loading the text
 // gives, BadText when a part's bytes are not UTF-8 (the caller then loads the text; the document is
@@ -268,7 +283,20 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
         TCuePiece& piece = pieces[k];
         int from = firstLine;
         try {
-            if (!piece.Utf8.isNull()) {
+            const bool fromBytes = !piece.Utf8.isNull() && def.Utf8Cues;
+            if (fromBytes) {
+                // Only the cue texts are decoded, when the part is built. The whole text's decoding drops a
+                // mark at its very start (after the file's own); a later one is a character.
+                QByteArrayView bytes = piece.Utf8;
+                if (k == 0 && bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+                if (!StartsAsUtf8(bytes)) {
+                    piece.Bad = bad = stop = true;
+                } else {
+                    built[k] = std::make_unique<TCueBodyPart>(doc, cls);
+                    built[k]->Reserve(bytes.size() / 16);  // lines of usual captions are longer
+                    if (!def.Utf8Cues(bytes, options, *built[k], partCounts[k])) piece.Bad = bad = stop = true;
+                }
+            } else if (!piece.Utf8.isNull()) {
                 // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
                 piece.Bad = !piece.MarkedUtf8 && !piece.Utf8.isValidUtf8();
                 if (!piece.Bad) {
@@ -285,7 +313,7 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
                 }
                 if (piece.Bad) bad = stop = true;
             }
-            if (!stop) {
+            if (!stop && !fromBytes) {
                 built[k] = std::make_unique<TCueBodyPart>(doc, cls);
                 built[k]->Reserve(piece.Text.size() / 16);  // lines of usual captions are longer
                 def.Cues(piece.Text, options, *built[k], partCounts[k]);
@@ -322,6 +350,8 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
     for (std::thread& w : workers) w.join();
     for (const std::exception_ptr& e : crash)
         if (e) std::rethrow_exception(e);
+    for (const auto& p : built)
+        if (p && p->BadUtf8()) bad = true;
     if (bad) return TCueImport::BadText;
 
     std::vector<TCueBodyPart*> list;

@@ -1,6 +1,12 @@
 // SubRip: the SRT import and export, and the SubRip text import (centisecond times, "[br]" breaks),
 // which reads cues with the same line-by-line state machine.
+#include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "convert/ConvertUtil.h"
 #include "convert/SubtitleFormats.h"
@@ -54,10 +60,49 @@ bool SrtClock(QStringView s, qsizetype& pos, int64_t& ms) {
     return true;
 }
 
+#if defined(__SSE2__)
+// "hh:mm:ss,mmm --> hh:mm:ss,mmm" at P (29 characters there), the form nearly every file writes, checked
+// sixteen characters at a time; the times as SrtClock reads them.
+// A and B: characters 0 to 15 and 13 to 28 as bytes.
+inline bool FixedSrtTimes(__m128i a, __m128i b, int64_t& start, int64_t& end) {
+    // Per place: the lowest and highest character it takes (a digit place takes "0" to "9").
+    alignas(16) static const char kLowA[17] = "00:00:00,000 -->", kHighA[17] = "99:99:99,999 -->";
+    alignas(16) static const char kLowB[17] = "--> 00:00:00,000", kHighB[17] = "--> 99:99:99,999";
+    auto fits = [](__m128i v, const char* low, const char* high) {
+        const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(low));
+        const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(high));
+        return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lo), v), _mm_cmpeq_epi8(_mm_min_epu8(v, hi), v));
+    };
+    if (_mm_movemask_epi8(_mm_and_si128(fits(a, kLowA, kHighA), fits(b, kLowB, kHighB))) != 0xFFFF) return false;
+    alignas(16) unsigned char da[16], db[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(da), _mm_sub_epi8(a, _mm_set1_epi8('0')));
+    _mm_store_si128(reinterpret_cast<__m128i*>(db), _mm_sub_epi8(b, _mm_set1_epi8('0')));
+    auto ms = [](const unsigned char* d) {
+        return (d[0] * 10 + d[1]) * int64_t(3600000) + (d[3] * 10 + d[4]) * 60000 + (d[6] * 10 + d[7]) * 1000 +
+               d[9] * 100 + d[10] * 10 + d[11];
+    };
+    start = ms(da);
+    end = ms(db + 4);
+    return true;
+}
+
+bool FixedSrtTimes(const char16_t* p, int64_t& start, int64_t& end) {
+    auto load = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
+    // Characters beyond Latin-1 saturate to 0 or 255, which no place of the form takes.
+    return FixedSrtTimes(_mm_packus_epi16(load(0), load(8)), _mm_packus_epi16(load(13), load(21)), start, end);
+}
+
+// UTF-8: bytes of other characters are 0x80 and above, which no place of the form takes.
+bool FixedSrtTimes(const char* p, int64_t& start, int64_t& end) {
+    return FixedSrtTimes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 13)), start, end);
+}
+#else
 // "hh:mm:ss,mmm" with two-digit hours, as nearly every file writes it: what SrtClock reads from it,
 // without its general steps.
-bool FixedSrtClock(const char16_t* p, int64_t& ms) {
-    auto digit = [](char16_t c) { return unsigned(c - u'0') <= 9; };
+template <class Char>
+bool FixedSrtClock(const Char* p, int64_t& ms) {
+    auto digit = [](Char c) { return unsigned(c) - u'0' <= 9; };
     if (!(digit(p[0]) && digit(p[1]) && p[2] == u':' && digit(p[3]) && digit(p[4]) && p[5] == u':' && digit(p[6]) &&
           digit(p[7]) && p[8] == u',' && digit(p[9]) && digit(p[10]) && digit(p[11])))
         return false;
@@ -66,6 +111,13 @@ bool FixedSrtClock(const char16_t* p, int64_t& ms) {
     return true;
 }
 
+template <class Char>
+bool FixedSrtTimes(const Char* p, int64_t& start, int64_t& end) {
+    return FixedSrtClock(p, start) && p[12] == u' ' && p[13] == u'-' && p[14] == u'-' && p[15] == u'>' &&
+           p[16] == u' ' && FixedSrtClock(p + 17, end);
+}
+#endif
+
 // Read by hand: this runs on every line between cues of large files. Accepts what the detection's
 // pattern "^[ \t]*(\d+):(\d{1,2}):(\d{1,2}),(\d{3}) --> (\d+):(\d{1,2}):(\d{1,2}),(\d{3})" does.
 bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
@@ -73,10 +125,20 @@ bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
     while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
     if (line.size() - pos < 23) return false;  // shorter than "0:0:0,000 --> 0:0:0,000": the cue numbers
     const char16_t* p = line.utf16() + pos;
-    if (line.size() - pos >= 29 && FixedSrtClock(p, start) && p[12] == u' ' && p[13] == u'-' && p[14] == u'-' &&
-        p[15] == u'>' && p[16] == u' ' && FixedSrtClock(p + 17, end))
-        return true;
+    if (line.size() - pos >= 29 && FixedSrtTimes(p, start, end)) return true;
     return SrtClock(line, pos, start) && Expect(line, pos, u" --> ") && SrtClock(line, pos, end);
+}
+
+// The same for a line of UTF-8. Only ASCII characters take part in a time line, and a line of other
+// bytes read as Latin-1 has them where the UTF-16 line has them.
+bool SrtTimeLine(QByteArrayView line, int64_t& start, int64_t& end) {
+    qsizetype pos = 0;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    if (line.size() - pos < 23) return false;
+    if (line.size() - pos >= 29 && FixedSrtTimes(line.data() + pos, start, end)) return true;
+    QVarLengthArray<char16_t, 256> wide(line.size());
+    for (qsizetype i = 0; i < line.size(); ++i) wide[i] = static_cast<unsigned char>(line[i]);
+    return SrtTimeLine(QStringView(wide.data(), wide.size()), start, end);
 }
 
 // The fraction after the period as milliseconds: tenths, hundredths or milliseconds by its number of
@@ -112,13 +174,15 @@ enum class TCueState { Between, First, Further, Skipping };
 // Reads cues line by line into Sink (import text or nodes, see TTextCues and TNodeCues). TextLine puts one
 // line of the file into the sink as one or more text lines. A blank line always leads back to Between,
 // so a text cut after a blank line can be read in parts.
-template <class Sink, class TextLine>
-void CueMachine(QStringView text, Sink& sink, TCueCounts& counts, TTimeLine timeLine, TextLine&& addText) {
+// Every line that is not cue text (a blank line aside) is shown to the sink's Other.
+template <class View, class Sink, class TimeLine, class TextLine>
+void CueMachine(View text, Sink& sink, TCueCounts& counts, TimeLine timeLine, TextLine&& addText) {
     TCueState state = TCueState::Between;
     int64_t start = 0, end = 0;
-    ForEachLine(text, [&](QStringView line) {
+    ForEachLine(text, [&](View line) {
         switch (state) {
             case TCueState::Between:
+                sink.Other(line);
                 if (!timeLine(line, start, end)) return;
                 if (!IsTimeValue(start) || !IsTimeValue(end)) {
                     ++counts.OutOfRange;
@@ -130,6 +194,7 @@ void CueMachine(QStringView text, Sink& sink, TCueCounts& counts, TTimeLine time
                 state = TCueState::First;
                 return;
             case TCueState::Skipping:
+                sink.Other(line);
                 if (IsBlankLine(line)) state = TCueState::Between;
                 return;
             case TCueState::First:
@@ -165,6 +230,7 @@ struct TTextCues {
         Out.Put(u"<br>\r\n");
     }
     void Nbsp() { AddLine(Out, u"&nbsp;"); }
+    void Other(QStringView) {}
     QStringView Hold(QString text) {
         Kept = std::move(text);
         return Kept;
@@ -179,7 +245,55 @@ struct TNodeCues {
     void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
     void Line(QStringView text) { Part.Line(text); }
     void Nbsp() { Part.Nbsp(); }
+    void Other(QStringView) {}
     QStringView Hold(QString text) { return Part.Hold(std::move(text)); }
+};
+
+// Cue lines as nodes, from UTF-8: text lines are decoded when the part is built; other lines are only
+// checked, since a file with a line that is not UTF-8 is decoded otherwise as a whole.
+struct TUtf8NodeCues {
+    TCueBodyPart& Part;
+    bool SpecialChange;
+    bool Ok = true;
+    void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
+    void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
+    void Line(QByteArrayView text) {
+        if (SpecialChange && text.contains("\xC2\xB4")) {
+            // U+00B4 becomes an apostrophe: that line decoded here and changed.
+            QString changed(text.size(), Qt::Uninitialized);
+            const qsizetype n =
+                DecodeWellFormedUtf8(text.data(), text.size(), reinterpret_cast<char16_t*>(changed.data()));
+            if (n < 0) {
+                Ok = false;
+                return;
+            }
+            changed.truncate(n);
+            changed.replace(QChar(0x00B4), QLatin1Char('\''));
+            Part.Line(Part.Hold(std::move(changed)));
+            return;
+        }
+        Part.Utf8Line(text.data(), text.size());
+    }
+    void Nbsp() { Part.Nbsp(); }
+    void Other(QByteArrayView line) {
+        // Nearly always short and ASCII (cue numbers and times): checked here eight bytes at a time.
+        const char* d = line.data();
+        const qsizetype n = line.size();
+        uint64_t high = 0;
+        qsizetype i = 0;
+        auto word = [d](qsizetype at) {
+            uint64_t w;
+            std::memcpy(&w, d + at, 8);
+            return w;
+        };
+        if (n >= 8) {
+            for (; i + 8 <= n; i += 8) high |= word(i);
+            high |= word(n - 8);  // the last few, again with some before them
+        } else {
+            for (; i < n; ++i) high |= static_cast<unsigned char>(d[i]);
+        }
+        if ((high & 0x8080808080808080u) != 0 && !IsWellFormedUtf8(d, n)) Ok = false;
+    }
 };
 
 template <class Sink>
@@ -188,9 +302,9 @@ void SrtLines(QStringView text, bool specialChange, Sink& sink, TCueCounts& coun
     if (specialChange && text.contains(QChar(0x00B4))) {
         QString changed = text.toString();
         changed.replace(QChar(0x00B4), QLatin1Char('\''));
-        CueMachine(sink.Hold(std::move(changed)), sink, counts, SrtTimeLine, addText);
+        CueMachine(sink.Hold(std::move(changed)), sink, counts, TTimeLine(SrtTimeLine), addText);
     } else {
-        CueMachine(text, sink, counts, SrtTimeLine, addText);
+        CueMachine(text, sink, counts, TTimeLine(SrtTimeLine), addText);
     }
 }
 
@@ -229,6 +343,13 @@ void SubRipBody(const QString& text, const TImportOptions&, TImportText& out) {
 void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
     TNodeCues sink{part};
     SrtLines(text, options.SpecialChange, sink, counts);
+}
+
+bool SrtUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
+    TUtf8NodeCues sink{part, options.SpecialChange};
+    using TUtf8TimeLine = bool (*)(QByteArrayView, int64_t&, int64_t&);
+    CueMachine(bytes, sink, counts, TUtf8TimeLine(SrtTimeLine), [](TUtf8NodeCues& s, QByteArrayView line) { s.Line(line); });
+    return sink.Ok;
 }
 
 void SubRipCues(QStringView text, const TImportOptions&, TCueBodyPart& part, TCueCounts& counts) {

@@ -86,6 +86,9 @@ struct TImportFormatDef {
     void (*Body)(const QString& text, const TImportOptions& options, TImportText& out);
     bool DelClearAfter;
     void (*Cues)(QStringView text, const TImportOptions& options, TCueBodyPart& part, convert::TCueCounts& counts);
+    // The same from UTF-8 bytes (false: a line is not UTF-8), where a format has it.
+    bool (*Utf8Cues)(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part,
+                     convert::TCueCounts& counts);
 };
 
 // Every import format, one entry per code from ifSrt to ifASS.

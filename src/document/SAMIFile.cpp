@@ -53,20 +53,22 @@ public:
         const std::lock_guard<QBasicMutex> guard(fLock);
         std::size_t k = 0;
         try {
-            for (; k < n; ++k) {
-                if (fFree) {
-                    out[k] = fFree;
-                    fFree = fFree->Next;
-                } else {
-                    if (fCur == fEnd) NewSlab();
-                    out[k] = fCur;
-                    fCur += kBlock;
-                }
-                ++fLive;
+            for (; k < n && fFree; ++k) {
+                out[k] = fFree;
+                fFree = fFree->Next;
+            }
+            while (k < n) {
+                if (fCur == fEnd) NewSlab();
+                // A run from the slab at once: a fresh document takes all its blocks this way.
+                const std::size_t run = std::min(n - k, std::size_t(fEnd - fCur) / kBlock);
+                for (std::size_t i = 0; i < run; ++i) out[k + i] = fCur + i * kBlock;
+                fCur += run * kBlock;
+                k += run;
             }
         } catch (...) {
             if (k == 0) throw;
         }
+        fLive += k;
         return k;
     }
     void Release(void* p) {
@@ -141,12 +143,9 @@ TNodePool& NodePool() {
 
 // ---- TSAMINode ----
 
-void* TSAMINodeBatch::Take() {
-    if (fNext == fCount) {
-        fCount = NodePool().AllocateMany(fBlocks, kSize);
-        fNext = 0;
-    }
-    return fBlocks[fNext++];
+void TSAMINodeBatch::Refill() {
+    fCount = NodePool().AllocateMany(fBlocks, kSize);
+    fNext = 0;
 }
 
 TSAMINodeBatch::~TSAMINodeBatch() {
@@ -193,11 +192,6 @@ void TSAMINode::operator delete(void* p, std::size_t size) noexcept {
     NodePool().Release(p);
 }
 
-TSAMINode::TSAMINode() = default;
-
-TSAMINode::TSAMINode(TSMINodeType aType, int aLine, const QString& aText) : cType(aType), itLine(aLine), sText(aText) {}
-
-TSAMINode::TSAMINode(TSMINodeType, int aLine) : itLine(aLine) {}
 
 TSAMINode* TSAMINode::NewParagraph(const QString& aClass, int aLine, const QString& aID) {
     auto* n = new TSAMINode(TSMINodeType::TYPE_PARM, aLine, QString());
@@ -234,11 +228,6 @@ QString TSAMINode::GetTagText() const {
         return QStringLiteral("<P Class=") + sClass + QLatin1Char('>');
     }
     return QString();
-}
-
-void TSAMINode::AddSubNode(TSAMINode* node) {
-    EndNode->SubNode = node;
-    EndNode = node;
 }
 
 void TSAMINode::ChangeSync(int32_t sync) {

@@ -29,9 +29,10 @@ enum class TSMINodeType : uint8_t { TYPE_SYNC = 0, TYPE_COMMENT = 1, TYPE_PARM =
 // last of that chain, or the node itself when it has none.
 class TSAMINode {
 public:
-    TSAMINode();  // an empty raw text node, line 0
-    TSAMINode(TSMINodeType aType, int aLine, const QString& aText);
-    TSAMINode(TSMINodeType aType, int aLine);  // an empty raw text node whatever aType says
+    TSAMINode() = default;  // an empty raw text node, line 0
+    // Inline: a loader makes hundreds of thousands in a row.
+    TSAMINode(TSMINodeType aType, int aLine, const QString& aText) : cType(aType), itLine(aLine), sText(aText) {}
+    TSAMINode(TSMINodeType, int aLine) : itLine(aLine) {}  // an empty raw text node whatever the type says
     // A paragraph with class and ID and empty text.
     static TSAMINode* NewParagraph(const QString& aClass, int aLine, const QString& aID);
     static TSAMINode* NewSync(int32_t aSync, int aLine);
@@ -47,7 +48,10 @@ public:
 
     bool IsSync() const { return cType == TSMINodeType::TYPE_SYNC; }
     QString GetTagText() const;
-    void AddSubNode(TSAMINode* node);  // takes ownership
+    void AddSubNode(TSAMINode* node) {  // takes ownership
+        EndNode->SubNode = node;
+        EndNode = node;
+    }
     void ChangeSync(int32_t sync);
     bool HaveSubNode(int32_t iClass, bool noNBSP) const;
     bool GetSubNode(int32_t iClass, TSAMINode*& findNode, bool noNBSP) const;
@@ -75,9 +79,13 @@ public:
     ~TSAMINodeBatch();
     TSAMINodeBatch(const TSAMINodeBatch&) = delete;
     TSAMINodeBatch& operator=(const TSAMINodeBatch&) = delete;
-    void* Take();
+    void* Take() {
+        if (fNext == fCount) Refill();
+        return fBlocks[fNext++];
+    }
 
 private:
+    void Refill();
     static constexpr std::size_t kSize = 256;
     void* fBlocks[kSize];
     std::size_t fNext = 0, fCount = 0;

@@ -5,6 +5,7 @@
 
 #include <QMutex>
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@
 
 #include "document/Errors.h"
 #include "document/SAMITags.h"
+#include "document/TextFile.h"
 #include "document/uTimeCode.h"
 
 namespace {
@@ -679,7 +681,7 @@ private:
 // A paragraph's text while it is built, written where it will stay: longer ones are left to the loader,
 // which may cut them off.
 struct TCueText {
-    static constexpr qsizetype kMax = 1000;
+    static constexpr qsizetype kMax = TCueBodyPart::kLongestLine - 1;
     static constexpr qsizetype kRoom = kMax + 16;
     char16_t* Chars = nullptr;
     qsizetype Size = 0;
@@ -689,8 +691,7 @@ struct TCueText {
     bool Plain = true;
     QStringView View() const { return QStringView(Chars, Size); }
     void Add(QStringView v) {
-        const char16_t* from = v.utf16();
-        for (qsizetype i = 0; i < v.size(); ++i) Chars[Size + i] = from[i];  // a few dozen characters
+        std::memcpy(Chars + Size, v.utf16(), std::size_t(v.size()) * sizeof(char16_t));
         Size += v.size();
     }
 };
@@ -708,14 +709,6 @@ inline qsizetype NextLt(const char16_t* d, qsizetype i, qsizetype n) {
         if (d[i] == u'<') return i;
     return n;
 }
-
-// One call of a part, kept until the part is built.
-struct TCueEvent {
-    enum TKind : uint8_t { Start, Clear, Line, Nbsp };
-    const char16_t* Text;
-    int32_t Size;  // Line: the text's length; Start, Clear: the time
-    TKind Kind;
-};
 
 struct TCueBodyPart::TImpl {
     TImpl(const TSAMIFile& doc, const QString& paragraphClass) : Marks(doc) {
@@ -759,6 +752,33 @@ struct TCueBodyPart::TImpl {
             return;
         }
         Pending.Add(text);
+        Pending.Add(u"<br>\r\n");
+        ++Line;
+    }
+
+    // The same for a line as UTF-8 bytes: decoded where it goes.
+    void AddUtf8Line(const char* bytes, qsizetype size) {
+        if (Failed) return;
+        if (!P) {
+            Failed = true;
+            return;
+        }
+        // A line has no more characters than bytes: mostly no need to count them first.
+        if (Pending.Size + size + 6 > TCueText::kMax &&
+            Pending.Size + Utf16LengthOfUtf8(bytes, size) + 6 > TCueText::kMax) {
+            Failed = true;
+            return;
+        }
+        const qsizetype n = DecodeWellFormedUtf8(bytes, size, Pending.Chars + Pending.Size);
+        if (n < 0) {
+            Failed = BadUtf8 = true;
+            return;
+        }
+        if (!PlainLine(QStringView(Pending.Chars + Pending.Size, n))) {
+            Failed = true;
+            return;
+        }
+        Pending.Size += n;
         Pending.Add(u"<br>\r\n");
         ++Line;
     }
@@ -859,9 +879,9 @@ struct TCueBodyPart::TImpl {
     int Line = 0;
     int FirstLine = 0;
     bool Failed = false;
+    bool BadUtf8 = false;
     TSAMINode* S = nullptr;  // the current sync
     TSAMINode* P = nullptr;  // the open paragraph, not yet on its sync
-    std::vector<TCueEvent> Events;
     std::vector<QString> HeldTexts;  // texts the events' lines lie in
     TSAMINode* HeldNode = nullptr;   // the last text paragraph
     bool HeldPlain = false;
@@ -872,48 +892,38 @@ TCueBodyPart::TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass)
     : d(std::make_unique<TImpl>(doc, paragraphClass)) {}
 TCueBodyPart::~TCueBodyPart() = default;
 
-void TCueBodyPart::Start(int32_t ms) { d->Events.push_back({nullptr, ms, TCueEvent::Start}); }
-void TCueBodyPart::Clear(int32_t ms) { d->Events.push_back({nullptr, ms, TCueEvent::Clear}); }
-void TCueBodyPart::Line(QStringView text) {
-    // Longer lines make too long a paragraph anyway.
-    d->Events.push_back(
-        {text.utf16(), static_cast<int32_t>(std::min<qsizetype>(text.size(), TCueText::kMax + 1)), TCueEvent::Line});
-}
-void TCueBodyPart::Nbsp() { d->Events.push_back({nullptr, 0, TCueEvent::Nbsp}); }
-
-void TCueBodyPart::Reserve(qsizetype lines) { d->Events.reserve(std::size_t(std::max<qsizetype>(lines, 0))); }
-
 QStringView TCueBodyPart::Hold(QString text) {
     d->HeldTexts.push_back(std::move(text));
     return d->HeldTexts.back();
 }
 
-int TCueBodyPart::Lines() const { return static_cast<int>(d->Events.size()); }
-
 void TCueBodyPart::Build(int firstLine) {
     TImpl& p = *d;
     p.Line = p.FirstLine = firstLine;
-    for (const TCueEvent& e : p.Events) {
+    p.Items.reserve(fSyncEvents);
+    for (const TEvent& e : fEvents) {
         if (p.Failed) break;
         switch (e.Kind) {
-            case TCueEvent::Start:
+            case TEvent::Start:
                 p.Open(e.Size);
                 if (p.Failed) break;
                 p.Pending.Add(u"\r\n");  // the line break after the tags opens the paragraph's text
                 ++p.Line;
                 break;
-            case TCueEvent::Clear:
+            case TEvent::Clear:
                 p.Open(e.Size);
                 if (!p.Failed) p.EndWithNbsp();
                 break;
-            case TCueEvent::Line: p.AddLine(QStringView(e.Text, e.Size)); break;
-            case TCueEvent::Nbsp: p.EndWithNbsp(); break;
+            case TEvent::Line: p.AddLine(QStringView(static_cast<const char16_t*>(e.Text), e.Size)); break;
+            case TEvent::Utf8Line: p.AddUtf8Line(static_cast<const char*>(e.Text), e.Size); break;
+            case TEvent::Nbsp: p.EndWithNbsp(); break;
         }
     }
-    std::vector<TCueEvent>().swap(p.Events);
+    std::vector<TEvent>().swap(fEvents);
 }
 
 bool TCueBodyPart::Failed() const { return d->Failed; }
+bool TCueBodyPart::BadUtf8() const { return d->BadUtf8; }
 
 bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int firstLine) {
     if (firstLine <= 0 || doc.BODY.Count() != 0) return false;

@@ -18,6 +18,10 @@
 
 #include "document/Errors.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // iconv descriptors are not thread-safe; one per thread, opened on first use.
@@ -369,6 +373,108 @@ QString ReadTextFile(const QString& fileName, TTextFormat* format) {
     }
     CloseAfterReading(fd, fileName, err);
     return DecodeText(bytes, format);
+}
+
+namespace {
+
+// Decodes (or, without Out, only checks) well-formed UTF-8; -1 at the first byte that is not.
+template <bool kOut>
+qsizetype WellFormedUtf8(const unsigned char* b, qsizetype n, char16_t* out) {
+    char16_t* o = out;
+    qsizetype i = 0;
+    while (i < n) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time; a stretch holding other bytes is taken character by character.
+        qsizetype stop = i + 16;
+        if (stop <= n) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                if constexpr (kOut) {
+                    const __m128i zero = _mm_setzero_si128();
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, zero));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 8), _mm_unpackhi_epi8(v, zero));
+                    o += 16;
+                }
+                i = stop;
+                continue;
+            }
+        } else if (i + 8 <= n) {
+            // Eight at the end of a line (most are short).
+            const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                if constexpr (kOut) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_unpacklo_epi8(v, _mm_setzero_si128()));
+                    o += 8;
+                }
+                i += 8;
+                continue;
+            }
+            stop = n;
+        } else {
+            stop = n;
+        }
+#else
+        const qsizetype stop = n;
+#endif
+        while (i < stop) {
+            const unsigned c = b[i];
+            if (c < 0x80) {
+                if constexpr (kOut) *o++ = char16_t(c);
+                ++i;
+                continue;
+            }
+            // A continuation byte's six bits, or a value above 0x3F for any other byte or none.
+            auto tail = [&](qsizetype k) { return i + k < n ? b[i + k] ^ 0x80u : 0x100u; };
+            if (c < 0xC2) return -1;  // a continuation byte, or the lead of an overlong form
+            if (c < 0xE0) {
+                const unsigned t1 = tail(1);
+                if (t1 > 0x3F) return -1;
+                if constexpr (kOut) *o++ = char16_t(((c & 0x1F) << 6) | t1);
+                i += 2;
+            } else if (c < 0xF0) {
+                // Korean text is mostly these: both bytes at once when they are there.
+                const unsigned t1 = i + 2 < n ? b[i + 1] ^ 0x80u : 0x100u, t2 = i + 2 < n ? b[i + 2] ^ 0x80u : 0x100u;
+                if ((t1 | t2) > 0x3F) return -1;
+                const unsigned u = ((c & 0x0F) << 12) | (t1 << 6) | t2;
+                if (u < 0x800 || (u >= 0xD800 && u <= 0xDFFF)) return -1;
+                if constexpr (kOut) *o++ = char16_t(u);
+                i += 3;
+            } else if (c < 0xF5) {
+                const unsigned t1 = tail(1), t2 = tail(2), t3 = tail(3);
+                if ((t1 | t2 | t3) > 0x3F) return -1;
+                const unsigned u = ((c & 0x07) << 18) | (t1 << 12) | (t2 << 6) | t3;
+                if (u < 0x10000 || u > 0x10FFFF) return -1;
+                if constexpr (kOut) {
+                    *o++ = char16_t(0xD800 + ((u - 0x10000) >> 10));
+                    *o++ = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+                }
+                i += 4;
+            } else {
+                return -1;
+            }
+        }
+    }
+    return o - out;
+}
+
+}  // namespace
+
+qsizetype DecodeWellFormedUtf8(const char* bytes, qsizetype size, char16_t* out) {
+    return WellFormedUtf8<true>(reinterpret_cast<const unsigned char*>(bytes), size, out);
+}
+
+bool IsWellFormedUtf8(const char* bytes, qsizetype size) {
+    return WellFormedUtf8<false>(reinterpret_cast<const unsigned char*>(bytes), size, nullptr) >= 0;
+}
+
+qsizetype Utf16LengthOfUtf8(const char* bytes, qsizetype size) {
+    qsizetype units = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        units += (c & 0xC0) != 0x80;
+        units += c >= 0xF0;
+    }
+    return units;
 }
 
 QByteArray ReadFileBytes(const QString& fileName) {

@@ -32,6 +32,16 @@ QString ReadTextFile(const QString& fileName, TTextFormat* format = nullptr);
 // The file's bytes as they are. Raises EFileError.
 QByteArray ReadFileBytes(const QString& fileName);
 
+// Well-formed UTF-8 (RFC 3629: no overlong form, no surrogate, nothing past U+10FFFF, no cut sequence) as
+// UTF-16 at Out, which has room for Size units (never more are needed). Returns the units written, or -1
+// when the bytes are not well-formed; for well-formed bytes the text is what QString::fromUtf8 gives
+// (a leading byte-order mark aside, which this keeps). For code that decodes only some lines of a file.
+qsizetype DecodeWellFormedUtf8(const char* bytes, qsizetype size, char16_t* out);
+bool IsWellFormedUtf8(const char* bytes, qsizetype size);
+// The UTF-16 length of well-formed UTF-8 (of other bytes, a number no smaller than what decoding them
+// would give with one unit for each bad byte).
+qsizetype Utf16LengthOfUtf8(const char* bytes, qsizetype size);
+
 // Code page 949 (Windows Korean, a superset of EUC-KR) through iconv.
 // *lossless (when given) becomes false when a byte could not be read.
 QString Cp949ToUnicode(const char* data, qsizetype size, bool* lossless = nullptr);

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "ConvertTestUtil.h"
@@ -59,6 +60,43 @@ TEST(ImportSrt, CueReading) {
         {"hours beyond 64 bits are left out", ifSrt, 0, "1\n99999999999999999999:00:00,000 --> 00:00:01,000\nA\n", "",
          1},
     });
+}
+
+// The usual "hh:mm:ss,mmm --> hh:mm:ss,mmm" line is read by a quicker way than other forms: with any one
+// character of it changed, the cue (or no cue) is what the general pattern gives.
+TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
+    const QRegularExpression pattern(QStringLiteral(
+        "^[ \\t]*([0-9]+):([0-9]{1,2}):([0-9]{1,2}),([0-9]{3}) --> ([0-9]+):([0-9]{1,2}):([0-9]{1,2}),([0-9]{3})"));
+    const QString usual = QStringLiteral("12:34:56,789 --> 01:02:03,456");
+    const char16_t others[] = {u'0', u'9', u'5', u':', u',', u' ', u'\t', u'-', u'>', u'.', u'/', u'A',
+                               u'\x30' + 0x100, u'\x3A' + 0x100, u'\xFF10', u'\x2C' + 0xFF00, u'\xFFFF', u'\xD55C'};
+    int cues = 0;
+    for (qsizetype at = 0; at <= usual.size(); ++at) {
+        for (char16_t c : others) {
+            // Each place changed, and one character more at each place.
+            for (const QString& line : {QString(usual).replace(at, 1, QChar(c)), QString(usual).insert(at, QChar(c))}) {
+                SCOPED_TRACE(line.toStdString());
+                QString expected;
+                const QRegularExpressionMatch m = pattern.match(line);
+                if (m.hasMatch()) {
+                    auto ms = [&m](int k) {
+                        return m.captured(k).toLongLong() * 3600000 + m.captured(k + 1).toLongLong() * 60000 +
+                               m.captured(k + 2).toLongLong() * 1000 + m.captured(k + 3).toLongLong();
+                    };
+                    // A time beyond 32 bits leaves the cue out.
+                    if (std::max(ms(1), ms(5)) <= std::numeric_limits<int32_t>::max()) {
+                        expected = QString::number(ms(1)) + QStringLiteral(" A ; ") + QString::number(ms(5)) +
+                                   QStringLiteral(" -");
+                        ++cues;
+                    }
+                }
+                TSAMIFile doc;
+                ImportText(doc, ifSrt, QStringLiteral("1\n") + line + QStringLiteral("\nA\n"), TestOptions());
+                EXPECT_EQ(SyncDump(doc), expected);
+            }
+        }
+    }
+    EXPECT_GT(cues, 100);  // the changes keep many lines cues
 }
 
 TEST(ImportSrt, AcuteAccentBecomesApostropheOnlyWhenAsked) {

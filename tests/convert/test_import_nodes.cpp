@@ -318,10 +318,24 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
     QString marksAfterBlankLines = korean;
     marksAfterBlankLines.replace(QRegularExpression(QStringLiteral("\r\n\r\n\\d+\r\n")),
                                  QStringLiteral("\r\n\r\n\uFEFF"));
+    // Bytes put into the text of a cue in the second half, or somewhere else.
+    auto inCueText = [&korean](const QByteArray& bytes, bool marked = false) {
+        QByteArray b = korean.toUtf8();
+        b.insert(b.indexOf("Hello", b.size() / 2) + 3, bytes);
+        return marked ? QByteArray("\xEF\xBB\xBF") + b : b;
+    };
+    auto replaced = [&korean](const char* what, const QString& with) {
+        QString t = korean;
+        t.replace(QString::fromUtf8(what), with);
+        return t.toUtf8();
+    };
+    const QString longLine(400, QChar(0xAC00)), tooLongLine(1100, QChar(0xAC00));
     const struct {
         const char* Name;
         QByteArray Bytes;
         bool Direct;
+        int Cues = 24;
+        bool SpecialChange = false;
     } cases[] = {
         {"UTF-8 with its mark", bom + korean.toUtf8(), true},
         {"UTF-8 without a mark", korean.toUtf8(), true},
@@ -330,8 +344,23 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
         {"UTF-16", EncodeText(korean, TTextEncoding::encUnicode), true},
         {"a byte UTF-8 cannot read", badByte, true},
         {"a replacement character written as such", bom + (korean + QChar(0xFFFD)).toUtf8(), true},
-        {"UTF-8 with a code page 949 cue at the end", cp949InUtf8, true},
-        {"byte-order marks after blank lines", bom + bom + marksAfterBlankLines.toUtf8(), true},
+        {"UTF-8 with a code page 949 cue at the end", cp949InUtf8, true, 25},
+        {"byte-order marks after blank lines", bom + bom + marksAfterBlankLines.toUtf8(), true, 1},
+        // Forms that are no UTF-8, whatever a lenient reading makes of them.
+        {"an overlong form", inCueText("\xC0\xAF"), true},
+        {"an overlong form in a marked file", inCueText("\xE0\x80\xAF", true), true},
+        {"an encoded surrogate", inCueText("\xED\xA0\x80"), true},
+        {"a code past U+10FFFF", inCueText("\xF4\x90\x80\x80", true), true},
+        {"a sequence cut by the line end", inCueText("\xEC\x95"), true},
+        {"a lone continuation byte", inCueText("\x80", true), true},
+        {"a bad byte in a cue number", replaced("\r\n13\r\n", QStringLiteral("\r\n1\u00FF3\r\n")).replace("\xC3\xBF", "\xFF"), true},
+        {"characters beyond the first plane", replaced("Hello", QStringLiteral("\U0001F600 \U00010348")), true},
+        {"other characters around the times",
+         replaced(" --> ", QStringLiteral(" --> ")).replace("\r\n\r\n1", "\r\n\r\n\xD9\xA1").replace(",000\r\n", ",000 \xE2\x86\x92\xEC\x9C\x84\r\n"),
+         true, 24},
+        {"a line of 400 Korean characters", replaced("Hello", longLine), true},
+        {"a line too long for a paragraph in characters", replaced("Hello", tooLongLine), false},
+        {"the acute accent made an apostrophe", replaced("Hello", QStringLiteral("It\u00B4s")), true, 24, true},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("in.srt"));
@@ -344,6 +373,7 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
             SetImportParts(parts == 1 ? qsizetype(1) << 30 : 64, parts);
             TImportOptions o = TestOptions();
             o.Title = QStringLiteral("in.srt");
+            o.SpecialChange = c.SpecialChange;
             TBothWays r;
             TSAMIFile a, b;
             r.Direct = ImportFile(a, ifSrt, path, o);
@@ -354,8 +384,7 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
             r.ViaSamiText = b.WriteText();
             ExpectSame(r, std::string(c.Name) + " in " + std::to_string(parts) + " part(s)");
             EXPECT_EQ(r.Direct.Direct, c.Direct) << c.Name;
-            EXPECT_EQ(r.Direct.Cues, c.Bytes.contains("\xEF\xBB\xBF\xEF\xBB\xBF") ? 1 : 24 + (c.Bytes == cp949InUtf8))
-                << c.Name;
+            EXPECT_EQ(r.Direct.Cues, c.Cues) << c.Name;
         }
     }
 }
