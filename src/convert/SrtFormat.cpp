@@ -74,15 +74,20 @@ inline bool FixedSrtTimes(__m128i a, __m128i b, int64_t& start, int64_t& end) {
         return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lo), v), _mm_cmpeq_epi8(_mm_min_epu8(v, hi), v));
     };
     if (_mm_movemask_epi8(_mm_and_si128(fits(a, kLowA, kHighA), fits(b, kLowB, kHighB))) != 0xFFFF) return false;
-    alignas(16) unsigned char da[16], db[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(da), _mm_sub_epi8(a, _mm_set1_epi8('0')));
-    _mm_store_si128(reinterpret_cast<__m128i*>(db), _mm_sub_epi8(b, _mm_set1_epi8('0')));
-    auto ms = [](const unsigned char* d) {
-        return (d[0] * 10 + d[1]) * int64_t(3600000) + (d[3] * 10 + d[4]) * 60000 + (d[6] * 10 + d[7]) * 1000 +
-               d[9] * 100 + d[10] * 10 + d[11];
+    // "hh:mm:ss,mmm" at the start of V as digits: pairs of places weighted and summed into 32-bit lanes, hours,
+    // tens of minutes, minutes, seconds from the first eight places, the milliseconds from the next four.
+    auto ms = [](__m128i v) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));  // separators weigh 0 whatever they become
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi8(d, zero), _mm_setr_epi16(10, 1, 0, 10, 1, 0, 10, 1));
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi8(d, zero), _mm_setr_epi16(0, 100, 10, 1, 0, 0, 0, 0));
+        alignas(16) int32_t l[4], h[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), lo);
+        _mm_store_si128(reinterpret_cast<__m128i*>(h), hi);
+        return l[0] * int64_t(3600000) + (l[1] + l[2]) * 60000 + l[3] * 1000 + h[0] + h[1];
     };
-    start = ms(da);
-    end = ms(db + 4);
+    start = ms(a);
+    end = ms(_mm_srli_si128(b, 4));
     return true;
 }
 

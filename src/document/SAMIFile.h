@@ -59,14 +59,15 @@ public:
     bool DeleteSubNode(TSAMINode* deleted);
     int SubNodeCount() const;
 
+    // The small fields first, packed: a large document has hundreds of thousands of nodes.
     TSMINodeType cType = TSMINodeType::TYPE_RAWTEXT;
-    int itLine = 0;        // 1-based text line where the node begins
-    QString sText;         // paragraph content after its tag, comment tag, raw text; empty for syncs
     bool bIsnbsp = false;  // clearing paragraph; on a sync: one of its paragraphs is
+    int itLine = 0;        // 1-based text line where the node begins
     int32_t iHasLang = 0;  // language mask; on a sync the union of its paragraphs'
+    int32_t iSync = 0;     // start time in ms
+    QString sText;         // paragraph content after its tag, comment tag, raw text; empty for syncs
     QString sClass;
     QString sID;
-    int32_t iSync = 0;  // start time in ms
     TSAMINode* SubNode = nullptr;
     TSAMINode* EndNode = this;
 };

@@ -290,8 +290,10 @@ qsizetype SkipSpaceAndTags(QStringView s, qsizetype i) {
         if (IsAsciiSpace(c)) {
             ++i;
         } else if (c == u'<') {
-            const qsizetype gt = s.indexOf(QLatin1Char('>'), i + 1);
-            if (gt < 0) return i;
+            // Tags are short: a plain search beats a call.
+            qsizetype gt = i + 1;
+            while (gt < n && s[gt] != u'>') ++gt;
+            if (gt == n) return i;
             i = gt + 1;
         } else {
             return i;
@@ -306,7 +308,8 @@ bool IsTagsOnly(QStringView s) { return SkipSpaceAndTags(s, 0) == s.size(); }
 bool IsNbspOnly(QStringView s) {
     qsizetype i = 0;
     while (i < s.size() && IsAsciiSpace(s[i].unicode())) ++i;
-    if (s.mid(i, 6).compare(QLatin1String("&nbsp;"), Qt::CaseInsensitive) != 0) return false;
+    if (i == s.size() || s[i] != u'&' || s.mid(i, 6).compare(QLatin1String("&nbsp;"), Qt::CaseInsensitive) != 0)
+        return false;
     return SkipSpaceAndTags(s, i + 6) == s.size();
 }
 

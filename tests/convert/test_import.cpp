@@ -90,9 +90,18 @@ TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
                         ++cues;
                     }
                 }
+                // As text, and as the UTF-8 bytes of a file read in two parts (a cue after a blank line).
+                const QString text = QStringLiteral("1\n") + line + QStringLiteral("\nA\n");
                 TSAMIFile doc;
-                ImportText(doc, ifSrt, QStringLiteral("1\n") + line + QStringLiteral("\nA\n"), TestOptions());
+                ImportText(doc, ifSrt, text, TestOptions());
                 EXPECT_EQ(SyncDump(doc), expected);
+                SetImportParts(8, 2);
+                TSAMIFile fromBytes;
+                ImportBytes(fromBytes, ifSrt, (text + QStringLiteral("\n2\n00:00:09,000 --> 00:00:10,000\nB\n")).toUtf8(),
+                            TestOptions());
+                SetImportParts(qsizetype(1) << 18, 0);
+                EXPECT_EQ(SyncDump(fromBytes), (expected.isEmpty() ? expected : expected + QStringLiteral(" ; ")) +
+                                                   QStringLiteral("9000 B ; 10000 -"));
             }
         }
     }
