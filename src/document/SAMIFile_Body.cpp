@@ -173,7 +173,7 @@ public:
     // Clearing: what IsClearing says of the paragraph's text, for a caller that asked already.
     void Mark(TSAMINode* s, TSAMINode* p, bool clearing) {
         if (clearing) {
-            if (p->sText != QLatin1String("&nbsp;")) p->sText = QStringLiteral("&nbsp;");
+            if (p->sText.size() != 6 || p->sText != QLatin1String("&nbsp;")) p->sText = QStringLiteral("&nbsp;");
             p->bIsnbsp = true;
             s->bIsnbsp = true;
         }
@@ -191,6 +191,14 @@ private:
         return true;
     }
     int32_t MaskOf(const QString& cls) {
+        // The usual case: the class of the paragraph before. The name is held, so its storage is not reused.
+        if (fHaveLast && cls.constData() == fLastName.constData() && cls.size() == fLastName.size()) return fLastMask;
+        fLastMask = FindMask(cls);
+        fLastName = cls;
+        fHaveLast = true;
+        return fLastMask;
+    }
+    int32_t FindMask(const QString& cls) {
         for (const auto& [name, mask] : fMasks)
             if (name.constData() == cls.constData() && name.size() == cls.size()) return mask;
         const int32_t mask = fDoc.GetClassLangKind(cls);
@@ -212,6 +220,9 @@ private:
     std::vector<TParagraphTag> fTags;  // reserved, so pointers into it stay valid
     TParagraphTag fSpare;
     std::vector<std::pair<QString, int32_t>> fMasks;
+    QString fLastName;
+    int32_t fLastMask = 0;
+    bool fHaveLast = false;
 };
 
 // One stretch of the body, read on its own: the whole body, or a part of a large one that begins at a
@@ -648,6 +659,10 @@ namespace {
 // paragraph. A slice holds its string like any shared string, so the strings live as long as a slice does.
 class TTextArena {
 public:
+    TTextArena() = default;
+    TTextArena(const TTextArena&) = delete;
+    TTextArena& operator=(const TTextArena&) = delete;
+    ~TTextArena() { Settle(); }
     // Room for Size characters at the returned place, to be kept with Keep (or left, and written over).
     char16_t* Reserve(qsizetype size) {
         if (fFree < size) NewChunk(std::max<qsizetype>(kChunk, size));
@@ -659,14 +674,23 @@ public:
         char16_t* at = fNext;
         fNext += size;
         fFree -= size;
-        QTypedArrayData<char16_t>* d = fChunk.data_ptr().d_ptr();
-        d->ref_.ref();
-        return QString(QString::DataPointer(d, at, size));
+        // The reference the text holds is counted here and given to the storage later, all at once: one
+        // atomic operation per storage instead of one per paragraph.
+        ++fUnsettled;
+        return QString(QString::DataPointer(fChunk.data_ptr().d_ptr(), at, size));
+    }
+    // Gives the storage the references of the texts Keep made. Until then the arena's own reference keeps
+    // it, so this must come before any of those texts is let go or changed.
+    void Settle() {
+        if (fUnsettled == 0) return;
+        fChunk.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(fUnsettled);
+        fUnsettled = 0;
     }
 
 private:
     static constexpr qsizetype kChunk = qsizetype(1) << 17;
     void NewChunk(qsizetype size) {
+        Settle();
         fChunk = QString(size, Qt::Uninitialized);
         fNext = reinterpret_cast<char16_t*>(fChunk.data());  // unshared here: no copy is made
         fFree = size;
@@ -674,6 +698,7 @@ private:
     QString fChunk;
     char16_t* fNext = nullptr;
     qsizetype fFree = 0;
+    int fUnsettled = 0;
 };
 
 }  // namespace
@@ -721,6 +746,7 @@ struct TCueBodyPart::TImpl {
         if (!Tag) Failed = true;
     }
     ~TImpl() {
+        Texts.Settle();
         for (TSAMINode* n : Items) delete n;
         delete P;  // a paragraph not yet hung on its sync
     }
@@ -796,6 +822,14 @@ struct TCueBodyPart::TImpl {
         ++Line;
     }
 
+    // EndWithNbsp right after Open: the paragraph is nothing but "&nbsp;", a clearing one.
+    void ClearAtOnce() {
+        S->AddSubNode(P);
+        Marks.Mark(S, P, true);
+        P = nullptr;
+        ++Line;
+    }
+
     // A text line the loader reads as nothing but paragraph text: every tag in it complete on the line is
     // one that does not shape a body (a "<" without its ">" is cut short by the next tag and is text).
     bool PlainLine(QStringView t) {
@@ -862,10 +896,12 @@ struct TCueBodyPart::TImpl {
         if (!HeldNode) return;
         QString& text = HeldNode->sText;
         if (tidy) {
-            if (HeldPlain && EndsWithOwnBreakMark(text))
+            if (HeldPlain && EndsWithOwnBreakMark(text)) {
                 text.data_ptr().size -= 4;  // the same storage, shorter
-            else
+            } else {
+                Texts.Settle();  // the text may be copied and its storage let go
                 TidyBreakMarks(text);
+            }
         }
         HeldNode = nullptr;
     }
@@ -912,7 +948,7 @@ void TCueBodyPart::Build(int firstLine) {
                 break;
             case TEvent::Clear:
                 p.Open(e.Size);
-                if (!p.Failed) p.EndWithNbsp();
+                if (!p.Failed) p.ClearAtOnce();
                 break;
             case TEvent::Line: p.AddLine(QStringView(static_cast<const char16_t*>(e.Text), e.Size)); break;
             case TEvent::Utf8Line: p.AddUtf8Line(static_cast<const char*>(e.Text), e.Size); break;
@@ -940,6 +976,7 @@ bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int fir
         // The loader ends the last paragraph at "</BODY>"; {loBR} leaves the last one of the last sync alone.
         p.FlushPending();
         p.ReleaseHeld(k != lastWithSyncs);
+        p.Texts.Settle();  // the document may free the texts from now on
         doc.BODY.Append(p.Items, p.Syncs);
         p.Items.clear();
     }
