@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -220,12 +221,13 @@ qsizetype PartStart(const Ch* d, qsizetype n, qsizetype from) {
     return -1;
 }
 
-// Cut points of a text of N units into parts of about the same size, at blank lines.
+// Threads that read the parts of a large file: one per core, at most four.
+std::size_t ImportThreads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+
+// Cut points of a text of N units into parts of about the same size, at blank lines: four for each thread.
 template <class Ch>
 std::vector<qsizetype> PartCuts(const Ch* d, qsizetype n) {
-    const qsizetype maxParts = gImportMaxParts > 0
-                                   ? gImportMaxParts
-                                   : qBound(qsizetype(1), qsizetype(std::thread::hardware_concurrency()), qsizetype(4));
+    const qsizetype maxParts = gImportMaxParts > 0 ? gImportMaxParts : qsizetype(ImportThreads()) * 4;
     const qsizetype parts = qMin(maxParts, n / qMax<qsizetype>(1, gImportPartChars));
     std::vector<qsizetype> cuts{0};
     for (qsizetype k = 1; k < parts; ++k) {
@@ -338,15 +340,19 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
             stop = true;
         }
     };
+    // A few parts for each thread, taken in order by whichever thread is free: a thread slowed down by
+    // other work on the machine then holds up little. A part waits only for parts taken before it.
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+        for (std::size_t k; (k = next++) < n;) read(k);
+    };
     std::vector<std::thread> workers;
-    std::size_t k = 1;
     try {
-        for (; k < n; ++k) workers.emplace_back(read, k);
+        for (std::size_t t = 1; t < std::min(n, ImportThreads()); ++t) workers.emplace_back(work);
     } catch (const std::system_error&) {
-        // No thread to be had: the parts left are read here.
+        // Fewer threads to be had: the parts are read by those there are.
     }
-    read(0);
-    for (std::size_t rest = k; rest < n; ++rest) read(rest);
+    work();
     for (std::thread& w : workers) w.join();
     for (const std::exception_ptr& e : crash)
         if (e) std::rethrow_exception(e);

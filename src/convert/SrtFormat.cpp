@@ -353,7 +353,8 @@ void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part
 bool SrtUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
     TUtf8NodeCues sink{part, options.SpecialChange};
     using TUtf8TimeLine = bool (*)(QByteArrayView, int64_t&, int64_t&);
-    CueMachine(bytes, sink, counts, TUtf8TimeLine(SrtTimeLine), [](TUtf8NodeCues& s, QByteArrayView line) { s.Line(line); });
+    CueMachine(bytes, sink, counts, TUtf8TimeLine(SrtTimeLine),
+               [](TUtf8NodeCues& s, QByteArrayView line) { s.Line(line); });
     return sink.Ok;
 }
 

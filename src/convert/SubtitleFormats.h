@@ -107,8 +107,9 @@ TImportText BuildImportText(int code, const QString& text, const TImportOptions&
 // read cue by cue gets the same document without the text where it can (ImportTextViaSami is the long way).
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
 TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
-// A text of at least 2 x MinChars characters is read in parts on up to MaxParts threads (0: one per core,
-// at most 4). Tests lower the size to check that parts read apart give what one reading gives.
+// A text of at least 2 x MinChars characters is read in up to MaxParts parts (0: four for each thread),
+// on a thread per core, at most four. Tests lower the size to check that parts read apart give what one
+// reading gives.
 void SetImportParts(qsizetype minChars, int maxParts);
 
 // The whole import of a file: a missing file gives Imported false and leaves the document untouched;

@@ -60,7 +60,9 @@ public:
         fEvents.push_back({text, static_cast<int32_t>(std::min<qsizetype>(size, 4 * kLongestLine)), TEvent::Utf8Line});
     }
     void Nbsp() { fEvents.push_back({nullptr, 0, TEvent::Nbsp}); }
-    void Reserve(qsizetype lines) { fEvents.reserve(std::size_t(std::max<qsizetype>(lines, 0))); }  // room for as many calls
+    void Reserve(qsizetype lines) {
+        fEvents.reserve(std::size_t(std::max<qsizetype>(lines, 0)));
+    }  // room for as many calls
     // Keeps a text for the part's lifetime (one the caller made, such as a changed copy of its input).
     QStringView Hold(QString text);
 

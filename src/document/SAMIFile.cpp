@@ -6,8 +6,8 @@
 #include "document/StrGrid.h"
 #include "document/uTimeCode.h"
 
-#include <algorithm>
 #include <QMutex>
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -191,7 +191,6 @@ void TSAMINode::operator delete(void* p, std::size_t size) noexcept {
     if (size != sizeof(TSAMINode)) return ::operator delete(p);
     NodePool().Release(p);
 }
-
 
 TSAMINode* TSAMINode::NewParagraph(const QString& aClass, int aLine, const QString& aID) {
     auto* n = new TSAMINode(TSMINodeType::TYPE_PARM, aLine, QString());

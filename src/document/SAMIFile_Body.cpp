@@ -916,8 +916,8 @@ struct TCueBodyPart::TImpl {
     int FirstLine = 0;
     bool Failed = false;
     bool BadUtf8 = false;
-    TSAMINode* S = nullptr;  // the current sync
-    TSAMINode* P = nullptr;  // the open paragraph, not yet on its sync
+    TSAMINode* S = nullptr;          // the current sync
+    TSAMINode* P = nullptr;          // the open paragraph, not yet on its sync
     std::vector<QString> HeldTexts;  // texts the events' lines lie in
     TSAMINode* HeldNode = nullptr;   // the last text paragraph
     bool HeldPlain = false;

@@ -68,8 +68,24 @@ TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
     const QRegularExpression pattern(QStringLiteral(
         "^[ \\t]*([0-9]+):([0-9]{1,2}):([0-9]{1,2}),([0-9]{3}) --> ([0-9]+):([0-9]{1,2}):([0-9]{1,2}),([0-9]{3})"));
     const QString usual = QStringLiteral("12:34:56,789 --> 01:02:03,456");
-    const char16_t others[] = {u'0', u'9', u'5', u':', u',', u' ', u'\t', u'-', u'>', u'.', u'/', u'A',
-                               u'\x30' + 0x100, u'\x3A' + 0x100, u'\xFF10', u'\x2C' + 0xFF00, u'\xFFFF', u'\xD55C'};
+    const char16_t others[] = {u'0',
+                               u'9',
+                               u'5',
+                               u':',
+                               u',',
+                               u' ',
+                               u'\t',
+                               u'-',
+                               u'>',
+                               u'.',
+                               u'/',
+                               u'A',
+                               u'\x30' + 0x100,
+                               u'\x3A' + 0x100,
+                               u'\xFF10',
+                               u'\x2C' + 0xFF00,
+                               u'\xFFFF',
+                               u'\xD55C'};
     int cues = 0;
     for (qsizetype at = 0; at <= usual.size(); ++at) {
         for (char16_t c : others) {
@@ -97,8 +113,8 @@ TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
                 EXPECT_EQ(SyncDump(doc), expected);
                 SetImportParts(8, 2);
                 TSAMIFile fromBytes;
-                ImportBytes(fromBytes, ifSrt, (text + QStringLiteral("\n2\n00:00:09,000 --> 00:00:10,000\nB\n")).toUtf8(),
-                            TestOptions());
+                ImportBytes(fromBytes, ifSrt,
+                            (text + QStringLiteral("\n2\n00:00:09,000 --> 00:00:10,000\nB\n")).toUtf8(), TestOptions());
                 SetImportParts(qsizetype(1) << 18, 0);
                 EXPECT_EQ(SyncDump(fromBytes), (expected.isEmpty() ? expected : expected + QStringLiteral(" ; ")) +
                                                    QStringLiteral("9000 B ; 10000 -"));

@@ -353,10 +353,13 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
         {"a code past U+10FFFF", inCueText("\xF4\x90\x80\x80", true), true},
         {"a sequence cut by the line end", inCueText("\xEC\x95"), true},
         {"a lone continuation byte", inCueText("\x80", true), true},
-        {"a bad byte in a cue number", replaced("\r\n13\r\n", QStringLiteral("\r\n1\u00FF3\r\n")).replace("\xC3\xBF", "\xFF"), true},
+        {"a bad byte in a cue number",
+         replaced("\r\n13\r\n", QStringLiteral("\r\n1\u00FF3\r\n")).replace("\xC3\xBF", "\xFF"), true},
         {"characters beyond the first plane", replaced("Hello", QStringLiteral("\U0001F600 \U00010348")), true},
         {"other characters around the times",
-         replaced(" --> ", QStringLiteral(" --> ")).replace("\r\n\r\n1", "\r\n\r\n\xD9\xA1").replace(",000\r\n", ",000 \xE2\x86\x92\xEC\x9C\x84\r\n"),
+         replaced(" --> ", QStringLiteral(" --> "))
+             .replace("\r\n\r\n1", "\r\n\r\n\xD9\xA1")
+             .replace(",000\r\n", ",000 \xE2\x86\x92\xEC\x9C\x84\r\n"),
          true, 24},
         {"a line of 400 Korean characters", replaced("Hello", longLine), true},
         {"a line too long for a paragraph in characters", replaced("Hello", tooLongLine), false},
