@@ -3,6 +3,10 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
 
 #include "app/Env.h"
 #include "convert/ExportFormats.h"
@@ -97,6 +101,78 @@ void BM_SrtImportOneThread(benchmark::State& state) {
     SetImportParts(qsizetype(1) << 18, 0);
 }
 
+// Timings of two jobs run back to back, so that both meet the same load on a shared machine: the second's
+// times and its ratio to the first, as medians over the iterations. After runs untimed after each pair.
+class TPairedTimes {
+public:
+    template <class First, class Second, class After>
+    void Run(benchmark::State& state, First&& first, Second&& second, After&& after) {
+        using Clock = std::chrono::steady_clock;
+        for (auto _ : state) {
+            Wipe();
+            const Clock::time_point t0 = Clock::now();
+            first();
+            const Clock::time_point t1 = Clock::now();
+            Wipe();
+            const Clock::time_point t1b = Clock::now();
+            second();
+            const Clock::time_point t2 = Clock::now();
+            const double a = std::chrono::duration<double>(t1 - t0).count();
+            after();
+            const double b = std::chrono::duration<double>(t2 - t1b).count();
+            state.SetIterationTime(b);
+            fFirst.push_back(a);
+            fRatio.push_back(b / a);
+        }
+        state.counters["floor_ms"] = Median(fFirst) * 1e3;
+        state.counters["ratio"] = Median(fRatio);
+    }
+
+private:
+    // Both jobs start with caches holding none of their data, as a job does that follows other work.
+    void Wipe() {
+        if (fWipe.empty()) fWipe.assign(std::size_t(64) << 20, 1);
+        for (std::size_t i = 0; i < fWipe.size(); i += 64) fWipe[i] = char(fWipe[i] + 1);
+        benchmark::DoNotOptimize(fWipe.data());
+    }
+    std::vector<char> fWipe;
+    static double Median(std::vector<double>& v) {
+        if (v.empty()) return 0;
+        std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+        return v[v.size() / 2];
+    }
+    std::vector<double> fFirst, fRatio;
+};
+
+// The import against the floor (bytes, then text), each iteration one of each.
+void BM_SrtImportAgainstFloor(benchmark::State& state) {
+    SrtFile& f = File();
+    const TImportOptions o = Options();
+    std::unique_ptr<TSAMIFile> doc;
+    TPairedTimes().Run(
+        state,
+        [&] {
+            const QString s = DecodeText(ReadFileBytes(f.path));
+            benchmark::DoNotOptimize(s.constData());
+        },
+        [&] {
+            doc = std::make_unique<TSAMIFile>();
+            benchmark::DoNotOptimize(ImportFile(*doc, ifSrt, f.path, o).Cues);
+        },
+        [&] { doc.reset(); });
+}
+
+// The export against its floor (the same bytes, already made, written the same safe way).
+void BM_SrtExportAgainstFloor(benchmark::State& state) {
+    SrtFile& f = File();
+    TSAMIFile doc;
+    ImportFile(doc, ifSrt, f.path, Options());
+    const QByteArray bytes = SrtFileBytes(doc, doc.GetLangKind(0));
+    const QString floor = f.dir.filePath(QStringLiteral("floor.srt")), out = f.dir.filePath(QStringLiteral("out.srt"));
+    TPairedTimes().Run(
+        state, [&] { WriteFileAtomic(floor, bytes); }, [&] { Write2SRT(doc, out, doc.GetLangKind(0)); }, [] {});
+}
+
 // The long way: the SAMI text made and loaded (what the import did before it built nodes from the cues).
 void BM_SrtImportViaSami(benchmark::State& state) {
     SrtFile& f = File();
@@ -179,6 +255,8 @@ BENCHMARK(BM_SrtFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtFloorBytesThenText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SrtImportOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SrtImportAgainstFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_SrtExportAgainstFloor)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(BM_SrtImportViaSami)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SrtBuildText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtLoadBuiltText)->Unit(benchmark::kMillisecond);

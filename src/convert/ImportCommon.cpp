@@ -532,8 +532,10 @@ TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, con
         const QByteArrayView body = QByteArrayView(bytes).sliced(marked ? 3 : 0);
         const std::vector<qsizetype> cuts = PartCuts(body.data(), body.size());
         // Unmarked text is UTF-8 when every part is valid UTF-8 (plain ASCII reads the same either way); a
-        // part that is not makes it code page 949, and the whole is then decoded as a reading does.
-        if (cuts.size() > 2) {
+        // part that is not makes it code page 949, and the whole is then decoded as a reading does. A format
+        // read from the bytes themselves goes this way at any size; for the others one part would only be
+        // decoded as the whole is.
+        if (cuts.size() > 2 || def->Utf8Cues) {
             std::vector<TCuePiece> pieces(cuts.size() - 1);
             for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
                 pieces[k].Utf8 = body.sliced(cuts[k], cuts[k + 1] - cuts[k]);

@@ -423,6 +423,15 @@ qsizetype WellFormedUtf8(const unsigned char* b, qsizetype n, char16_t* out) {
                 ++i;
                 continue;
             }
+            if ((c & 0xF0) == 0xE0 && i + 2 < n) {
+                // Three bytes, as every Korean syllable is: checked with as few branches as can be.
+                const unsigned t1 = b[i + 1] ^ 0x80u, t2 = b[i + 2] ^ 0x80u;
+                const unsigned u = ((c & 0x0F) << 12) | (t1 << 6) | t2;
+                if (((t1 | t2) > 0x3F) | (u < 0x800) | (u - 0xD800 < 0x800)) return -1;
+                if constexpr (kOut) *o++ = char16_t(u);
+                i += 3;
+                continue;
+            }
             // A continuation byte's six bits, or a value above 0x3F for any other byte or none.
             auto tail = [&](qsizetype k) { return i + k < n ? b[i + k] ^ 0x80u : 0x100u; };
             if (c < 0xC2) return -1;  // a continuation byte, or the lead of an overlong form
