@@ -1,5 +1,9 @@
 // Fuzzes format detection, every import (through the document loader) and both exports. An import that
 // builds its body from the cues must give the very document the loader gives from its SAMI text.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +31,16 @@ QString Dump(const TSAMIFile& doc) {
     return out;
 }
 
-enum class TWay { Text, ViaSami, Bytes };
+enum class TWay { Text, ViaSami, Bytes, File };
+
+// The file the File way reads the bytes from (on a memory file system where there is one).
+QString FuzzFile() {
+    static const QString path =
+        QStringLiteral("%1/calvetta-fuzz-%2.srt")
+            .arg(QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+            .arg(QCoreApplication::applicationPid());
+    return path;
+}
 
 // The import's document, or the message it raised.
 QString ImportDump(TWay way, int code, const QByteArray& bytes, const QString& text, const TImportOptions& options,
@@ -38,6 +51,13 @@ QString ImportDump(TWay way, int code, const QByteArray& bytes, const QString& t
             case TWay::Text: r = ImportText(doc, code, text, options); break;
             case TWay::ViaSami: r = ImportTextViaSami(doc, code, text, options); break;
             case TWay::Bytes: r = ImportBytes(doc, code, bytes, options); break;
+            case TWay::File: {
+                QFile f(FuzzFile());
+                if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) abort();
+                f.close();
+                r = ImportFile(doc, code, FuzzFile(), options);
+                break;
+            }
         }
         return Dump(doc);
     } catch (const EConvertError& e) {
@@ -79,6 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ImportDump(TWay::Bytes, code, bytes, text, options, viaBytes) != expected || viaBytes.Cues != viaSami.Cues ||
         viaBytes.OutOfRange != viaSami.OutOfRange)
         __builtin_trap();
+    // The same read from a file by the parts' threads, with little read ahead to find the places to cut.
+    if (code == ifSrt && !bytes.isEmpty()) {
+        TImportResult viaFile;
+        SetImportParts(16 + (size % 64), 1 + static_cast<int>(size % 4), 1 + static_cast<qsizetype>(size % 97));
+        if (ImportDump(TWay::File, code, bytes, text, options, viaFile) != expected || viaFile.Cues != viaSami.Cues ||
+            viaFile.OutOfRange != viaSami.OutOfRange || viaFile.Imported != viaSami.Imported)
+            __builtin_trap();
+    }
     TSAMIFile doc;
     try {
         const TImportResult r = ImportText(doc, code, text, options);

@@ -108,9 +108,9 @@ TImportText BuildImportText(int code, const QString& text, const TImportOptions&
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
 TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
 // A text of at least 2 x MinChars characters is read in up to MaxParts parts (0: four for each thread),
-// on a thread per core, at most four. Tests lower the size to check that parts read apart give what one
-// reading gives.
-void SetImportParts(qsizetype minChars, int maxParts);
+// on a thread per core, at most four. A file's places to cut are looked for LookAhead bytes ahead. Tests
+// lower the sizes to check that parts read apart give what one reading gives.
+void SetImportParts(qsizetype minChars, int maxParts, qsizetype lookAhead = 65536);
 
 // The whole import of a file: a missing file gives Imported false and leaves the document untouched;
 // the text is read by byte-order mark (ReadTextFile). File errors raise EFileError.

@@ -496,6 +496,44 @@ QByteArray ReadFileBytes(const QString& fileName) {
     return bytes;
 }
 
+TFileStretches::TFileStretches(const QString& fileName) {
+    qsizetype size = 0;
+    int err = 0;
+    fFd = OpenToRead(fileName, size, err);
+    if (err) CloseAfterReading(fFd, fileName, err);  // raises
+    fBytes = QByteArray(size, Qt::Uninitialized);
+    fData = fBytes.data();
+}
+
+TFileStretches::~TFileStretches() { close(fFd); }
+
+bool TFileStretches::Read(qsizetype from, qsizetype to) {
+    for (qsizetype at = from; at < to;) {
+        const ssize_t got = pread(fFd, fData + at, static_cast<size_t>(to - at), static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            fFailed = true;
+            return false;
+        }
+        at += got;
+    }
+    return true;
+}
+
+QByteArray TFileStretches::Take() {
+    fData = nullptr;
+    return std::move(fBytes);
+}
+
+bool TFileStretches::Whole() {
+    char more;
+    ssize_t got;
+    do {
+        got = pread(fFd, &more, 1, static_cast<off_t>(fBytes.size()));
+    } while (got < 0 && errno == EINTR);
+    return !fFailed && got == 0;
+}
+
 EEncodingError Cp949Refusal(const QString& text, qsizetype bad) { return Cp949Refusal(QStringView(text), bad, 0, 0); }
 
 EEncodingError Cp949Refusal(QStringView text, qsizetype bad, qsizetype linesBefore, qsizetype charsBefore) {

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 #include "document/Errors.h"
@@ -41,6 +42,32 @@ bool IsWellFormedUtf8(const char* bytes, qsizetype size);
 // The UTF-16 length of well-formed UTF-8 (of other bytes, a number no smaller than what decoding them
 // would give with one unit for each bad byte).
 qsizetype Utf16LengthOfUtf8(const char* bytes, qsizetype size);
+
+// A file's bytes read a stretch at a time, by whichever thread needs a stretch: for work on parts of a large
+// file on several threads, which then need not wait for the whole file to be read first. Stretches may be
+// read at the same time. The file is taken to be as long as it was when opened; Whole tells whether it still is.
+class TFileStretches {
+public:
+    explicit TFileStretches(const QString& fileName);  // raises EFileError as ReadFileBytes does
+    ~TFileStretches();
+    TFileStretches(const TFileStretches&) = delete;
+    TFileStretches& operator=(const TFileStretches&) = delete;
+    qsizetype Size() const { return fBytes.size(); }
+    // Where the bytes go, each at its place in the file; only stretches read are filled.
+    const char* Data() const { return fBytes.constData(); }
+    // Reads bytes From to To; false when they could not all be read (an error, or a file that got shorter).
+    bool Read(qsizetype from, qsizetype to);
+    // True when every read went well and the file still ends where it did.
+    bool Whole();
+    // The bytes, for the caller to keep (the object holds none of them afterwards).
+    QByteArray Take();
+
+private:
+    int fFd = -1;
+    QByteArray fBytes;
+    char* fData = nullptr;  // taken once: the threads only write through it
+    std::atomic<bool> fFailed = false;
+};
 
 // Code page 949 (Windows Korean, a superset of EUC-KR) through iconv.
 // *lossless (when given) becomes false when a byte could not be read.

@@ -219,6 +219,17 @@ TEST(ImportCommon, MissingOrEmptyFileLeavesTheDocumentAlone) {
     const QString before = SyncDump(doc);
     EXPECT_FALSE(ImportText(doc, ifSrt, QString(), TestOptions()).Imported);
     EXPECT_FALSE(ImportSrt(doc, QStringLiteral("/nonexistent/x.srt"), false, TestHeader()).Imported);
+    // Files with no text: nothing at all, or a byte-order mark alone.
+    QTemporaryDir dir;
+    for (const QByteArray& bytes : {QByteArray(), QByteArray("\xEF\xBB\xBF"), QByteArray("\xFF\xFE")}) {
+        EXPECT_FALSE(ImportBytes(doc, ifSrt, bytes, TestOptions()).Imported);
+        const QString path = dir.filePath(QStringLiteral("empty.srt"));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        EXPECT_FALSE(ImportSrt(doc, path, false, TestHeader()).Imported);
+    }
     EXPECT_EQ(SyncDump(doc), before);
 }
 

@@ -372,8 +372,12 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.Bytes);
         f.close();
-        for (int parts : {1, 3}) {
-            SetImportParts(parts == 1 ? qsizetype(1) << 30 : 64, parts);
+        // One part; three; and three found with little read ahead (often none within reach, or a CR at its end).
+        for (int parts : {1, 3, -3, -4}) {
+            SetImportParts(parts == 1 ? qsizetype(1) << 30 : 64, std::abs(parts),
+                           parts == -3   ? 9
+                           : parts == -4 ? 30
+                                         : 65536);
             TImportOptions o = TestOptions();
             o.Title = QStringLiteral("in.srt");
             o.SpecialChange = c.SpecialChange;
@@ -386,6 +390,7 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
             r.DirectText = a.WriteText();
             r.ViaSamiText = b.WriteText();
             ExpectSame(r, std::string(c.Name) + " in " + std::to_string(parts) + " part(s)");
+            SetImportParts(qsizetype(1) << 18, 0);
             EXPECT_EQ(r.Direct.Direct, c.Direct) << c.Name;
             EXPECT_EQ(r.Direct.Cues, c.Cues) << c.Name;
         }
