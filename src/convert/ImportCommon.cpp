@@ -577,6 +577,7 @@ TImportResult ImportFileInParts(TSAMIFile& doc, int code, const TImportFormatDef
     // Otherwise the file is read whole (again, if it changed while it was read: it is imported as it is now).
     const QByteArray bytes = whole();
     if (r == TCueImport::NotDirect) return ImportTextViaSami(doc, code, DecodeText(bytes), o);
+    if (r == TCueImport::BadText) return ImportText(doc, code, DecodeText(bytes), o);  // not UTF-8
     return ImportBytes(doc, code, bytes, o);
 }
 
