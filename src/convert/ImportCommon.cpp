@@ -244,14 +244,13 @@ std::vector<qsizetype> PartCuts(const Ch* d, qsizetype n) {
     return cuts;
 }
 
-// One part of the file: characters already decoded, or UTF-8 bytes its thread decodes first (they may turn
-// out not to be the file's encoding: Bad, and the whole text is decoded as a reading does instead).
+// One part of the file: characters already decoded, or UTF-8 bytes its thread reads (they may turn out not
+// to be the file's encoding, and the whole text is then decoded as a reading does instead).
 struct TCuePiece {
     QStringView Text;
     QByteArrayView Utf8;
     bool MarkedUtf8 = false;  // the file had the UTF-8 mark (else valid UTF-8 is checked for)
     QString Decoded;
-    bool Bad = false;
     // When given, Utf8 is read from this file (bytes From to To) by the thread that reads the part.
     TFileStretches* File = nullptr;
     qsizetype From = 0, To = 0;
@@ -289,7 +288,8 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
     std::vector<TCueCounts> partCounts(n);
     std::vector<std::promise<int>> endLines(n);  // given whatever happens, so no thread waits for ever
     std::vector<std::exception_ptr> crash(n);
-    std::atomic<bool> bad = false, stop = false, unread = false;  // a part is not UTF-8; some part went wrong
+    // A part is not UTF-8; some part went wrong; a part's bytes could not be read.
+    std::atomic<bool> bad = false, stop = false, unread = false;
     auto read = [&](std::size_t k) {
         TCuePiece& piece = pieces[k];
         int from = firstLine;
@@ -306,16 +306,16 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
                 QByteArrayView bytes = piece.Utf8;
                 if (k == 0 && bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
                 if (!StartsAsUtf8(bytes)) {
-                    piece.Bad = bad = stop = true;
+                    bad = stop = true;
                 } else {
                     built[k] = std::make_unique<TCueBodyPart>(doc, cls);
                     built[k]->Reserve(bytes.size() / 16);  // lines of usual captions are longer
-                    if (!def.Utf8Cues(bytes, options, *built[k], partCounts[k])) piece.Bad = bad = stop = true;
+                    if (!def.Utf8Cues(bytes, options, *built[k], partCounts[k])) bad = stop = true;
                 }
             } else if (loaded && !piece.Utf8.isNull()) {
                 // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
-                piece.Bad = !piece.MarkedUtf8 && !piece.Utf8.isValidUtf8();
-                if (!piece.Bad) {
+                bool notUtf8 = !piece.MarkedUtf8 && !piece.Utf8.isValidUtf8();
+                if (!notUtf8) {
                     // A mark at the start of a later part is a character inside the text, kept as such (the
                     // plain conversion, the faster one, drops it).
                     const bool leadingMark = k > 0 && piece.Utf8.startsWith("\xEF\xBB\xBF");
@@ -324,10 +324,10 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
                                      : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
                                                                                 QStringDecoder::Flag::ConvertInitialBom)
                                            .decode(piece.Utf8);
-                    piece.Bad = piece.MarkedUtf8 && piece.Decoded.contains(QChar::ReplacementCharacter);
+                    notUtf8 = piece.MarkedUtf8 && piece.Decoded.contains(QChar::ReplacementCharacter);
                     piece.Text = piece.Decoded;
                 }
-                if (piece.Bad) bad = stop = true;
+                if (notUtf8) bad = stop = true;
             }
             if (!stop && !fromBytes) {
                 built[k] = std::make_unique<TCueBodyPart>(doc, cls);

@@ -773,25 +773,20 @@ struct TCueBodyPart::TImpl {
     void AddLine(QStringView text) {
         if (Failed) return;
         // A longer paragraph may be cut off as a runaway by the loader.
-        if (!P || Pending.Size + text.size() + 6 > TCueText::kMax || !PlainLine(text)) {
+        if (!P || Pending.Size + text.size() + 6 > TCueText::kMax) {
             Failed = true;
             return;
         }
-        Pending.Add(text);
-        Pending.Add(u"<br>\r\n");
-        ++Line;
+        std::memcpy(Pending.Chars + Pending.Size, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
+        TakeLine(text.size());
     }
 
     // The same for a line as UTF-8 bytes: decoded where it goes.
     void AddUtf8Line(const char* bytes, qsizetype size) {
         if (Failed) return;
-        if (!P) {
-            Failed = true;
-            return;
-        }
         // A line has no more characters than bytes: mostly no need to count them first.
-        if (Pending.Size + size + 6 > TCueText::kMax &&
-            Pending.Size + Utf16LengthOfUtf8(bytes, size) + 6 > TCueText::kMax) {
+        if (!P || (Pending.Size + size + 6 > TCueText::kMax &&
+                   Pending.Size + Utf16LengthOfUtf8(bytes, size) + 6 > TCueText::kMax)) {
             Failed = true;
             return;
         }
@@ -800,6 +795,11 @@ struct TCueBodyPart::TImpl {
             Failed = BadUtf8 = true;
             return;
         }
+        TakeLine(n);
+    }
+
+    // The N characters just written after the open paragraph's text become a line of it.
+    void TakeLine(qsizetype n) {
         if (!PlainLine(QStringView(Pending.Chars + Pending.Size, n))) {
             Failed = true;
             return;

@@ -39,8 +39,8 @@ QByteArray ReadFileBytes(const QString& fileName);
 // (a leading byte-order mark aside, which this keeps). For code that decodes only some lines of a file.
 qsizetype DecodeWellFormedUtf8(const char* bytes, qsizetype size, char16_t* out);
 bool IsWellFormedUtf8(const char* bytes, qsizetype size);
-// The UTF-16 length of well-formed UTF-8 (of other bytes, a number no smaller than what decoding them
-// would give with one unit for each bad byte).
+// The UTF-16 length of well-formed UTF-8. Of other bytes, no less than DecodeWellFormedUtf8 writes before it
+// finds them bad.
 qsizetype Utf16LengthOfUtf8(const char* bytes, qsizetype size);
 
 // A file's bytes read a stretch at a time, by whichever thread needs a stretch: for work on parts of a large
