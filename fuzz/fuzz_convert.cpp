@@ -99,10 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ImportDump(TWay::Bytes, code, bytes, text, options, viaBytes) != expected || viaBytes.Cues != viaSami.Cues ||
         viaBytes.OutOfRange != viaSami.OutOfRange)
         __builtin_trap();
-    // The same read from a file by the parts' threads, with little read ahead to find the places to cut.
+    // The same read from a file.
     if (code == ifSrt && !bytes.isEmpty()) {
         TImportResult viaFile;
-        SetImportParts(16 + (size % 64), 1 + static_cast<int>(size % 4), 1 + static_cast<qsizetype>(size % 97));
         if (ImportDump(TWay::File, code, bytes, text, options, viaFile) != expected || viaFile.Cues != viaSami.Cues ||
             viaFile.OutOfRange != viaSami.OutOfRange || viaFile.Imported != viaSami.Imported)
             __builtin_trap();

@@ -1,6 +1,5 @@
 // What every import shares: format detection, the format list, the header and paragraph class,
 // loading the built text into the document, and the shared helpers of ConvertUtil.h.
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
@@ -202,7 +201,6 @@ void LogOutOfRange(const TImportFormatDef& def, int count) {
 
 qsizetype gImportPartChars = qsizetype(1) << 18;  // about 3,000 cues of two lines
 int gImportMaxParts = 0;
-qsizetype gImportLookAhead = 65536;  // bytes read ahead to find where a part of a file may start
 
 // Where a part after From may start: just after the first blank line that begins at or after From (a
 // blank line leads every cue reader back to its state between cues). -1 when there is none. The same on
@@ -244,20 +242,16 @@ std::vector<qsizetype> PartCuts(const Ch* d, qsizetype n) {
     return cuts;
 }
 
-// One part of the file: characters already decoded, or UTF-8 bytes its thread reads (they may turn out not
-// to be the file's encoding, and the whole text is then decoded as a reading does instead).
+// One part of the file: characters already decoded, or UTF-8 bytes (they may turn out not to be the file's
+// encoding, and the whole text is then decoded as a reading does instead).
 struct TCuePiece {
     QStringView Text;
     QByteArrayView Utf8;
     bool MarkedUtf8 = false;  // the file had the UTF-8 mark (else valid UTF-8 is checked for)
     QString Decoded;
-    // When given, Utf8 is read from this file (bytes From to To) by the thread that reads the part.
-    TFileStretches* File = nullptr;
-    qsizetype From = 0, To = 0;
 };
 
-// Unread: a part's bytes could not be read from the file.
-enum class TCueImport { Done, NotDirect, BadText, Unread };
+enum class TCueImport { Done, NotDirect, BadText };
 
 // Whether the first few kilobytes are UTF-8 (up to the last ASCII byte there, so no character is cut):
 // text in another encoding shows there, before a whole part is read for nothing.
@@ -288,18 +282,13 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
     std::vector<TCueCounts> partCounts(n);
     std::vector<std::promise<int>> endLines(n);  // given whatever happens, so no thread waits for ever
     std::vector<std::exception_ptr> crash(n);
-    // A part is not UTF-8; some part went wrong; a part's bytes could not be read.
-    std::atomic<bool> bad = false, stop = false, unread = false;
+    // A part is not UTF-8; some part went wrong.
+    std::atomic<bool> bad = false, stop = false;
     auto read = [&](std::size_t k) {
         TCuePiece& piece = pieces[k];
         int from = firstLine;
         try {
-            bool loaded = !piece.File;
-            if (piece.File && !stop) {
-                loaded = piece.File->Read(piece.From, piece.To);
-                if (!loaded) unread = stop = true;
-            }
-            const bool fromBytes = loaded && !piece.Utf8.isNull() && def.Utf8Cues;
+            const bool fromBytes = !piece.Utf8.isNull() && def.Utf8Cues;
             if (fromBytes) {
                 // Only the cue texts are decoded, when the part is built. The whole text's decoding drops a
                 // mark at its very start (after the file's own); a later one is a character.
@@ -312,7 +301,7 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
                     built[k]->Reserve(bytes.size() / 16);  // lines of usual captions are longer
                     if (!def.Utf8Cues(bytes, options, *built[k], partCounts[k])) bad = stop = true;
                 }
-            } else if (loaded && !piece.Utf8.isNull()) {
+            } else if (!piece.Utf8.isNull()) {
                 // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
                 bool notUtf8 = !piece.MarkedUtf8 && !piece.Utf8.isValidUtf8();
                 if (!notUtf8) {
@@ -370,7 +359,6 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
     for (std::thread& w : workers) w.join();
     for (const std::exception_ptr& e : crash)
         if (e) std::rethrow_exception(e);
-    if (unread) return TCueImport::Unread;
     for (const auto& p : built)
         if (p && p->BadUtf8()) bad = true;
     if (bad) return TCueImport::BadText;
@@ -445,19 +433,51 @@ int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
     return result;
 }
 
+namespace {
+
+// The format code of a file from its first bytes (at least kDetectBytes of them when it has that many) and its size.
+int DetectFromStart(QByteArray start, qint64 size) {
+    if (size > kMaxDetectFileSize) return ifNone;
+    const bool whole = size <= kDetectBytes;
+    if (!whole) start = WholeCharacters(start.left(kDetectBytes));
+    return DetectSubtitleFormatText(DecodeText(start), whole);
+}
+
+}  // namespace
+
 int DetectSubtitleFormat(const QString& fileName) {
     try {
-        QFile file(fileName);
-        if (!file.open(QIODevice::ReadOnly)) return ifNone;
-        const qint64 size = file.size();
-        if (size > kMaxDetectFileSize) return ifNone;
-        QByteArray bytes = file.read(kDetectBytes);
-        const bool whole = size <= kDetectBytes;
-        if (!whole) bytes = WholeCharacters(bytes);
-        return DetectSubtitleFormatText(DecodeText(bytes), whole);
+        TRegularFile file(fileName);
+        if (file.Size() > kMaxDetectFileSize) return ifNone;
+        QByteArray bytes;
+        file.Read(bytes, kDetectBytes);
+        return DetectFromStart(bytes, file.Size());
     } catch (...) {
         return ifNone;
     }
+}
+
+TSubtitleFile ReadSubtitleFile(const QString& fileName) {
+    TSubtitleFile out;
+    try {
+        TRegularFile file(fileName);
+        if (file.Size() > kMaxDetectFileSize) return out;
+        file.Read(out.Bytes, kDetectBytes);
+        out.Format = DetectFromStart(out.Bytes, file.Size());
+        if (out.Format == ifNone) {
+            out.Bytes.clear();
+            return out;
+        }
+        try {
+            file.ReadRest(out.Bytes);
+        } catch (const ECalvettaError& e) {
+            out.Bytes.clear();
+            out.Error = e.Message;
+        }
+    } catch (...) {
+        out = TSubtitleFile();
+    }
+    return out;
 }
 
 std::span<const TImportFormatDef> ImportFormats() { return kFormats; }
@@ -511,10 +531,9 @@ TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, c
     return result;
 }
 
-void SetImportParts(qsizetype minChars, int maxParts, qsizetype lookAhead) {
+void SetImportParts(qsizetype minChars, int maxParts) {
     gImportPartChars = minChars;
     gImportMaxParts = maxParts;
-    gImportLookAhead = lookAhead;
 }
 
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
@@ -530,66 +549,11 @@ TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TI
     return DirectResult(doc, *def, counts);
 }
 
-namespace {
-
-// A file read from its bytes, large enough for parts: each part's thread reads the part's bytes from the
-// file itself, so no thread waits for the whole file first. Only the places to cut it at are read ahead.
-TImportResult ImportFileInParts(TSAMIFile& doc, int code, const TImportFormatDef& def, const QString& fileName,
-                                const TImportOptions& o) {
-    TFileStretches file(fileName);
-    const qsizetype size = file.Size();
-    // The whole file, for the ways that need it: read again when a part could not be read or the file
-    // changed meanwhile.
-    auto whole = [&] { return file.Read(0, size) && file.Whole() ? file.Take() : ReadFileBytes(fileName); };
-    const char* d = file.Data();
-    if (!file.Read(0, std::min<qsizetype>(size, 3))) return ImportBytes(doc, code, whole(), o);
-    const auto* b = reinterpret_cast<const unsigned char*>(d);
-    const bool marked = size >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
-    const bool otherMark = size >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
-    const qsizetype begin = marked ? 3 : 0;
-    const qsizetype parts = PartCount(size - begin);
-    if (otherMark || parts < 2) return ImportBytes(doc, code, whole(), o);
-    std::vector<qsizetype> cuts{begin};
-    for (qsizetype k = 1; k < parts; ++k) {
-        // A blank line is looked for near where the part would end (a cut is wherever one is found).
-        const qsizetype from = std::max(cuts.back(), begin + (size - begin) / parts * k);
-        const qsizetype end = std::min(size, from + gImportLookAhead);
-        if (!file.Read(from, end)) return ImportBytes(doc, code, whole(), o);
-        // A cut right at the end of what was read is not taken: the byte after it (maybe the LF of a CR LF)
-        // was not seen.
-        const qsizetype at = PartStart(d, end, from);
-        if (at < 0 || at >= end) break;
-        cuts.push_back(at);
-    }
-    cuts.push_back(size);
-    std::vector<TCuePiece> pieces(cuts.size() - 1);
-    for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-        TCuePiece& p = pieces[k];
-        p.Utf8 = QByteArrayView(d + cuts[k], cuts[k + 1] - cuts[k]);
-        p.MarkedUtf8 = marked;
-        p.File = &file;
-        p.From = cuts[k];
-        p.To = cuts[k + 1];
-    }
-    TCueCounts counts;
-    const TCueImport r = ImportCues(doc, def, pieces, o, counts);
-    if (r == TCueImport::Done && file.Whole()) return DirectResult(doc, def, counts);
-    // Otherwise the file is read whole (again, if it changed while it was read: it is imported as it is now).
-    const QByteArray bytes = whole();
-    if (r == TCueImport::NotDirect) return ImportTextViaSami(doc, code, DecodeText(bytes), o);
-    if (r == TCueImport::BadText) return ImportText(doc, code, DecodeText(bytes), o);  // not UTF-8
-    return ImportBytes(doc, code, bytes, o);
-}
-
-}  // namespace
-
 TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options) {
-    if (!QFileInfo::exists(fileName)) return {};
+    if (!FileExists(fileName)) return {};
     TImportOptions o = options;
     if (o.Title.isEmpty()) o.Title = QFileInfo(fileName).fileName();
-    const TImportFormatDef* def = FindImportFormat(code);
-    if (def && def->Utf8Cues) return ImportFileInParts(doc, code, *def, fileName, o);
-    return ImportBytes(doc, code, ReadFileBytes(fileName), o);
+    return ImportBytes(doc, code, ReadRegularFileBytes(fileName), o);
 }
 
 TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, const TImportOptions& o) {
@@ -617,8 +581,7 @@ TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, con
             switch (ImportCues(doc, *def, pieces, o, counts)) {
                 case TCueImport::Done: return DirectResult(doc, *def, counts);
                 case TCueImport::NotDirect: return ImportTextViaSami(doc, code, DecodeText(bytes), o);
-                case TCueImport::BadText:
-                case TCueImport::Unread: break;
+                case TCueImport::BadText: break;
             }
         }
     }

@@ -27,9 +27,18 @@ enum TImportFormat : int {
     ifASS = 7,
 };
 
-// The format code of a file (0 to 7). Never raises: unreadable, larger than 10 MiB or unrecognised
-// files give ifNone. Only the first 4,096 bytes and 200 lines are looked at.
+// The format code of a file (0 to 7). Never raises: unreadable, larger than 10 MiB or unrecognised files and
+// anything but a regular file give ifNone. Only the first 4,096 bytes and 200 lines are looked at.
 int DetectSubtitleFormat(const QString& fileName);
+// A file read once for detection and import alike: its format code and, when it has one, all its bytes. Only a
+// regular file is read (a pipe or a device is code 0); unreadable, larger than 10 MiB or unrecognised files give
+// ifNone; Error tells why a recognised file could not be read to its end (Bytes are empty then). Never raises.
+struct TSubtitleFile {
+    int Format = 0;
+    QByteArray Bytes;
+    QString Error;
+};
+TSubtitleFile ReadSubtitleFile(const QString& fileName);
 // The same decision over text already decoded. WholeFile tells that the text is the whole file, not
 // only its beginning (a short SSA/ASS script is then recognised by its events section).
 int DetectSubtitleFormatText(const QString& text, bool wholeFile);
@@ -108,12 +117,13 @@ TImportText BuildImportText(int code, const QString& text, const TImportOptions&
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
 TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
 // A text of at least 2 x MinChars characters is read in up to MaxParts parts (0: four for each thread),
-// on a thread per core, at most four. A file's places to cut are looked for LookAhead bytes ahead. Tests
-// lower the sizes to check that parts read apart give what one reading gives.
-void SetImportParts(qsizetype minChars, int maxParts, qsizetype lookAhead = 65536);
+// on a thread per core, at most four. Tests lower the sizes to check that parts read apart give what one
+// reading gives.
+void SetImportParts(qsizetype minChars, int maxParts);
 
 // The whole import of a file: a missing file gives Imported false and leaves the document untouched;
-// the text is read by byte-order mark (ReadTextFile). File errors raise EFileError.
+// the file is read once, whole (only a regular file: anything else raises EFileError, as file errors do), and
+// imported as ImportBytes does.
 TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options);
 
 // ImportFile once the file is read: its bytes decoded as ReadTextFile decodes them, then ImportText (a large

@@ -496,42 +496,50 @@ QByteArray ReadFileBytes(const QString& fileName) {
     return bytes;
 }
 
-TFileStretches::TFileStretches(const QString& fileName) {
-    qsizetype size = 0;
-    int err = 0;
-    fFd = OpenToRead(fileName, size, err);
-    if (err) CloseAfterReading(fFd, fileName, err);  // raises
-    fBytes = QByteArray(size, Qt::Uninitialized);
-    fData = fBytes.data();
-}
-
-TFileStretches::~TFileStretches() { close(fFd); }
-
-bool TFileStretches::Read(qsizetype from, qsizetype to) {
-    for (qsizetype at = from; at < to;) {
-        const ssize_t got = pread(fFd, fData + at, static_cast<size_t>(to - at), static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            fFailed = true;
-            return false;
-        }
-        at += got;
+TRegularFile::TRegularFile(const QString& fileName) : fName(fileName) {
+    const QByteArray path = EncodeFileName(fileName);
+    struct stat st {};
+    if (stat(path.constData(), &st) != 0)
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FileErrorText(errno)));
+    auto refuse = [&fileName] {
+        return EFileError(QStringLiteral("\"%1\"은(는) 일반 파일이 아니어서 읽을 수 없습니다.").arg(fileName));
+    };
+    if (!S_ISREG(st.st_mode)) throw refuse();
+    // Not waiting, should a pipe have taken the file's place since.
+    fFd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fFd < 0) throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, FileErrorText(errno)));
+    if (fstat(fFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fFd);
+        throw refuse();
     }
-    return true;
+    fSize = std::max<qsizetype>(static_cast<qsizetype>(st.st_size), 0);
 }
 
-QByteArray TFileStretches::Take() {
-    fData = nullptr;
-    return std::move(fBytes);
+TRegularFile::~TRegularFile() { close(fFd); }
+
+void TRegularFile::Read(QByteArray& bytes, qsizetype count) {
+    const qsizetype used = bytes.size();
+    bytes.resize(used + count);
+    const ssize_t got = ReadFully(fFd, bytes.data() + used, static_cast<size_t>(count));
+    if (got < 0) {
+        const int err = errno;
+        bytes.truncate(used);
+        throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fName, FileErrorText(err)));
+    }
+    bytes.truncate(used + got);
 }
 
-bool TFileStretches::Whole() {
-    char more;
-    ssize_t got;
-    do {
-        got = pread(fFd, &more, 1, static_cast<off_t>(fBytes.size()));
-    } while (got < 0 && errno == EINTR);
-    return !fFailed && got == 0;
+void TRegularFile::ReadRest(QByteArray& bytes) {
+    int err = 0;
+    ::ReadRest(fFd, fSize, bytes, bytes.size(), err);
+    if (err) throw EFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fName, FileErrorText(err)));
+}
+
+QByteArray ReadRegularFileBytes(const QString& fileName) {
+    TRegularFile file(fileName);
+    QByteArray bytes;
+    file.ReadRest(bytes);
+    return bytes;
 }
 
 EEncodingError Cp949Refusal(const QString& text, qsizetype bad) { return Cp949Refusal(QStringView(text), bad, 0, 0); }

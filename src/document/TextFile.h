@@ -43,31 +43,28 @@ bool IsWellFormedUtf8(const char* bytes, qsizetype size);
 // finds them bad.
 qsizetype Utf16LengthOfUtf8(const char* bytes, qsizetype size);
 
-// A file's bytes read a stretch at a time, by whichever thread needs a stretch: for work on parts of a large
-// file on several threads, which then need not wait for the whole file to be read first. Stretches may be
-// read at the same time. The file is taken to be as long as it was when opened; Whole tells whether it still is.
-class TFileStretches {
+// A regular file (links followed) open for reading. Anything else (a pipe, a device, a socket, a folder) is
+// refused before it is opened: opening a pipe that nobody writes to would wait for ever, and a device may never
+// end. Raises EFileError.
+class TRegularFile {
 public:
-    explicit TFileStretches(const QString& fileName);  // raises EFileError as ReadFileBytes does
-    ~TFileStretches();
-    TFileStretches(const TFileStretches&) = delete;
-    TFileStretches& operator=(const TFileStretches&) = delete;
-    qsizetype Size() const { return fBytes.size(); }
-    // Where the bytes go, each at its place in the file; only stretches read are filled.
-    const char* Data() const { return fBytes.constData(); }
-    // Reads bytes From to To; false when they could not all be read (an error, or a file that got shorter).
-    bool Read(qsizetype from, qsizetype to);
-    // True when every read went well and the file still ends where it did.
-    bool Whole();
-    // The bytes, for the caller to keep (the object holds none of them afterwards).
-    QByteArray Take();
+    explicit TRegularFile(const QString& fileName);
+    ~TRegularFile();
+    TRegularFile(const TRegularFile&) = delete;
+    TRegularFile& operator=(const TRegularFile&) = delete;
+    qsizetype Size() const { return fSize; }  // when it was opened
+    // Appends up to Count more bytes to Bytes (fewer at the end of the file). Raises EFileError.
+    void Read(QByteArray& bytes, qsizetype count);
+    // Appends the rest of the file, however long it has grown. Raises EFileError.
+    void ReadRest(QByteArray& bytes);
 
 private:
+    QString fName;
     int fFd = -1;
-    QByteArray fBytes;
-    char* fData = nullptr;  // taken once: the threads only write through it
-    std::atomic<bool> fFailed = false;
+    qsizetype fSize = 0;
 };
+// The whole of a regular file, as TRegularFile refuses anything else. Raises EFileError.
+QByteArray ReadRegularFileBytes(const QString& fileName);
 
 // Code page 949 (Windows Korean, a superset of EUC-KR) through iconv.
 // *lossless (when given) becomes false when a byte could not be read.

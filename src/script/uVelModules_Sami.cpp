@@ -315,59 +315,71 @@ VEL_BUILTIN(VelSAMIDeleteDupClear) {
 // ---------------------------------------------------------------------------------------------------------------
 // Imports
 
-// The document of an import and its file, when the call has MinArgs arguments and the file is of the format.
-TSAMIFile* ImportTarget(const TVelInternalModule& m, int minArgs, int code) {
-    if (m.ArgCount() < minArgs) return nullptr;
+// The document of an import and its file's bytes, read once for the format check and the import: the document
+// only when the call has MinArgs arguments and the file is of the format. A file of the format that could not be
+// read to its end stops the script, as a load's file error does.
+struct TImportCall {
+    TSAMIFile* Doc = nullptr;
+    TSubtitleFile File;
+    TImportOptions Options;
+};
+
+TImportCall ImportTarget(const TVelInternalModule& m, int minArgs, int code) {
+    TImportCall c;
+    if (m.ArgCount() < minArgs) return c;
     TSAMIFile* d = DocArg(m);
-    return d && DetectSubtitleFormat(m.GetArg(2)) == code ? d : nullptr;
+    if (!d) return c;
+    const QString f = m.GetArg(2);
+    c.File = ReadSubtitleFile(f);
+    if (c.File.Format != code) return c;
+    if (!c.File.Error.isEmpty()) throw EFileError(c.File.Error);
+    c.Doc = d;
+    c.Options.Title = QFileInfo(f).fileName();
+    c.Options.Header = HeaderOf(m.GetArg(3), f);
+    return c;
+}
+
+QString Imported(TImportCall& c, int code) {
+    return BoolText(c.Doc && ImportBytes(*c.Doc, code, c.File.Bytes, c.Options).Imported);
 }
 
 VEL_BUILTIN(VelSAMIImportSrt) {
-    TSAMIFile* d = ImportTarget(m, 3, ifSrt);
-    const QString f = m.GetArg(2);
-    r = BoolText(d && ImportSrt(*d, f, m.ArgCount() >= 4 && IsTrue(m.GetArg(4)), HeaderOf(m.GetArg(3), f)).Imported);
+    TImportCall c = ImportTarget(m, 3, ifSrt);
+    c.Options.SpecialChange = m.ArgCount() >= 4 && IsTrue(m.GetArg(4));
+    r = Imported(c, ifSrt);
 }
 
 VEL_BUILTIN(VelSAMIImportSub) {
-    TSAMIFile* d = ImportTarget(m, 4, ifSub);
+    TImportCall c = ImportTarget(m, 4, ifSub);
     double rate = 0;
     if (!m.GetArgToReal(4, rate) || rate == 0) rate = 23.976;
     // A negative or overflowing rate has no frame length: refused rather than divided by.
-    if (!d || !UsableFrameRate(rate)) {
-        r = BoolText(false);
-        return;
-    }
-    const QString f = m.GetArg(2);
-    r = BoolText(ImportSub(*d, f, rate, HeaderOf(m.GetArg(3), f)).Imported);
+    if (!UsableFrameRate(rate)) c.Doc = nullptr;
+    c.Options.FrameRate = rate;
+    r = Imported(c, ifSub);
 }
 
 VEL_BUILTIN(VelSAMIImportSubrip) {
-    TSAMIFile* d = ImportTarget(m, 3, ifSubRip);
-    const QString f = m.GetArg(2);
-    r = BoolText(d && ImportSubRip(*d, f, HeaderOf(m.GetArg(3), f)).Imported);
+    TImportCall c = ImportTarget(m, 3, ifSubRip);
+    r = Imported(c, ifSubRip);
 }
 
 VEL_BUILTIN(VelSAMIImportStl) {
-    TSAMIFile* d = ImportTarget(m, 4, ifSTL);
+    TImportCall c = ImportTarget(m, 4, ifSTL);
     double rate = 0;
-    if (!d || !m.GetArgToReal(4, rate) || !UsableFrameRate(rate)) {
-        r = BoolText(false);
-        return;
-    }
-    const QString f = m.GetArg(2);
-    r = BoolText(ImportSTL(*d, f, rate, HeaderOf(m.GetArg(3), f)).Imported);
+    if (!m.GetArgToReal(4, rate) || !UsableFrameRate(rate)) c.Doc = nullptr;
+    c.Options.FrameRate = rate;
+    r = Imported(c, ifSTL);
 }
 
 VEL_BUILTIN(VelSAMIImportRT) {
-    TSAMIFile* d = ImportTarget(m, 3, ifRT);
-    const QString f = m.GetArg(2);
-    r = BoolText(d && ImportRT(*d, f, HeaderOf(m.GetArg(3), f)).Imported);
+    TImportCall c = ImportTarget(m, 3, ifRT);
+    r = Imported(c, ifRT);
 }
 
 VEL_BUILTIN(VelSAMIImportSSA) {
-    TSAMIFile* d = ImportTarget(m, 3, ifASS);
-    const QString f = m.GetArg(2);
-    r = BoolText(d && ImportASS(*d, f, HeaderOf(m.GetArg(3), f)).Imported);
+    TImportCall c = ImportTarget(m, 3, ifASS);
+    r = Imported(c, ifASS);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -1,9 +1,13 @@
 // Format detection, and every corpus file of the imported formats: recognised, imported, and for one
 // file per format the whole SAMI document compared with a golden file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "ConvertTestUtil.h"
 #include "app/Env.h"
@@ -70,6 +74,45 @@ TEST_F(DetectFile, LimitsOfWhatIsRead) {
     const QByteArray script("[Script Info]\n[Events]\nDialogue: 0:00:01.00,0:00:02.00,a\n");
     EXPECT_EQ(DetectSubtitleFormat(Write("short.ass", script)), ifASS);
     EXPECT_EQ(DetectSubtitleFormat(Write("long.ass", script + QByteArray(5000, '\n'))), ifNone);
+}
+
+// A pipe is never opened (opening one that nobody writes to waits for ever), and a name that is not UTF-8 reaches
+// the file as it does for opening and saving. What is read for the decision is what the import gets.
+TEST_F(DetectFile, OnlyRegularFilesAreReadWhateverTheirNames) {
+    const QByteArray cue("1\r\n00:00:01,000 --> 00:00:02,000\r\nHi\r\n");
+    const QString latin1 = DecodeFileName(QFile::encodeName(dir.path()) + "/caf\xE9.srt");
+    {
+        const int fd = ::open(EncodeFileName(latin1).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, cue.constData(), size_t(cue.size())), ssize_t(cue.size()));
+        ::close(fd);
+    }
+    EXPECT_EQ(DetectSubtitleFormat(latin1), ifSrt);
+    const TSubtitleFile read = ReadSubtitleFile(latin1);
+    EXPECT_EQ(read.Format, ifSrt);
+    EXPECT_EQ(read.Bytes, cue);
+    EXPECT_TRUE(read.Error.isEmpty());
+    TSAMIFile doc;
+    EXPECT_TRUE(ImportFile(doc, ifSrt, latin1, TImportOptions()).Imported);
+
+    const QString fifo = dir.filePath(QStringLiteral("pipe.srt"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A writer with a cue ready: a reader that opens the pipe gets the cue (and the test no hang).
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY);
+        if (fd < 0) return;
+        (void)!::write(fd, cue.constData(), size_t(cue.size()));
+        ::close(fd);
+    });
+    EXPECT_EQ(DetectSubtitleFormat(fifo), ifNone);
+    const TSubtitleFile piped = ReadSubtitleFile(fifo);
+    EXPECT_EQ(piped.Format, ifNone);
+    EXPECT_TRUE(piped.Bytes.isEmpty());
+    EXPECT_THROW(ImportFile(doc, ifSrt, fifo, TImportOptions()), EFileError);
+    const int release = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    ::close(release);
+    EXPECT_EQ(ReadSubtitleFile(QStringLiteral("/dev/zero")).Format, ifNone);
 }
 
 struct TCorpusCase {

@@ -372,12 +372,9 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(c.Bytes);
         f.close();
-        // One part; three; and three found with little read ahead (often none within reach, or a CR at its end).
-        for (int parts : {1, 3, -3, -4}) {
-            SetImportParts(parts == 1 ? qsizetype(1) << 30 : 64, std::abs(parts),
-                           parts == -3   ? 9
-                           : parts == -4 ? 30
-                                         : 65536);
+        // One part and three.
+        for (int parts : {1, 3}) {
+            SetImportParts(parts == 1 ? qsizetype(1) << 30 : 64, parts);
             TImportOptions o = TestOptions();
             o.Title = QStringLiteral("in.srt");
             o.SpecialChange = c.SpecialChange;
