@@ -206,7 +206,17 @@ std::vector<TToken> TVelUserModule::ToPostfix(const QString& expr) {
                 }
                 stack.pop_back();
                 continue;
-            case TTokenKind::tkOPERAND: out.push_back(std::move(t)); continue;
+            case TTokenKind::tkOPERAND:
+                if (t.OperandValue().compare(QLatin1String("$Calvetta"), Qt::CaseInsensitive) == 0) {
+                    // The bridge called where no host gave it (the script editor alone, a run from the command
+                    // line): said plainly, not as whatever the name and its arguments would make of the expression.
+                    qsizetype next = pos;
+                    if (GetToken(this, expr, next).TokenKind == TTokenKind::tkLPAREN)
+                        RunError(QStringLiteral("$Calvetta: 메인 창이 없는 실행(스크립트 편집기만 띄운 경우나 명령줄 "
+                                                "실행)에서는 쓸 수 없습니다. CalvettaCanHandle()로 먼저 확인하세요"));
+                }
+                out.push_back(std::move(t));
+                continue;
             default: {
                 const int in = Precedence(t.TokenKind).In;
                 while (!stack.empty() && Precedence(stack.back().TokenKind).Stack >= in) {

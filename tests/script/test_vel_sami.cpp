@@ -339,6 +339,14 @@ TEST_F(VelSami, SyncShifts) {
          "True:2000 2000 6000 6000 8000 10000 10000 "},
         {"SAMISyncRateAdjust(d, 1000, 2000, 5000) + SAMISyncRateAdjust(d, 1, 2, 'x', 4) + ':' + syncs(d)",
          "FalseFalse:1000 1000 3000 3000 4000 5000 5000 "},
+        // The caption walk keeps its place through every kind of shift, a zero shift too: it goes on with the next
+        // sync, at its new time.
+        {"SAMIStartCaption(d)\nw = TokenGet(SAMINextCaption(d, 1), Char(0), 1)\nSAMISyncAdjust(d, 0)\n"
+         "w = w + ' ' + TokenGet(SAMINextCaption(d, 1), Char(0), 1)\nSAMISyncAdjust(d, 500)\n"
+         "w = w + ' ' + TokenGet(SAMINextCaption(d, 1), Char(0), 1)\nSAMISyncRateAdjust(d, 0, 0, 1000, 2000)\n"
+         "w = w + ' ' + TokenGet(SAMINextCaption(d, 1), Char(0), 1)\nSAMISyncFrameRateAdjust(d, 1, 2)\n"
+         "w + ' ' + TokenGet(SAMINextCaption(d, 1), Char(0), 1)",
+         "1000 1000 3500 7000 4500"},
     };
     for (const Case& c : cases) {
         VelObjects::ObjectClearAll(true);
@@ -447,6 +455,12 @@ TEST_F(VelSami, SelectEnvClassAsksTheHost) {
 TEST_F(VelSami, BridgeCallsOnlyWhereTheHostHasTheBridge) {
     EXPECT_EQ(Run(QStringLiteral("CalvettaCanHandle() + '[' + CalvettaHandler('ACTION', 'ActSave') + ']'")),
               QStringLiteral("False[]"));
+    // Called straight without the bridge (the script editor alone, a command-line run): told so.
+    for (const char* call : {"x = $Calvetta('INFO', 'SAMIFILENAME')", "RETURN $calvetta ('ACTION', 'SYNC') + 'a'"}) {
+        const QString out = Run(QString::fromLatin1(call));
+        EXPECT_TRUE(out.startsWith(QLatin1String("ERR:")) && out.contains(QStringLiteral("메인 창이 없는")))
+            << call << ": " << out.toStdString();
+    }
     TVelScript s;
     QStringList seen;
     s.AddFunction(QStringLiteral("$Calvetta"), [&seen](TVelInternalModule& m, QString& r) {
