@@ -1,6 +1,8 @@
 // The conversion option dialog.
 #include "workspace/fConvertOption.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -73,6 +75,11 @@ TConvertOptions TFormConvertOption::Defaults(const QStringList& classes) {
 void TFormConvertOption::EnableFrameRate(bool on) { cmbFrameRate->setEnabled(on); }
 void TFormConvertOption::EnableSRT(bool on) { ckbSRT->setEnabled(on); }
 
+void TFormConvertOption::SelectClass(const QString& name) {
+    fFirstClass = std::max(0, cmbClass->findText(name));
+    cmbClass->setCurrentIndex(fFirstClass);
+}
+
 QString TFormConvertOption::ClassName() const {
     return cmbClass->currentIndex() >= 0 ? cmbClass->currentText() : cmbClass->itemText(0);
 }
@@ -84,8 +91,8 @@ double TFormConvertOption::FrameRate() const {
 bool TFormConvertOption::SpecialChange() const { return ckbSRT->isChecked(); }
 
 void TFormConvertOption::showEvent(QShowEvent* event) {
-    // Every showing starts from the first class; centred on the owner.
-    cmbClass->setCurrentIndex(0);
+    // Every showing starts from the class chosen for it (the first unless one was); centred on the owner.
+    cmbClass->setCurrentIndex(fFirstClass);
     QDialog::showEvent(event);
     if (QWidget* owner = parentWidget()) move(owner->window()->geometry().center() - rect().center());
 }

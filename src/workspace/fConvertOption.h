@@ -22,6 +22,8 @@ public:
 
     void EnableFrameRate(bool on);
     void EnableSRT(bool on);
+    // The class the dialog shows selected (the first when it is not in the list).
+    void SelectClass(const QString& name);
 
     // The selected class, the first when none is selected.
     QString ClassName() const;
@@ -42,4 +44,5 @@ private:
     QComboBox* cmbClass;
     QComboBox* cmbFrameRate;
     QCheckBox* ckbSRT;
+    int fFirstClass = 0;
 };

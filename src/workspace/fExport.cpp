@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -38,6 +39,10 @@ TFormExport::TFormExport(QWidget* owner, const QString& presetName) : QDialog(ow
     auto* choices = new QVBoxLayout(group);
     for (QRadioButton* b : {rbSRT, rbASF, rbSTL}) choices->addWidget(b);
 
+    lblLanguage = new QLabel(this);
+    lblLanguage->setObjectName(QStringLiteral("lblLanguage"));
+    SetLanguage(QString());
+
     auto* ok = new QPushButton(QStringLiteral("확인"), this);
     auto* cancel = new QPushButton(QStringLiteral("취소"), this);
     ok->setObjectName(QStringLiteral("btnOK"));
@@ -52,6 +57,7 @@ TFormExport::TFormExport(QWidget* owner, const QString& presetName) : QDialog(ow
     buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(group);
+    layout->addWidget(lblLanguage);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
@@ -62,6 +68,12 @@ TExportFormat TFormExport::Format() const {
 
 void TFormExport::SetFormat(TExportFormat format) {
     (format == efASFScript ? rbASF : format == efSTL ? rbSTL : rbSRT)->setChecked(true);
+}
+
+void TFormExport::SetLanguage(const QString& className) {
+    lblLanguage->setText(QStringLiteral("내보낼 언어: ") +
+                         (className.isEmpty() ? QStringLiteral("모든 언어") : className) +
+                         QStringLiteral("\n(STL은 다음 창에서 언어를 고를 수 있습니다)"));
 }
 
 QString TFormExport::ExportFileName(const QString& name, TExportFormat format) {

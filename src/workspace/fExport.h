@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 
+class QLabel;
 class QRadioButton;
 
 // Output formats, numbered as the save dialog's filters.
@@ -18,6 +19,8 @@ public:
 
     TExportFormat Format() const;
     void SetFormat(TExportFormat format);
+    // The language class the export writes, shown in the window; empty: the document declares none.
+    void SetLanguage(const QString& className);
     // The name chosen in the save dialog (empty until it was confirmed).
     QString FileName() const { return fFileName; }
 
@@ -34,6 +37,7 @@ private:
     QRadioButton* rbSRT;
     QRadioButton* rbASF;
     QRadioButton* rbSTL;
+    QLabel* lblLanguage;
     QString fPresetName;
     QString fFileName;
 };

@@ -320,10 +320,10 @@ public:
     void ActDelClearExecute();
     void ActDeleteNLExecute();
     void ActDeleteDupClearExecute();
-    // Imports a foreign subtitle file (DetectSubtitleFormat code 2 to 7) as the document, named like the file
-    // with ".smi" (no name when that file exists) and not saved yet. A failure is told and leaves the document, its name and its marks as they
-    // were; false then.
-    bool ImportSubtitle(const QString& fileName, int format, const TConvertOptions& options);
+    // Imports a foreign subtitle file (ReadSubtitleFile: its code 2 to 7 and its bytes) as the document, named like
+    // the file with ".smi" (no name when that file exists) and not saved yet. A failure is told and leaves the
+    // document, its name and its marks as they were; false then.
+    bool ImportSubtitle(const QString& fileName, const QByteArray& bytes, int format, const TConvertOptions& options);
     // A file given at start-up or dropped whose extension is neither media nor SAMI: its content decides (SAMI
     // opens, a foreign format is imported, anything else is refused with a message). AskOptions: the conversion
     // option dialog is shown; otherwise its first choices serve. AskSave: the save question comes once the file
@@ -340,7 +340,9 @@ public:
 
 private:
     QStringList HeaderClasses() const;
-    bool AskConvertOption(bool frameRate, bool srt, TConvertOptions& options);
+    // Classes: what the class box offers (the header template's classes when null), Selected the one shown first.
+    bool AskConvertOption(bool frameRate, bool srt, TConvertOptions& options, const QStringList* classes = nullptr,
+                          const QString& selected = QString());
     bool AskImportName(QString& name);
     bool AskExport(TExportFormat& format, QString& fileName);
     // 0 ActDelClear, 1 ActDeleteNL, 2 ActDeleteDupClear.

@@ -19,6 +19,7 @@
 #include "convert/ExportFormats.h"
 #include "convert/SubtitleFormats.h"
 #include "document/Errors.h"
+#include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
@@ -46,12 +47,12 @@ struct TImportOutcome {
     QString Error;
 };
 
-TImportOutcome BuildImport(int format, const QString& fileName, const TImportOptions& options) {
+TImportOutcome BuildImport(int format, const QByteArray& bytes, const TImportOptions& options) {
     TImportOutcome out;
     try {
         if (gImportWorkGate) gImportWorkGate();
         out.Doc = std::make_unique<TSAMIFile>();
-        out.Result = ImportFile(*out.Doc, format, fileName, options);
+        out.Result = ImportBytes(*out.Doc, format, bytes, options);
     } catch (const ECalvettaError& e) {
         out.Error = e.Message;
     } catch (const std::bad_alloc&) {
@@ -63,15 +64,20 @@ TImportOutcome BuildImport(int format, const QString& fileName, const TImportOpt
 }
 
 // Runs the import on a thread of its own. It touches only the document it builds, never the window's, so the
-// window may handle events meanwhile: a long one shows a progress window instead of a frozen screen.
-TImportOutcome RunImport(QWidget* owner, int format, const QString& fileName, const TImportOptions& options) {
-    std::future<TImportOutcome> job = std::async(std::launch::async, BuildImport, format, fileName, options);
+// program may handle events meanwhile: a long one shows a progress window instead of a frozen screen, and that
+// window keeps the user's hands off every window until the import is done.
+TImportOutcome RunImport(QWidget* owner, int format, const QString& fileName, const QByteArray& bytes,
+                         const TImportOptions& options) {
+    std::future<TImportOutcome> job =
+        std::async(std::launch::async, BuildImport, format, std::cref(bytes), std::cref(options));
     if (job.wait_for(std::chrono::milliseconds(gProgressDelayMs)) != std::future_status::ready) {
         QProgressDialog progress(QStringLiteral("자막을 가져오는 중입니다...\n") + QFileInfo(fileName).fileName(),
                                  QString(), 0, 0, owner);
         progress.setObjectName(QStringLiteral("ImportProgress"));
         progress.setWindowTitle(QStringLiteral("다른 형식자막 가져오기"));
-        progress.setWindowModality(Qt::WindowModal);
+        // Every window that could edit the document waits (the script editor, the tool windows): the import's
+        // document takes the place of this one when it is done, and an edit made meanwhile would be lost.
+        progress.setWindowModality(Qt::ApplicationModal);
         progress.setCancelButton(nullptr);
         progress.setMinimumDuration(0);
         QEventLoop loop;
@@ -150,19 +156,22 @@ QStringList TFormMain::HeaderClasses() const {
     return classes;
 }
 
-bool TFormMain::AskConvertOption(bool frameRate, bool srt, TConvertOptions& options) {
+bool TFormMain::AskConvertOption(bool frameRate, bool srt, TConvertOptions& options, const QStringList* offered,
+                                 const QString& selected) {
     QStringList classes;
     try {
-        classes = HeaderClasses();
+        classes = offered ? *offered : HeaderClasses();
     } catch (const ECalvettaError& e) {
         ShowMessageBox(e.Message, mbOK, mkError);
         return false;
     }
     options = TFormConvertOption::Defaults(classes);
+    if (classes.contains(selected)) options.ClassName = selected;
     if (OnAskConvertOption) return OnAskConvertOption(frameRate, srt, options);
     // Nobody could answer without a display: the first choices serve, as the dialog shows them.
     if (!HasDisplay()) return true;
     TFormConvertOption dialog(this, classes);
+    dialog.SelectClass(options.ClassName);
     dialog.EnableFrameRate(frameRate);
     dialog.EnableSRT(srt);
     if (dialog.exec() != QDialog::Accepted) return false;
@@ -185,7 +194,8 @@ bool TFormMain::AskImportName(QString& name) {
     return !name.isEmpty();
 }
 
-bool TFormMain::ImportSubtitle(const QString& fileName, int format, const TConvertOptions& options) {
+bool TFormMain::ImportSubtitle(const QString& fileName, const QByteArray& bytes, int format,
+                               const TConvertOptions& options) {
     TImportOptions o;
     o.Title = QFileInfo(fileName).fileName();
     o.SpecialChange = options.SpecialChange;
@@ -198,7 +208,7 @@ bool TFormMain::ImportSubtitle(const QString& fileName, int format, const TConve
         ui.StatusPanels[0]->repaint();
         try {
             if (MyEnv) MyEnv->LoadHeader(options.ClassName, o.Title, o.Header);
-            outcome = RunImport(this, format, fileName, o);
+            outcome = RunImport(this, format, fileName, bytes, o);
         } catch (const ECalvettaError& e) {
             outcome.Error = e.Message;
         }
@@ -215,7 +225,7 @@ bool TFormMain::ImportSubtitle(const QString& fileName, int format, const TConve
     // A subtitle of that name may well be there already (the Korean file beside the imported English one): the
     // first save of the import must not replace it unasked, so the import then has no name and the save asks.
     const QString smiName = WithExtension(fileName, QStringLiteral(".smi"));
-    fSmiFileName = QFileInfo::exists(smiName) ? QString() : smiName;
+    fSmiFileName = FileExists(smiName) ? QString() : smiName;
     fReadDamaged = false;
     UseEncoding(fChosenEncoding);
     if (OnDocumentChanged) OnDocumentChanged();
@@ -247,10 +257,16 @@ void TFormMain::ActImportExecute() {
 }
 
 void TFormMain::ImportGivenFile(const QString& fileName, bool askOptions, bool askSave) {
-    int format = ifNone;
+    // Read once: what the import gets is what was recognised, whatever happens to the file meanwhile.
+    TSubtitleFile file;
     {
         TBusyCursor busy;
-        format = DetectSubtitleFormat(fileName);
+        file = ReadSubtitleFile(fileName);
+    }
+    const int format = file.Format;
+    if (!file.Error.isEmpty()) {
+        ShowMessageBox(file.Error, mbOK, mkError);
+        return;
     }
     if (format == ifNone) {
         ShowMessageBox(QStringLiteral(" 식별 할 수 없는 파일유형입니다."), mbOK, mkInformation);
@@ -273,7 +289,7 @@ void TFormMain::ImportGivenFile(const QString& fileName, bool askOptions, bool a
             return;
         }
     }
-    ImportSubtitle(fileName, format, options);
+    ImportSubtitle(fileName, file.Bytes, format, options);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -283,6 +299,7 @@ bool TFormMain::AskExport(TExportFormat& format, QString& fileName) {
     if (OnAskExport) return OnAskExport(fSmiFileName, format, fileName);
     if (!HasDisplay()) return false;
     TFormExport dialog(this, fSmiFileName);
+    dialog.SetLanguage(SAMI.LangKind.IsEmpty() ? QString() : ui.cmbLangKind->currentText());
     if (dialog.exec() != QDialog::Accepted) return false;
     format = dialog.Format();
     fileName = dialog.FileName();
@@ -301,12 +318,20 @@ void TFormMain::ActExportExecute() {
     TExportFormat format = efSRT;
     QString name;
     if (!AskExport(format, name)) return;
-    const int32_t langKind = SAMI.GetLangKind(ui.cmbLangKind->currentIndex());
+    int32_t langKind = SAMI.GetLangKind(ui.cmbLangKind->currentIndex());
     bool written = false;
     try {
         if (format == efSTL) {
+            // The option window asks for a language class: it offers the document's, the one of the language box
+            // first, and the one chosen there is the one written.
+            const QStringList languages = SAMI.LangKind.ToStringList();
             TConvertOptions options;
-            if (!AskConvertOption(true, false, options)) return;
+            if (languages.isEmpty()) {
+                if (!AskConvertOption(true, false, options)) return;
+            } else {
+                if (!AskConvertOption(true, false, options, &languages, ui.cmbLangKind->currentText())) return;
+                langKind = SAMI.GetClassLangKind(options.ClassName);
+            }
             TBusyCursor busy;
             try {
                 written = Write2STL(SAMI, name, options.FrameRate, langKind);

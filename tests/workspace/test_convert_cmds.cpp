@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QWindow>
 #include <chrono>
 #include <future>
 
@@ -22,6 +24,7 @@
 #include "convert/SubtitleFormats.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "tools/fVelEditor.h"
 #include "workspace/HistoryGrid.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
@@ -65,6 +68,7 @@ protected:
     QString optionClass;       // when set, the class chosen in it
     double optionRate = 0;     // when set, the frame rate chosen in it
     int optionAsks = 0;
+    QString classOffered;  // the class the option dialog showed first
     bool frameRateEnabled = false, srtEnabled = false;
     TExportFormat exportFormat = efSRT;
     QString exportName;  // empty cancels the export dialog
@@ -84,6 +88,7 @@ protected:
         };
         form->OnAskConvertOption = [this](bool frameRate, bool srt, TConvertOptions& o) {
             ++optionAsks;
+            classOffered = o.ClassName;
             frameRateEnabled = frameRate;
             srtEnabled = srt;
             if (!optionClass.isEmpty()) o.ClassName = optionClass;
@@ -166,9 +171,9 @@ TEST_F(ConvertCmdTest, CommandsSitInTheirMenusWithTheirKeys) {
     } cases[] = {
         {"자막관련(&Y)", "ActImport", "다른 형식자막 가져오기(&M)...", "Ctrl+I"},
         {"자막관련(&Y)", "ActExport", "다른 형식으로 내보내기(&O)...", "Ctrl+Alt+S"},
-        {"기타명령(&X)", "ActDelClear", "짧은 클리어-시작 구간 삭제(&Q)", "Ctrl+Del"},
-        {"기타명령(&X)", "ActDeleteNL", "공백줄 삭제(&W)", "Ctrl+E"},
-        {"기타명령(&X)", "ActDeleteDupClear", "지우기 반복 삭제(&R)", "Shift+Ctrl+Del"},
+        {"기타명령(&E)", "ActDelClear", "짧은 클리어-시작 구간 삭제(&Q)", "Ctrl+Del"},
+        {"기타명령(&E)", "ActDeleteNL", "공백줄 삭제(&W)", "Ctrl+E"},
+        {"기타명령(&E)", "ActDeleteDupClear", "지우기 반복 삭제(&R)", "Shift+Ctrl+Del"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,20 +333,15 @@ TEST_F(ConvertCmdTest, AnImportThatDoesNotHappenLeavesTheWorkAsItWas) {
         {"save question cancelled", {}, idCancel, false, false, nullptr, nullptr},
         {"import dialog cancelled", {}, idNo, true, false, nullptr, nullptr},
         {"option dialog closed", {}, idNo, false, true, nullptr, nullptr},
-        {"file gone before it is read",
+        {"import fails while it runs",
          {},
          idNo,
          false,
          false,
-         [](const QString& f) { QFile::remove(f); },
-         "파일을 읽어 올 수 없습니다."},
-        {"file emptied before it is read",
-         {},
-         idNo,
-         false,
-         false,
-         [](const QString& f) { QFile(f).open(QIODevice::WriteOnly | QIODevice::Truncate); },
-         "파일을 읽어 올 수 없습니다."},
+         [](const QString&) { throw EFileError(QStringLiteral("읽는 중에 오류가 났습니다.")); },
+         "읽는 중에 오류가 났습니다."},
+        {"file with a byte-order mark alone", QByteArray("\xEF\xBB\xBF"), idNo, false, false, nullptr,
+         " 식별 할 수 없는 파일유형입니다."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,6 +396,76 @@ TEST_F(ConvertCmdTest, ALongImportShowsProgressWhileTheDocumentStaysWhole) {
     EXPECT_EQ(form->Document().WriteText(), CoreImport(file, ifASS, QStringLiteral("KRCC"), 23.976));
     EXPECT_TRUE(form->findChildren<QProgressDialog*>().isEmpty() ||
                 !form->findChildren<QProgressDialog*>().first()->isVisible());
+}
+
+// The import gets the bytes its format was recognised from: a file removed, emptied or rewritten (to the same size)
+// while the import runs is imported as it was read.
+TEST_F(ConvertCmdTest, AFileChangedAfterItWasRecognisedIsImportedAsItWasRead) {
+    const QString srt = kCorpus + QStringLiteral("srt/typical_missing_sequence.srt");
+    const std::function<void(const QString&)> changes[] = {
+        [](const QString& f) { QFile::remove(f); },
+        [](const QString& f) { QFile(f).open(QIODevice::WriteOnly | QIODevice::Truncate); },
+        [](const QString& f) {
+            QFile file(f);
+            if (!file.open(QIODevice::ReadWrite)) return;
+            QByteArray bytes = file.readAll();
+            bytes.replace("00:00:", "00:11:");
+            file.seek(0);
+            file.write(bytes);
+        },
+    };
+    for (const auto& change : changes) {
+        NewWindow();
+        OpenEdited();
+        const QString file = Copy(srt, QStringLiteral("in.srt"));
+        const QString expected = CoreImport(file, ifSrt, QStringLiteral("KRCC"), 23.976);
+        TFormMain::SetImportWorkGate([&change, file] { change(file); });
+        importName = file;
+        boxes.Answers = {idNo};
+        boxes.Texts.clear();
+        ASSERT_TRUE(Run("ActImport"));
+        TFormMain::SetImportWorkGate(nullptr);
+        EXPECT_EQ(boxes.Texts, QStringList{QStringLiteral("자막 내용이 수정되었습니다. 저장하시겠습니까?")});
+        EXPECT_EQ(form->Document().WriteText(), expected);
+    }
+}
+
+// While an import runs no other window may edit the document it is about to replace: the script editor's Run does
+// not answer a click then (and does once the import is done).
+TEST_F(ConvertCmdTest, AnImportKeepsTheOtherWindowsWaiting) {
+    ASSERT_TRUE(Run("ActScriptEditor"));
+    TFormVelEditor* editor = TFormVelEditor::Instance();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    editor->ActiveEditor()->SetTextStr(QStringLiteral("MESSAGEBOX('ran')"));
+    QToolButton* run = nullptr;
+    for (QToolButton* b : editor->findChildren<QToolButton*>())
+        if (b->defaultAction() == editor->ActExecute) run = b;
+    ASSERT_NE(run, nullptr);
+    auto clickRun = [&] {
+        QTest::mouseClick(editor->windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                          run->mapTo(editor, run->rect().center()));
+    };
+    const QString file = Copy(kCorpus + QStringLiteral("ass/typical.ass"), QStringLiteral("long.ass"));
+    TFormMain::SetImportProgressDelay(0);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    TFormMain::SetImportWorkGate([released] { released.wait_for(std::chrono::seconds(60)); });
+    bool clicked = false;
+    std::function<void()> click = [&] {
+        clickRun();
+        clicked = true;
+        release.set_value();
+    };
+    QTimer::singleShot(0, form.get(), click);
+    importName = file;
+    boxes.Texts.clear();
+    ASSERT_TRUE(Run("ActImport"));
+    EXPECT_TRUE(clicked);
+    EXPECT_FALSE(boxes.Texts.contains(QStringLiteral("ran"))) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form->Document().WriteText(), CoreImport(file, ifASS, QStringLiteral("KRCC"), 23.976));
+    clickRun();
+    EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("ran")));
 }
 
 // A foreign subtitle at start-up is imported with the first choices of the option dialog; a dropped one asks.
@@ -463,6 +533,32 @@ TEST_F(ConvertCmdTest, ExportsTheChosenLanguageAsTheGoldenFiles) {
     }
     // An export changes neither the document nor its marks.
     EXPECT_FALSE(form->Modified().GetModified());
+}
+
+// The option window of an STL export asks for a language class: it starts at the language box's, and the one
+// chosen there is written, whatever the box says.
+TEST_F(ConvertCmdTest, StlExportWritesTheLanguageChosenForIt) {
+    ASSERT_TRUE(form->SmiOpen(Copy(kData + QStringLiteral("export_source.smi"), QStringLiteral("work.smi"))));
+    exportFormat = efSTL;
+    optionRate = 25.0;
+    const struct {
+        int box;
+        const char* chosen;  // empty: the dialog's first choice
+        const char* offered;
+        const char* golden;
+    } cases[] = {
+        {1, "", "ENCC", "export_encc_25.stl"},
+        {0, "ENCC", "KRCC", "export_encc_25.stl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        form->UI().cmbLangKind->setCurrentIndex(c.box);
+        optionClass = QString::fromUtf8(c.chosen);
+        exportName = dir.filePath(QStringLiteral("out%1.stl").arg(c.box));
+        ASSERT_TRUE(Run("ActExport"));
+        EXPECT_EQ(classOffered, QLatin1String(c.offered));
+        EXPECT_EQ(ReadBytes(exportName), ReadBytes(kData + QLatin1String(c.golden)));
+    }
 }
 
 TEST_F(ConvertCmdTest, ExportTakesTheTextViewsUnappliedEdits) {
@@ -632,6 +728,12 @@ TEST_F(ConvertCmdTest, OptionAndExportDialogs) {
     };
     exportDialog.show();
     EXPECT_EQ(exportDialog.Format(), efSRT);
+    const QLabel* language = exportDialog.findChild<QLabel*>(QStringLiteral("lblLanguage"));
+    ASSERT_NE(language, nullptr);
+    EXPECT_TRUE(language->isVisible());
+    EXPECT_TRUE(language->text().contains(QStringLiteral("모든 언어")));
+    exportDialog.SetLanguage(QStringLiteral("ENCC"));
+    EXPECT_TRUE(language->text().startsWith(QStringLiteral("내보낼 언어: ENCC")));
     if (qEnvironmentVariableIsSet("CALVETTA_GRAB")) exportDialog.grab().save(QStringLiteral("/tmp/export.png"));
     exportDialog.SetFormat(efSTL);
     QTimer::singleShot(0, &exportDialog, [&] {
