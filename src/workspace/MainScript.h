@@ -37,8 +37,11 @@ public:
 
     // The scripts folder of the program.
     QString ScriptFolder() const;
-    // Runs a script file with the bridge, as the run command does after its dialog.
+    // Runs a script file with the bridge, as the run command does after its dialog. The run serves events between
+    // statements and shows, after a moment, a window that stops it (Esc); a stopped run raises the script's error.
     void RunScriptFile(const QString& fileName);
+    // How long a run goes before its stop window shows (tests: 0).
+    static void SetStopWindowDelay(int ms);
 
     // Asked for the colour of «<color>»; unset: the colour dialog, or no colour where nobody can answer it.
     std::function<bool(QColor& color)> OnAskColor;

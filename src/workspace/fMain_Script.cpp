@@ -6,6 +6,11 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QVBoxLayout>
+#include <QPushButton>
+#include <QLabel>
+#include <QDialog>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -17,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <cstdio>
+#include <functional>
 
 #include "app/Env.h"
 #include "app/fMsg.h"
@@ -168,7 +174,49 @@ struct TRunGuard {
     TRunGuard& operator=(const TRunGuard&) = delete;
 };
 
+int gStopWindowDelayMs = 300;
+
+// Shown while a run of the run command goes on (after a moment, so a short run shows nothing): it says which script
+// runs and stops it (its button or Esc). It keeps the user's hands off the windows meanwhile; the script's own
+// dialogs come on top of it.
+class TScriptRunWindow : public QDialog {
+public:
+    TScriptRunWindow(QWidget* owner, const QString& name, std::function<void()> stop)
+        : QDialog(owner), fStop(std::move(stop)) {
+        setObjectName(QStringLiteral("ScriptRunWindow"));
+        setWindowTitle(QStringLiteral("스크립트 실행"));
+        setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+        setWindowModality(Qt::ApplicationModal);
+        fLabel = new QLabel(QStringLiteral("스크립트를 실행하고 있습니다.\n%1\n\nEsc 키나 [중 지] 단추로 멈출 수 있습니다.")
+                                .arg(name),
+                            this);
+        fLabel->setObjectName(QStringLiteral("lblRunning"));
+        fButton = new QPushButton(QStringLiteral("중 지"), this);
+        fButton->setObjectName(QStringLiteral("btnStop"));
+        fButton->setCursor(Qt::ArrowCursor);
+        connect(fButton, &QPushButton::clicked, this, [this] { reject(); });
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(fLabel);
+        layout->addWidget(fButton, 0, Qt::AlignHCenter);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        QTimer::singleShot(gStopWindowDelayMs, this, [this] { show(); });
+    }
+    // Esc, the button and the close box all ask for the stop; the window goes with the run.
+    void reject() override {
+        if (fStop) fStop();
+        fButton->setEnabled(false);
+        fLabel->setText(QStringLiteral("스크립트를 멈추는 중입니다..."));
+    }
+
+private:
+    std::function<void()> fStop;
+    QLabel* fLabel;
+    QPushButton* fButton;
+};
+
 }  // namespace
+
+void TFormMainScript::SetStopWindowDelay(int ms) { gStopWindowDelayMs = std::max(0, ms); }
 
 TFormMainScript::TFormMainScript(TFormMain* form)
     : fForm(form), fMacro([this](const QString& r) { return MacroRequest(r); }) {
@@ -186,7 +234,7 @@ QString TFormMainScript::ScriptFolder() const {
 
 void TFormMainScript::RegisterCommands() {
     TCommandRegistry& reg = fForm->Commands();
-    reg.Add({"ActRunScript", "스크립트 실행(&S)...", "Ctrl+F12", ""}, [this] { ActRunScript(); });
+    reg.Add({"ActRunScript", "스크립트 실행(&V)...", "Ctrl+F12", ""}, [this] { ActRunScript(); });
     for (const THotKeyCommand& c : kHotKeyCommands) {
         const QString slot = QLatin1String(c.Slot);
         // The digit of "CTRL+N" names the slot a store key fills (0 stands for the tenth).
@@ -201,7 +249,7 @@ void TFormMainScript::RegisterCommands() {
 }
 
 void TFormMainScript::ActRunScript() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
     struct TCursorBack {
         ~TCursorBack() { QApplication::restoreOverrideCursor(); }
     } cursorBack;
@@ -225,6 +273,11 @@ void TFormMainScript::RunScriptFile(const QString& fileName) {
     TRunGuard guard(fRunning, fExitPending, fForm);
     TVelScript script;
     RegisterBridge(script);
+    // The run serves the program's events between two statements, never inside one (see "Threads" in the
+    // architecture notes): the window stays painted, an endless loop can be stopped, and whatever the script had
+    // the window do has run to its end when the stop comes.
+    script.SetServeEvents(true);
+    TScriptRunWindow running(fForm, QFileInfo(fileName).fileName(), [&script] { script.RequestStop(); });
     script.LoadFromFile(fileName);
     script.Execute();
 }

@@ -8,6 +8,8 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "WindowEnv.h"
 #include "app/IniStore.h"
@@ -314,6 +316,45 @@ TEST_F(ScriptBridgeTest, RunCommandRunsTheChosenFileWithTheBridge) {
     ASSERT_EQ(boxes.Texts.size(), 1);
     EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("0으로 나눌 수 없습니다")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A run of the run command serves events between statements, so a loop that would not end is stopped with Esc in
+// its stop window; what the script had the window do before is whole, and the window is free again.
+TEST_F(ScriptBridgeTest, ARunOfTheRunCommandStopsOnEsc) {
+    form->show();
+    TFormMainScript::SetStopWindowDelay(0);
+    const QString file = dir.filePath(QStringLiteral("loop.vel"));
+    form->Script().OnAskScriptName = [&](const QString&, QString& name) {
+        name = file;
+        return true;
+    };
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Long enough to be stopped long before its end, short enough to end on its own where nothing stops it.
+    f.write("l = ListCreate()\nListAdd(l, 'one line')\n$Calvetta('CMD', 'SETEDITTEXT', l)\nn = 0\n"
+            "WHILE n < 3000000\nn = n + 1\nEND\n");
+    f.close();
+    bool sawWindow = false;
+    std::function<void()> stop = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("ScriptRunWindow") && w->isVisible()) {
+                sawWindow = QApplication::activeModalWidget() == w;
+                QTest::keyClick(w, Qt::Key_Escape);
+                return;
+            }
+        QTimer::singleShot(10, form.get(), stop);
+    };
+    QTimer::singleShot(0, form.get(), stop);
+    ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActRunScript")));
+    TFormMainScript::SetStopWindowDelay(300);
+    EXPECT_TRUE(sawWindow);
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(TVelScript::StoppedMessage())) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(form->CaptionEdit()->GetTextStr(), QStringLiteral("one line\r\n"));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == QLatin1String("ScriptRunWindow") && w->isVisible());
 }
 
 }  // namespace
