@@ -31,7 +31,7 @@ struct TFormCommand {
 // Menu "영상관련(&Z)".
 const TFormCommand kMovieCommands[] = {
     {{"ActExit", "종료(&Y)", "", ""}, &TFormMain::ActExitExecute},
-    {{"ActWaveLane", "오디오 파형 보기(&W)", "", "", 0, cfCheckable}, &TFormMain::ActWaveLaneExecute},
+    {{"ActWaveLane", "오디오 파형 보기(&A)", "", "", 0, cfCheckable}, &TFormMain::ActWaveLaneExecute},
 };
 
 // Menu "자막관련(&Y)".
@@ -51,7 +51,7 @@ const TFormCommand kSubtitleCommands[] = {
     {{"ActExport", "다른 형식으로 내보내기(&O)...", "Ctrl+Alt+S", ""}, &TFormMain::ActExportExecute},
 };
 
-// Menu "기타명령(&X)".
+// Menu "기타명령(&E)".
 const TFormCommand kOtherCommands[] = {
     {{"ActCheck", "자막 검증(&O)...", "F11", ""}, &TFormMain::ActCheckExecute},
     {{"ActSyncTool", "싱크 변환 툴(&T)...", "F12", ""}, &TFormMain::ActSyncToolExecute},
@@ -153,7 +153,7 @@ const TMenuDef kSubtitleMenu{"자막관련(&Y)",
                               {"ActFind"},
                               {"ActReplace"}}};
 
-const TMenuDef kOtherMenu{"기타명령(&X)",
+const TMenuDef kOtherMenu{"기타명령(&E)",
                           {{"ActCheck"},
                            {"ActSyncTool"},
                            {"ActLastSync"},

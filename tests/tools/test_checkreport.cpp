@@ -229,8 +229,8 @@ TEST_F(MainWindowCheck, TheCommandsSitInTheirMenusWithTheirKeys) {
         const char* menu;
         QKeySequence key;
     } const cases[] = {
-        {"ActCheck", "자막 검증(&O)...", "기타명령(&X)", QKeySequence(Qt::Key_F11)},
-        {"ActLastSync", "마지막 싱크 얻기(&N)", "기타명령(&X)", QKeySequence(Qt::Key_F7)},
+        {"ActCheck", "자막 검증(&O)...", "기타명령(&E)", QKeySequence(Qt::Key_F11)},
+        {"ActLastSync", "마지막 싱크 얻기(&N)", "기타명령(&E)", QKeySequence(Qt::Key_F7)},
         {"ActGoHome", "홈페이지 방문(&S)...", "도움(&W)", QKeySequence()},
     };
     for (const Case& c : cases) {

@@ -149,7 +149,7 @@ TEST(Commands, MenusShowOnlyRegisteredCommands) {
                              {"ActImport"},
                              {"-"}}};
     const TMenuDef movie{"영상관련(&Z)", {{"ActMovieOpen"}, {"-"}, {nullptr, &aspect}, {"-"}, {"ActExit"}}};
-    const TMenuDef empty{"기타명령(&X)", {{"ActCheck"}, {"-"}, {"ActSyncTool"}}};
+    const TMenuDef empty{"기타명령(&E)", {{"ActCheck"}, {"-"}, {"ActSyncTool"}}};
 
     QMenuBar bar;
     QMenu* m = reg.AddMenu(&bar, subtitle);

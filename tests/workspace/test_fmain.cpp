@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <iostream>
+#include <functional>
 #include <memory>
 
 #include "ScriptedUI.h"
@@ -960,4 +961,43 @@ TEST_F(FormMainTest, TextTypedIntoTheListPanelGoesWithTheList) {
             EXPECT_TRUE(form.Modified().ModifiedEdit()) << c.Name;
         }
     }
+}
+
+// A key that two things of the window answer to runs neither ("Ambiguous shortcut overload"): a command's key
+// against another command's, against a menu title's Alt+letter, and two items of one menu with the same letter.
+TEST_F(FormMainTest, NoKeyOrMenuLetterIsTakenTwice) {
+    TFormMain form;
+    QMap<int, QString> owner;  // key → who has it
+    auto take = [&owner](const QKeySequence& key, const QString& who) {
+        if (key.isEmpty()) return;
+        const int code = key[0].toCombined();
+        EXPECT_FALSE(owner.contains(code)) << key.toString().toStdString() << ": " << owner.value(code).toStdString()
+                                           << " and " << who.toStdString();
+        owner.insert(code, who);
+    };
+    QSet<QAction*> seen;
+    for (QAction* a : form.findChildren<QAction*>()) {
+        if (a->menu() || seen.contains(a)) continue;
+        seen.insert(a);
+        for (const QKeySequence& key : a->shortcuts()) take(key, a->objectName() + QLatin1Char(' ') + a->text());
+    }
+    std::function<void(QMenu*)> letters = [&](QMenu* menu) {
+        QMap<int, QString> inMenu;
+        for (QAction* a : menu->actions()) {
+            const QKeySequence m = QKeySequence::mnemonic(a->text());
+            if (!m.isEmpty()) {
+                const int code = m[0].toCombined();
+                EXPECT_FALSE(inMenu.contains(code)) << menu->title().toStdString() << ": " << a->text().toStdString()
+                                                    << " and " << inMenu.value(code).toStdString();
+                inMenu.insert(code, a->text());
+            }
+            if (a->menu()) letters(a->menu());
+        }
+    };
+    for (QAction* title : form.menuBar()->actions()) {
+        if (!title->menu()) continue;
+        take(QKeySequence::mnemonic(title->text()), QStringLiteral("menu ") + title->text());
+        letters(title->menu());
+    }
+    EXPECT_EQ(form.Commands().Action(QStringLiteral("ActSmiInit"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
 }

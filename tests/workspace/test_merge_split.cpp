@@ -126,7 +126,7 @@ TEST_F(MergeSplitTest, CommandsAreInTheirMenuWithTheirKeys) {
     };
     QMenu* other = nullptr;
     for (QAction* m : form.menuBar()->actions())
-        if (m->text() == QStringLiteral("기타명령(&X)")) other = m->menu();
+        if (m->text() == QStringLiteral("기타명령(&E)")) other = m->menu();
     ASSERT_NE(other, nullptr);
     for (const auto& c : cases) {
         QAction* a = form.Commands().Action(QLatin1String(c.name));

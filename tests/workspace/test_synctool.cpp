@@ -107,7 +107,7 @@ TEST_F(SyncToolTest, TheCommandOpensOneWindowFromItsMenu) {
     EXPECT_EQ(a->shortcut(), QKeySequence(QStringLiteral("F12")));
     bool inMenu = false;
     for (QAction* m : form.menuBar()->actions())
-        if (m->text() == QStringLiteral("기타명령(&X)")) inMenu = m->menu()->actions().contains(a);
+        if (m->text() == QStringLiteral("기타명령(&E)")) inMenu = m->menu()->actions().contains(a);
     EXPECT_TRUE(inMenu);
     TFormSyncTool* tool = OpenTool(form);
     ASSERT_NE(tool, nullptr);
