@@ -395,6 +395,7 @@ public:
     bool Exists(const QString& name) const { return GetModule(name) != nullptr; }
     void Clear();
     int Count() const { return static_cast<int>(fOrder.size()); }
+    TVelModule* At(int index) const { return fOrder[std::size_t(index)].get(); }  // in the order of registration
 
 private:
     QHash<QString, TVelModule*> fMap;  // upper-cased name; the first registered wins

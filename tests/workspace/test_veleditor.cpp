@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QSet>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "tools/ColorBox.h"
+#include "script/uVelScript.h"
 #include "tools/VelSyntaxTree.h"
 #include "tools/fVelEditor.h"
 #include "workspace/DesktopRegister.h"
@@ -51,6 +53,28 @@ int NodeNamed(const TVelSyntaxTree& t, const char* caption) {
     for (size_t i = 0; i < t.Nodes.size(); ++i)
         if (t.Nodes[i].Caption == QLatin1String(caption)) return static_cast<int>(i);
     return -1;
+}
+
+// The shipped tree names every function a script can call (the document functions too), each with its help; the
+// operators' own modules ("$ADD" and the like) are no functions to type.
+TEST(VelSyntaxTree, TheShippedTreeListsEveryFunctionWithItsHelp) {
+    const TVelSyntaxTree t = TVelSyntaxTree::Parse(ReadTextFile(kShippedDataDir + QStringLiteral("VelSyntax.ini"))
+                                                        .split(QStringLiteral("\r\n")));
+    QSet<QString> listed;
+    for (std::size_t i = 0; i < t.Nodes.size(); ++i)
+        if (t.Level(int(i)) == 1) {
+            listed.insert(t.Nodes[i].Caption.toUpper());
+            EXPECT_FALSE(t.HelpPage(int(i)).isEmpty()) << t.Nodes[i].Caption.toStdString();
+        }
+    TVelScript script;
+    const TVelModuleMap& modules = script.ModuleList();
+    QStringList missing;
+    for (int i = 0; i < modules.Count(); ++i) {
+        const QString name = modules.At(i)->Name();
+        if (!name.startsWith(QLatin1Char('$')) && !listed.contains(name.toUpper())) missing << name;
+    }
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("$CALVETTA")));
 }
 
 TEST(VelSyntaxTree, BuildsGroupsFunctionsAndTheirTexts) {
