@@ -39,10 +39,10 @@ QString TMyEnv::ShippedDataFolder(const QString& programFolder) {
     QString folder = programFolder;
     if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     if (QFileInfo::exists(folder + kIniName)) return folder;
-    // An installed tree keeps the executable in a private library folder (<prefix>/lib/calvetta, or bin)
-    // and the shipped files in <prefix>/share/calvetta; both are found from the executable, so the tree
-    // works wherever it is unpacked.
-    for (const char* up : {"../../share/calvetta", "../share/calvetta"}) {
+    // An installed tree keeps the executable in a private library folder (<prefix>/lib/<triplet>/calvetta,
+    // <prefix>/lib/calvetta, or bin) and the shipped files in <prefix>/share/calvetta; they are found from the
+    // executable, so the tree works wherever it is unpacked.
+    for (const char* up : {"../../../share/calvetta", "../../share/calvetta", "../share/calvetta"}) {
         const QString shared = QDir::cleanPath(folder + QLatin1String(up)) + QLatin1Char('/');
         if (QFileInfo::exists(shared + kIniName)) return shared;
     }

@@ -76,8 +76,8 @@ public:
     // The per-user settings folder: $XDG_CONFIG_HOME/Calvetta/, else ~/.config/Calvetta/.
     static QString PerUserFolder();
     // The folder of the shipped files for an executable in ProgramFolder: that folder itself when it holds
-    // the settings file (a build), else <prefix>/share/calvetta of an installed tree when that one does,
-    // else ProgramFolder. Ends in "/".
+    // the settings file (a build), else <prefix>/share/calvetta of an installed tree (executable in
+    // lib/<triplet>/calvetta, lib/calvetta or bin) when that one does, else ProgramFolder. Ends in "/".
     static QString ShippedDataFolder(const QString& programFolder);
 
     uint32_t FLogLevel = 0;  // 0 means no log

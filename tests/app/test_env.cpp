@@ -142,7 +142,8 @@ TEST_F(EnvTest, InstalledTreeReadsSharedFilesAndWritesOnlyPerUser) {
         const char* exeFolder;  // below the prefix
     };
     const Case cases[] = {
-        {"private library folder", "lib/calvetta"},
+        {"private library folder", "lib/x86_64-linux-gnu/calvetta"},
+        {"private library folder without triplet", "lib/calvetta"},
         {"bin", "bin"},
     };
     const QString prefix = QDir::cleanPath(Prog + QStringLiteral("../usr")) + QLatin1Char('/');
