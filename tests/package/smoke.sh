@@ -45,6 +45,18 @@ if command -v appstreamcli >/dev/null; then
     { cat "$work/appstream.log"; fail "metainfo does not validate"; }
 fi
 
+# File types as a desktop sees them: the system's database with the package's types added.
+xdg=$work/xdg
+mkdir -p "$xdg/mime/packages"
+cp /usr/share/mime/packages/freedesktop.org.xml "$prefix"/share/mime/packages/*.xml "$xdg/mime/packages/"
+update-mime-database "$xdg/mime" >/dev/null 2>&1
+touch "$work/x.smi" "$work/x.vel" "$work/x.srt"
+for want in "x.smi application/x-sami" "x.vel application/x-calvetta-script" "x.srt application/x-subrip"; do
+  got=$(XDG_DATA_HOME=$work/none XDG_DATA_DIRS=$xdg mimetype -b "$work/${want% *}")
+  [ "$got" = "${want#* }" ] || fail "${want% *} is $got, not ${want#* }"
+  grep -q "MimeType=.*${want#* };" "$desktop" || fail "desktop entry does not open ${want#* }"
+done
+
 listing() { (cd "$root" && find . -printf '%p %y %s %m %T@\n' | sort); }
 listing >"$work/before"
 
