@@ -40,10 +40,8 @@ for f in bin/calvetta "$lib/Calvetta" "$lib/libCalvettaGui.so" "$lib/libVelSysIn
 done
 desktop=$(ls "$prefix"/share/applications/*.desktop)
 desktop-file-validate "$desktop" || fail "desktop entry does not validate"
-if command -v appstreamcli >/dev/null; then
-  appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >"$work/appstream.log" 2>&1 ||
-    { cat "$work/appstream.log"; fail "metainfo does not validate"; }
-fi
+appstreamcli validate --no-net "$prefix"/share/metainfo/*.metainfo.xml >"$work/appstream.log" 2>&1 ||
+  { cat "$work/appstream.log"; fail "metainfo does not validate"; }
 
 # File types as a desktop sees them: the system's database with the package's types added.
 xdg=$work/xdg
