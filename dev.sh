@@ -2,6 +2,7 @@
 # Calvetta developer entry point.
 #   ./dev.sh run [FILE]   install what is missing, build, start the editor (on the demo files when no FILE)
 #   ./dev.sh test         install what is missing, build, run the whole test suite
+#   ./dev.sh package      install what is missing, build, make calvetta_<version>_<arch>.deb here
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -13,6 +14,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-tools
   libmediainfo-dev libmediainfo0v5 libpcre2-dev fonts-nanum xvfb xauth
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info
+  dpkg-dev file appstream
 )
 
 install_missing() {
@@ -61,8 +63,21 @@ case "$cmd" in
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
     ;;
+  package)
+    install_missing
+    build
+    # The package's own folder in the build; the finished .deb is copied here.
+    cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$BUILD_DIR/package"
+    deb=$(ls -t "$BUILD_DIR"/package/calvetta_*.deb | head -n 1)
+    cp "$deb" .
+    echo "dev.sh: $(basename "$deb") ($(du -h "$deb" | cut -f1))"
+    if command -v lintian >/dev/null 2>&1; then
+      lintian --fail-on error "$(basename "$deb")"
+    fi
+    echo "Install it with: sudo apt install ./$(basename "$deb")"
+    ;;
   *)
-    echo "usage: ./dev.sh run [FILE] | ./dev.sh test" >&2
+    echo "usage: ./dev.sh run [FILE] | ./dev.sh test | ./dev.sh package" >&2
     exit 2
     ;;
 esac

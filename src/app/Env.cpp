@@ -35,6 +35,20 @@ bool ReplaceCopy(const QString& source, const QString& target) {
 
 }  // namespace
 
+QString TMyEnv::ShippedDataFolder(const QString& programFolder) {
+    QString folder = programFolder;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    if (QFileInfo::exists(folder + kIniName)) return folder;
+    // An installed tree keeps the executable in a private library folder (<prefix>/lib/<triplet>/calvetta,
+    // <prefix>/lib/calvetta, or bin) and the shipped files in <prefix>/share/calvetta; they are found from the
+    // executable, so the tree works wherever it is unpacked.
+    for (const char* up : {"../../../share/calvetta", "../../share/calvetta", "../share/calvetta"}) {
+        const QString shared = QDir::cleanPath(folder + QLatin1String(up)) + QLatin1Char('/');
+        if (QFileInfo::exists(shared + kIniName)) return shared;
+    }
+    return folder;
+}
+
 QString TMyEnv::PerUserFolder() {
     QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (base.isEmpty() || !QDir::isAbsolutePath(base)) {
@@ -46,8 +60,7 @@ QString TMyEnv::PerUserFolder() {
     return base + QStringLiteral("Calvetta/");
 }
 
-TMyEnv::TMyEnv(const QString& dirPath) : VersionDesc(QStringLiteral("v2.50 Build 20100207")), MyProgPath(dirPath) {
-    if (!MyProgPath.endsWith(QLatin1Char('/'))) MyProgPath += QLatin1Char('/');
+TMyEnv::TMyEnv(const QString& dirPath) : VersionDesc(QStringLiteral("v2.50 Build 20100207")), MyProgPath(ShippedDataFolder(dirPath)) {
     const bool perUser = QFileInfo::exists(MyProgPath + kPerUserMarker);
     const bool firstRun = QFileInfo::exists(MyProgPath + kFirstRunMarker);
     if (perUser) {

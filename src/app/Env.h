@@ -29,7 +29,8 @@ constexpr uint8_t smiLoadNL = 4;
 
 class TMyEnv {
 public:
-    // DirPath is the program folder; a missing trailing "/" is added. Decides the settings folder,
+    // DirPath is the executable's folder; the program folder is the one that holds the shipped files
+    // (ShippedDataFolder). Decides the settings folder,
     // seeds it when the marker files ask for it and sets FValidEnv. Opens nothing yet.
     explicit TMyEnv(const QString& dirPath);
     // Unless the run mode is rmExecScript, stores REMAP_HOTKEY; writes the settings file back when
@@ -74,6 +75,10 @@ public:
     QString LogFolder() const { return MyAppPath + QStringLiteral("LOG/"); }
     // The per-user settings folder: $XDG_CONFIG_HOME/Calvetta/, else ~/.config/Calvetta/.
     static QString PerUserFolder();
+    // The folder of the shipped files for an executable in ProgramFolder: that folder itself when it holds
+    // the settings file (a build), else <prefix>/share/calvetta of an installed tree (executable in
+    // lib/<triplet>/calvetta, lib/calvetta or bin) when that one does, else ProgramFolder. Ends in "/".
+    static QString ShippedDataFolder(const QString& programFolder);
 
     uint32_t FLogLevel = 0;  // 0 means no log
     bool FRemapKey = false;

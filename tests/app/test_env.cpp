@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -117,6 +119,67 @@ TEST_F(EnvTest, SettingsFolderRules) {
             EXPECT_EQ(ini, ReadBytes(Prog + QStringLiteral("Calvetta.ini")));
         EXPECT_EQ(ReadBytes(User + QStringLiteral("Calvetta.hdr")), ReadBytes(Prog + QStringLiteral("Calvetta.hdr")));
     }
+}
+
+// Every file below a folder with its size and modification time, to show that nothing there changed.
+QStringList TreeListing(const QString& root) {
+    QStringList listing;
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        listing.append(QStringLiteral("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
+            info.lastModified().toMSecsSinceEpoch()));
+    }
+    listing.sort();
+    return listing;
+}
+
+// An installed tree: the executable's folder holds no shipped file; they sit in <prefix>/share/calvetta with the
+// marker that keeps settings per user. The settings are seeded from there and the tree is never written to.
+TEST_F(EnvTest, InstalledTreeReadsSharedFilesAndWritesOnlyPerUser) {
+    struct Case {
+        const char* name;
+        const char* exeFolder;  // below the prefix
+    };
+    const Case cases[] = {
+        {"private library folder", "lib/x86_64-linux-gnu/calvetta"},
+        {"private library folder without triplet", "lib/calvetta"},
+        {"bin", "bin"},
+    };
+    const QString prefix = QDir::cleanPath(Prog + QStringLiteral("../usr")) + QLatin1Char('/');
+    const QString share = prefix + QStringLiteral("share/calvetta/");
+    QDir().mkpath(share);
+    for (const char* name : {"Calvetta.ini", "Calvetta.hdr", "style.ini", "VelSyntax.ini"})
+        ASSERT_TRUE(QFile::copy(Prog + QLatin1String(name), share + QLatin1String(name)));
+    Touch(share + QStringLiteral("use-appdata-per-user"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(User).removeRecursively();
+        const QString exe = prefix + QLatin1String(c.exeFolder);
+        QDir().mkpath(exe);
+        const QStringList before = TreeListing(prefix);
+        {
+            TMyEnv env(exe);
+            EXPECT_EQ(env.MyProgPath, share);
+            EXPECT_EQ(env.MyAppPath, User);
+            EXPECT_TRUE(env.FValidEnv);
+            env.LoadComplete();
+            env.IniFile->WriteInteger(cfg::LOG_LEVEL, 4);
+            env.WriteLog(QStringLiteral("한 줄"));
+        }
+        EXPECT_EQ(TreeListing(prefix), before);
+        EXPECT_EQ(ReadBytes(User + QStringLiteral("Calvetta.hdr")), ReadBytes(share + QStringLiteral("Calvetta.hdr")));
+        EXPECT_EQ(TIniStore(User + QStringLiteral("Calvetta.ini")).ReadInteger(cfg::LOG_LEVEL), 4);
+        EXPECT_EQ(QDir(User + QStringLiteral("LOG")).entryList(QDir::Files).size(), 1);
+    }
+    // A build folder (shipped files beside the executable) stays its own program and settings folder, even
+    // inside a prefix that has a share folder.
+    const QString build = prefix + QStringLiteral("lib/calvetta/");
+    for (const char* name : {"Calvetta.ini", "Calvetta.hdr", "style.ini", "VelSyntax.ini"})
+        ASSERT_TRUE(QFile::copy(Prog + QLatin1String(name), build + QLatin1String(name)));
+    const TMyEnv env(build);
+    EXPECT_EQ(env.MyProgPath, build);
+    EXPECT_EQ(env.MyAppPath, build);
 }
 
 TEST_F(EnvTest, MissingSettingsFilesMakeTheEnvironmentInvalid) {
