@@ -65,7 +65,9 @@ TMyEnv::TMyEnv(const QString& dirPath) : VersionDesc(QStringLiteral("v2.50 Build
     const bool firstRun = QFileInfo::exists(MyProgPath + kFirstRunMarker);
     if (perUser) {
         MyAppPath = PerUserFolder();
-        SeedPerUserFolder(firstRun);
+        QString exeFolder = dirPath;
+        if (!exeFolder.endsWith(QLatin1Char('/'))) exeFolder += QLatin1Char('/');
+        SeedPerUserFolder(firstRun, QDir::cleanPath(exeFolder) != QDir::cleanPath(MyProgPath));
     } else {
         MyAppPath = MyProgPath;
     }
@@ -77,11 +79,19 @@ TMyEnv::TMyEnv(const QString& dirPath) : VersionDesc(QStringLiteral("v2.50 Build
                 QFileInfo::exists(MyAppPath + kStyleName);
 }
 
-void TMyEnv::SeedPerUserFolder(bool firstRun) {
+void TMyEnv::SeedPerUserFolder(bool firstRun, bool installed) {
     // Copy failures are ignored: the validity test afterwards decides whether the program runs.
     QDir().mkpath(MyAppPath);
     for (const QString& name : {kIniName, kHeaderName})
         if (!QFileInfo::exists(MyAppPath + name)) QFile::copy(MyProgPath + name, MyAppPath + name);
+    // An installed program's shipped scripts are the user's to change and run by name: they get a copy once.
+    const QString userScripts = MyAppPath + QStringLiteral("Scripts/");
+    const QDir shippedScripts(MyProgPath + QStringLiteral("Scripts"));
+    if (installed && shippedScripts.exists() && !QFileInfo::exists(userScripts) &&
+        QDir().mkpath(userScripts)) {
+        for (const QString& name : shippedScripts.entryList(QDir::Files))
+            QFile::copy(shippedScripts.filePath(name), userScripts + name);
+    }
     const QString style = MyAppPath + kStyleName;
     if (!QFileInfo::exists(style)) {
         QFile::copy(MyProgPath + kStyleName, style);

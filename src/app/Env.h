@@ -95,7 +95,7 @@ public:
     std::array<uint16_t, 12> ShortCuts{};                 // ShortCut1 .. ShortCut12
 
 private:
-    void SeedPerUserFolder(bool firstRun);
+    void SeedPerUserFolder(bool firstRun, bool installed);
     void CleanLogFolder() const;
 };
 

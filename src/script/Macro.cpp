@@ -183,6 +183,9 @@ QString MacroKeyText(TSAMIMacro& macro, const QString& slotText) {
 }
 
 QString MacroScriptFolder(const QString& progPath, const QString& userPath) {
+    // A user's own scripts folder wins: an installed program's shipped folder cannot take the scripts they save.
+    if (userPath != progPath && QFileInfo(userPath + QStringLiteral("Scripts")).isDir())
+        return userPath + QStringLiteral("Scripts/");
     for (const char* name : {"Scripts", "scripts"})
         if (QFileInfo(progPath + QLatin1String(name)).isDir()) return progPath + QLatin1String(name) + QLatin1Char('/');
     if (QFileInfo(progPath).isWritable()) return progPath + QStringLiteral("Scripts/");

@@ -41,6 +41,6 @@ private:
 // The text a Ctrl hot key pastes: the expansion, with one more line feed when it ends in one.
 QString MacroKeyText(TSAMIMacro& macro, const QString& slotText);
 
-// The scripts folder: "Scripts" in the program folder, else "scripts" there; when neither exists, "Scripts" in the
+// The scripts folder: "Scripts" in the user's settings folder when it exists there, else "Scripts" in the program folder, else "scripts" there; when neither exists, "Scripts" in the
 // program folder if that can be written, else in the user's settings folder. Both folders end in "/".
 QString MacroScriptFolder(const QString& progPath, const QString& userPath);

@@ -12,6 +12,7 @@
 #include "app/Env.h"
 #include "app/KeyText.h"
 #include "app/fMsg.h"
+#include "script/Macro.h"
 #include "document/Errors.h"
 
 namespace {
@@ -152,6 +153,8 @@ TEST_F(EnvTest, InstalledTreeReadsSharedFilesAndWritesOnlyPerUser) {
     for (const char* name : {"Calvetta.ini", "Calvetta.hdr", "style.ini", "VelSyntax.ini"})
         ASSERT_TRUE(QFile::copy(Prog + QLatin1String(name), share + QLatin1String(name)));
     Touch(share + QStringLiteral("use-appdata-per-user"));
+    QDir().mkpath(share + QStringLiteral("Scripts"));
+    Touch(share + QStringLiteral("Scripts/srt2sami.vel"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(User).removeRecursively();
@@ -171,6 +174,9 @@ TEST_F(EnvTest, InstalledTreeReadsSharedFilesAndWritesOnlyPerUser) {
         EXPECT_EQ(ReadBytes(User + QStringLiteral("Calvetta.hdr")), ReadBytes(share + QStringLiteral("Calvetta.hdr")));
         EXPECT_EQ(TIniStore(User + QStringLiteral("Calvetta.ini")).ReadInteger(cfg::LOG_LEVEL), 4);
         EXPECT_EQ(QDir(User + QStringLiteral("LOG")).entryList(QDir::Files).size(), 1);
+        // Shipped scripts are copied where the user's own are saved, and macros look there first.
+        EXPECT_TRUE(QFileInfo::exists(User + QStringLiteral("Scripts/srt2sami.vel")));
+        EXPECT_EQ(MacroScriptFolder(share, User), User + QStringLiteral("Scripts/"));
     }
     // A build folder (shipped files beside the executable) stays its own program and settings folder, even
     // inside a prefix that has a share folder.
