@@ -148,7 +148,6 @@ const std::array<TImportFormatDef, 6> kFormats{{
     {ifASS, "SSA/ASS", AssBody, true, nullptr, nullptr},
 }};
 
-constexpr qint64 kMaxDetectFileSize = 10485760;
 constexpr qsizetype kDetectBytes = 4096;
 constexpr int kDetectLines = 200;
 
@@ -172,6 +171,28 @@ QByteArray WholeCharacters(QByteArray bytes) {
         if (n - lead < want) bytes.truncate(lead);
     }
     return bytes;
+}
+
+// A script's own beginning: its "[Script Info]" section heading.
+bool IsScriptInfoLine(QStringView line) {
+    return TrimLeadingBlanks(line).startsWith(u"[Script Info]", Qt::CaseInsensitive);
+}
+
+// An events section with its "Format:" line and a "Dialogue:" line after it, wherever in Text it stands.
+bool HasSsaEvents(QStringView text) {
+    enum { Outside, Events, Format } at = Outside;
+    bool found = false;
+    ForEachLine(text, [&](QStringView raw) {
+        if (found) return;
+        const QStringView t = TrimLeadingBlanks(raw);
+        if (t.startsWith(u'['))
+            at = t.startsWith(u"[Events]", Qt::CaseInsensitive) ? Events : Outside;
+        else if (at == Events && t.startsWith(u"Format:", Qt::CaseInsensitive))
+            at = Format;
+        else if (at == Format && t.startsWith(u"Dialogue:", Qt::CaseInsensitive))
+            found = true;
+    });
+    return found;
 }
 
 bool IsSsaMarker(QStringView line) {
@@ -204,8 +225,9 @@ qsizetype gImportPartChars = qsizetype(1) << 18;  // about 3,000 cues of two lin
 int gImportMaxParts = 0;
 qsizetype gImportLookAhead = 65536;  // bytes read ahead to find where a part of a file may start
 
-// Where a part after From may start: just after the first blank line that begins at or after From (a
-// blank line leads every cue reader back to its state between cues). -1 when there is none. The same on
+// Where a part after From may start: just after the first blank line that begins at or after From and
+// follows a line of text that starts with no digit (such a blank line leads every cue reader back to its
+// state between cues; after a time line a cue's text may still follow). -1 when there is none. The same on
 // UTF-8 bytes as on characters: line breaks and blanks are ASCII, and no byte of a longer character is.
 template <class Ch>
 qsizetype PartStart(const Ch* d, qsizetype n, qsizetype from) {
@@ -213,11 +235,14 @@ qsizetype PartStart(const Ch* d, qsizetype n, qsizetype from) {
     auto isBreak = [](Ch c) { return c == Ch('\n') || c == Ch('\r'); };
     qsizetype i = from;
     while (i < n && !isBreak(d[i])) ++i;  // the rest of the line From falls in
+    bool afterText = false;               // the line before is text that starts with no digit
     while (i < n) {
-        const qsizetype line = i = afterBreak(i);
-        bool blank = true;
-        for (; i < n && !isBreak(d[i]); ++i) blank = blank && static_cast<unsigned>(d[i]) <= 0x20;
-        if (i < n && blank) return afterBreak(i);
+        i = afterBreak(i);
+        char16_t first = 0;  // the line's first character above blanks
+        for (; i < n && !isBreak(d[i]); ++i)
+            if (!first && static_cast<unsigned>(d[i]) > 0x20) first = char16_t(static_cast<unsigned>(d[i]));
+        if (i < n && !first && afterText) return afterBreak(i);
+        afterText = first && !(first >= '0' && first <= '9');
     }
     return -1;
 }
@@ -400,7 +425,7 @@ TImportResult DirectResult(TSAMIFile& doc, const TImportFormatDef& def, const TC
 
 int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
     thread_local TRegExpr srt(QStringLiteral(
-        "^[ \\t]*(\\d+):(\\d{1,2}):(\\d{1,2}),(\\d{3}) --> (\\d+):(\\d{1,2}):(\\d{1,2}),(\\d{3})[ \\t]*"));
+        "^[ \\t]*-?(\\d+):(\\d{1,2}):(\\d{1,2})[,.](\\d+)[ \\t]*-->[ \\t]*-?(\\d+):(\\d{1,2}):(\\d{1,2})[,.](\\d+)"));
     thread_local TRegExpr sub(QStringLiteral("^[ \\t]*\\x7B[ \\t]*(\\d+)\\x7D\\s*\\x7B[ \\t]*(\\d+)\\x7D[ \\t]*(.*)$"));
     thread_local TRegExpr subRip(
         QStringLiteral("^[ \\t]*(\\d+):(\\d+):(\\d+)\\.(\\d+),(\\d+):(\\d+):(\\d+)\\.(\\d+)[ \\t]*"));
@@ -411,10 +436,11 @@ int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
         QStringLiteral("^<clear/><time begin=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\" "
                        "end=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\"/>(.*)$"));
     int lines = 0, markers = 0, result = ifNone;
-    bool events = false, dialogueAfterEvents = false;
+    bool events = false, dialogueAfterEvents = false, scriptInfo = false;
     ForEachLine(text, [&](QStringView view) {
         if (result != ifNone || lines >= kDetectLines) return;
         ++lines;
+        if (IsScriptInfoLine(view)) scriptInfo = true;
         if (view.contains(u"<SAMI>", Qt::CaseInsensitive)) {
             result = ifSAMI;
             return;
@@ -442,6 +468,8 @@ int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
     // A short script has fewer marker lines than a long one needs; when the whole file was seen, an
     // events section with dialogue in it is enough.
     if (result == ifNone && wholeFile && lines < kDetectLines && dialogueAfterEvents) result = ifASS;
+    // A script with many styles, or fonts embedded before its events, has its events far from its start.
+    if (result == ifNone && scriptInfo && HasSsaEvents(text)) result = ifASS;
     return result;
 }
 
@@ -449,12 +477,23 @@ int DetectSubtitleFormat(const QString& fileName) {
     try {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly)) return ifNone;
+        // Files of any size: only their start is read, unless it is a script's.
         const qint64 size = file.size();
-        if (size > kMaxDetectFileSize) return ifNone;
         QByteArray bytes = file.read(kDetectBytes);
         const bool whole = size <= kDetectBytes;
         if (!whole) bytes = WholeCharacters(bytes);
-        return DetectSubtitleFormatText(DecodeText(bytes), whole);
+        const QString start = DecodeText(bytes);
+        const int result = DetectSubtitleFormatText(start, whole);
+        if (result != ifNone || whole) return result;
+        bool script = false;
+        int lines = 0;
+        ForEachLine(QStringView(start), [&](QStringView line) {
+            if (lines++ < kDetectLines && IsScriptInfoLine(line)) script = true;
+        });
+        if (!script) return ifNone;
+        // A script's events may stand after any amount of styles and embedded fonts.
+        if (!file.seek(0)) return ifNone;
+        return HasSsaEvents(DecodeText(file.readAll())) ? ifASS : ifNone;
     } catch (...) {
         return ifNone;
     }

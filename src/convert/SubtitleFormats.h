@@ -27,8 +27,9 @@ enum TImportFormat : int {
     ifASS = 7,
 };
 
-// The format code of a file (0 to 7). Never raises: unreadable, larger than 10 MiB or unrecognised
-// files give ifNone. Only the first 4,096 bytes and 200 lines are looked at.
+// The format code of a file (0 to 7), of any size. Never raises: unreadable or unrecognised files give
+// ifNone. Only the first 4,096 bytes and 200 lines are looked at, except that a file starting as an SSA/ASS
+// script ("[Script Info]") is read on for its events section.
 int DetectSubtitleFormat(const QString& fileName);
 // The same decision over text already decoded. WholeFile tells that the text is the whole file, not
 // only its beginning (a short SSA/ASS script is then recognised by its events section).

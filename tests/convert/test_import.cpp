@@ -43,18 +43,49 @@ TEST(ImportSrt, CueReading) {
          "1000 Hello<br>/World ; 2500 - ; 3000 Bye ; 4000 -"},
         {"coordinates after the end time", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000 X1:10 X2:20\nHi\n",
          "1000 Hi ; 2000 -"},
-        {"cues not parted by a blank line", ifSrt, 0,
-         "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
-         "1000 A<br>/2<br>/00:00:03,000 --> 00:00:04,000<br>/B ; 2000 -"},
-        {"blank first text line clears at the start", ifSrt, 0,
-         "1\n00:00:01,000 --> 00:00:02,000\n\nstray\n\n2\n00:00:05,000 --> 00:00:06,000\nB\n",
-         "1000 - ; 5000 B ; 6000 -"},
         {"file ends on the time line", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000", "1000 - ; 2000 -"},
         {"one-digit fields and hours past 99", ifSrt, 0, "1\n0:0:5,000 --> 100:00:00,000\nA\n", "5000 A ; 360000000 -"},
         {"largest two-digit fields", ifSrt, 0, "1\n99:59:59,999 --> 99:59:60,000\nA\n", "359999999 A ; 360000000 -"},
-        {"a fourth millisecond digit is no cue", ifSrt, 0, "1\n00:00:01,0000 --> 00:00:02,000\nA\n", ""},
-        {"period before the milliseconds is no cue", ifSrt, 0, "1\n00:00:01.000 --> 00:00:02.000\nA\n", ""},
-        {"two spaces before the arrow is no cue", ifSrt, 0, "1\n00:00:01,000  --> 00:00:02,000\nA\n", ""},
+        {"a third minute digit is no cue", ifSrt, 0, "1\n00:000:01,000 --> 00:00:02,000\nA\n", "", 1},
+        {"a time alone is no cue", ifSrt, 0, "1\n00:00:01,000\nA\n", ""},
+    });
+}
+
+// Forms that the common readers of the format take, each read as most of them read it.
+TEST(ImportSrt, FormsTheCommonReadersTake) {
+    RunCases({
+        // The fraction's digits are milliseconds whatever their count.
+        {"two- and one-digit fractions", ifSrt, 0, "1\n00:00:01,50 --> 00:00:02,5\nA\n", "1050 A ; 2005 -"},
+        {"four-digit fraction", ifSrt, 0, "1\n00:00:01,5000 --> 00:00:07,0001\nA\n", "6000 A ; 7001 -"},
+        {"period before the fraction", ifSrt, 0, "1\n00:00:01.000 --> 00:00:02.000\nA\n", "1000 A ; 2000 -"},
+        {"blanks around the arrow, or none", ifSrt, 0,
+         "1\n00:00:01,000  -->\t00:00:02,000\nA\n\n2\n00:00:03,000-->00:00:04,000\nB\n",
+         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
+        {"cues not parted by a blank line", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
+        {"a time line without its number ends the cue before", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n00:00:03,000 --> 00:00:04,000\nB\n",
+         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
+        {"a number line in the text without a time line after it", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n42\nB\n\n2\n00:00:03,000 --> 00:00:04,000\n7\n",
+         "1000 A<br>/42<br>/B ; 2000 - ; 3000 7 ; 4000 -"},
+        {"text after a blank first line", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\n\n\nA\nB\n\n2\n00:00:05,000 --> 00:00:06,000\nC\n",
+         "1000 A<br>/B ; 2000 - ; 5000 C ; 6000 -"},
+        {"a cue without text clears at its start", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
+         "3\n00:00:05,000 --> 00:00:06,000\n\n",
+         "1000 - ; 3000 B ; 4000 - ; 5000 -"},
+        {"a time line right after a time line", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\n00:00:03,000 --> 00:00:04,000\nB\n", "1000 - ; 2000 - ; 3000 B ; 4000 -"},
+        // One cue that does not read leaves the others as they are, and is counted.
+        {"a negative time is left out", ifSrt, 0,
+         "1\n-00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n", "3000 B ; 4000 -", 1},
+        {"a time line that does not read is left out", ifSrt, 0,
+         "1\n00:00:01 --> 00:00:02\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n", "3000 B ; 4000 -", 1},
+        {"a cue left out ends at the next time line", ifSrt, 0,
+         "1\n999:00:00,000 --> 999:00:01,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n", "3000 B ; 4000 -", 1},
         {"hours beyond the time range are left out", ifSrt, 0,
          "1\n999:00:00,000 --> 999:00:01,000\nA\nB\n\n2\n00:00:01,000 --> 00:00:02,000\nC\n", "1000 C ; 2000 -", 1},
         {"hours beyond 64 bits are left out", ifSrt, 0, "1\n99999999999999999999:00:00,000 --> 00:00:01,000\nA\n", "",
@@ -65,8 +96,9 @@ TEST(ImportSrt, CueReading) {
 // The usual "hh:mm:ss,mmm --> hh:mm:ss,mmm" line is read by a quicker way than other forms: with any one
 // character of it changed, the cue (or no cue) is what the general pattern gives.
 TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
-    const QRegularExpression pattern(QStringLiteral(
-        "^[ \\t]*([0-9]+):([0-9]{1,2}):([0-9]{1,2}),([0-9]{3}) --> ([0-9]+):([0-9]{1,2}):([0-9]{1,2}),([0-9]{3})"));
+    const QRegularExpression pattern(
+        QStringLiteral("^[ \\t]*(-?)([0-9]+):([0-9]{1,2}):([0-9]{1,2})[,.]([0-9]+)[ \\t]*-->[ \\t]*(-?)([0-9]+):([0-9]{1,2}):"
+                       "([0-9]{1,2})[,.]([0-9]+)"));
     const QString usual = QStringLiteral("12:34:56,789 --> 01:02:03,456");
     const char16_t others[] = {u'0',
                                u'9',
@@ -96,12 +128,13 @@ TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
                 const QRegularExpressionMatch m = pattern.match(line);
                 if (m.hasMatch()) {
                     auto ms = [&m](int k) {
-                        return m.captured(k).toLongLong() * 3600000 + m.captured(k + 1).toLongLong() * 60000 +
-                               m.captured(k + 2).toLongLong() * 1000 + m.captured(k + 3).toLongLong();
+                        return m.captured(k + 1).toLongLong() * 3600000 + m.captured(k + 2).toLongLong() * 60000 +
+                               m.captured(k + 3).toLongLong() * 1000 + m.captured(k + 4).toLongLong();
                     };
-                    // A time beyond 32 bits leaves the cue out.
-                    if (std::max(ms(1), ms(5)) <= std::numeric_limits<int32_t>::max()) {
-                        expected = QString::number(ms(1)) + QStringLiteral(" A ; ") + QString::number(ms(5)) +
+                    // A time below zero or beyond 32 bits leaves the cue out.
+                    if (m.captured(1).isEmpty() && m.captured(6).isEmpty() &&
+                        std::max(ms(1), ms(6)) <= std::numeric_limits<int32_t>::max()) {
+                        expected = QString::number(ms(1)) + QStringLiteral(" A ; ") + QString::number(ms(6)) +
                                    QStringLiteral(" -");
                         ++cues;
                     }
