@@ -169,6 +169,7 @@ void AssBody(const QString& text, const TImportOptions&, TImportText& out) {
             return;
         }
         e.Text = AssTextToHtml(field(textField));
+        if (HasSamiStructure(e.Text)) e.Text = EscapeSamiStructure(e.Text);
         events.push_back(std::move(e));
     });
     AddLine(out, u"-->");

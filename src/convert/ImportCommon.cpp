@@ -7,11 +7,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "app/Env.h"
@@ -83,6 +85,44 @@ QStringView TrimLeadingBlanks(QStringView line) {
 
 namespace {
 
+// Whether the "<" at I of D (N units) opens a tag that shapes a SAMI body. Units are UTF-16 or UTF-8; the
+// loader takes U+017F (long s) for an "S", in UTF-8 the bytes C5 BF.
+template <class Unit>
+bool StructureTagAt(const Unit* d, qsizetype i, qsizetype n) {
+    auto unit = [&](qsizetype k) { return k < n ? static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(d[k])) : 0; };
+    qsizetype k = i + 1;
+    if (unit(k) == '!') return unit(k + 1) == '-' && unit(k + 2) == '-';
+    if (unit(k) == '/') ++k;
+    for (const char* name : {"SYNC", "P", "BODY", "SAMI", "HEAD"}) {
+        qsizetype at = k;
+        bool same = true;
+        for (const char* c = name; *c && same; ++c) {
+            const char32_t u = unit(at);
+            if (u == char32_t(*c) || u == char32_t(*c + 32)) {
+                ++at;
+            } else if (*c == 'S' && sizeof(Unit) == 2 && u == 0x017F) {
+                ++at;
+            } else if (*c == 'S' && sizeof(Unit) == 1 && u == 0xC5 && unit(at + 1) == 0xBF) {
+                at += 2;
+            } else {
+                same = false;
+            }
+        }
+        if (!same) continue;
+        const char32_t after = unit(at);
+        if (!((after >= '0' && after <= '9') || (after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z')))
+            return true;
+    }
+    return false;
+}
+
+template <class Unit>
+bool HasStructure(const Unit* d, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (d[i] == Unit('<') && StructureTagAt(d, i, n)) return true;
+    return false;
+}
+
 void SyncTag(TImportText& out, int64_t ms) {
     out.Put(u"<SYNC Start=");
     AppendNumber(out, ms);
@@ -92,6 +132,26 @@ void SyncTag(TImportText& out, int64_t ms) {
 }
 
 }  // namespace
+
+bool HasSamiStructure(QStringView line) { return HasStructure(line.utf16(), line.size()); }
+
+bool HasSamiStructure(QByteArrayView line) {
+    // Most lines have no "<" at all.
+    return std::memchr(line.data(), '<', std::size_t(line.size())) && HasStructure(line.data(), line.size());
+}
+
+QString EscapeSamiStructure(QStringView line) {
+    QString out;
+    out.reserve(line.size() + 12);
+    const char16_t* d = line.utf16();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (d[i] == u'<' && StructureTagAt(d, i, line.size()))
+            out += QStringView(u"&lt;");
+        else
+            out += QChar(d[i]);
+    }
+    return out;
+}
 
 void AddSyncStart(TImportText& out, int64_t ms) {
     SyncTag(out, ms);
@@ -213,7 +273,7 @@ bool IsRealTextLine(QStringView line) {
 void LogOutOfRange(const TImportFormatDef& def, int count) {
     if (count <= 0 || !MyEnv || MyEnv->FLogLevel == 0) return;
     try {
-        MyEnv->WriteLog(QStringLiteral("%1 import: %2 cue(s) outside the time range left out")
+        MyEnv->WriteLog(QStringLiteral("%1 import: %2 cue(s) left out, their times unreadable or outside the range")
                             .arg(QLatin1String(def.Name))
                             .arg(count));
     } catch (const ECalvettaError&) {
@@ -499,6 +559,12 @@ int DetectSubtitleFormat(const QString& fileName) {
     }
 }
 
+double SubFileFrameRate(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    return SubDeclaredFrameRate(DecodeText(WholeCharacters(file.read(kDetectBytes))));
+}
+
 std::span<const TImportFormatDef> ImportFormats() { return kFormats; }
 
 const TImportFormatDef* FindImportFormat(int code) {
@@ -546,6 +612,7 @@ TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, c
     result.Imported = true;
     result.Cues = built.Cues;
     result.OutOfRange = built.OutOfRange;
+    result.FrameRate = built.FrameRate;
     LogOutOfRange(*def, built.OutOfRange);
     return result;
 }

@@ -329,7 +329,10 @@ struct TTextCues {
     void Start(int64_t ms) { AddSyncStart(Out, ms); }
     void Clear(int64_t ms) { AddSyncClear(Out, ms); }
     void Line(QStringView text) {
-        Out.Put(text);
+        if (HasSamiStructure(text))
+            Out.Put(EscapeSamiStructure(text));
+        else
+            Out.Put(text);
         Out.Put(u"<br>\r\n");
     }
     void Nbsp() { AddLine(Out, u"&nbsp;"); }
@@ -346,7 +349,7 @@ struct TNodeCues {
     TCueBodyPart& Part;
     void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
     void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
-    void Line(QStringView text) { Part.Line(text); }
+    void Line(QStringView text) { Part.Line(HasSamiStructure(text) ? Part.Hold(EscapeSamiStructure(text)) : text); }
     void Nbsp() { Part.Nbsp(); }
     void Other(QStringView) {}
     QStringView Hold(QString text) { return Part.Hold(std::move(text)); }
@@ -361,8 +364,9 @@ struct TUtf8NodeCues {
     void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
     void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
     void Line(QByteArrayView text) {
-        if (SpecialChange && text.contains("\xC2\xB4")) {
-            // U+00B4 becomes an apostrophe: that line decoded here and changed.
+        const bool accent = SpecialChange && text.contains("\xC2\xB4");
+        if (accent || HasSamiStructure(text)) {
+            // That line decoded here and changed: U+00B4 becomes an apostrophe, a tag of the body's shape text.
             QString changed(text.size(), Qt::Uninitialized);
             const qsizetype n =
                 DecodeWellFormedUtf8(text.data(), text.size(), reinterpret_cast<char16_t*>(changed.data()));
@@ -371,7 +375,8 @@ struct TUtf8NodeCues {
                 return;
             }
             changed.truncate(n);
-            changed.replace(QChar(0x00B4), QLatin1Char('\''));
+            if (accent) changed.replace(QChar(0x00B4), QLatin1Char('\''));
+            if (HasSamiStructure(changed)) changed = EscapeSamiStructure(changed);
             Part.Line(Part.Hold(std::move(changed)));
             return;
         }

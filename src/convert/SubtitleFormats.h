@@ -42,15 +42,18 @@ struct TImportOptions {
     QStringList Header;
     QString Title;               // the imported file's name without folder
     bool SpecialChange = false;  // SRT: U+00B4 becomes an apostrophe
-    double FrameRate = 23.976;   // MicroDVD and STL, frames per second
+    // MicroDVD and STL, frames per second. MicroDVD: 0 takes the rate the file declares in its first cue
+    // ("{1}{1}23.976"), 23.976 when it declares none; a declaring cue is never a caption.
+    double FrameRate = 23.976;
 };
 
-// What an import did. Cues whose times do not fit a 32-bit millisecond value are left out and
-// counted in OutOfRange (the import also logs the count).
+// What an import did. Cues whose times do not read, lie below zero or do not fit a 32-bit millisecond
+// value are left out and counted in OutOfRange (the import also logs the count).
 struct TImportResult {
     bool Imported = false;  // false: missing or empty file, the document untouched
     int Cues = 0;
     int OutOfRange = 0;
+    double FrameRate = 0;  // MicroDVD: the rate the frames were read with
     bool Direct = false;  // the body was built from the cues, without the SAMI text
 };
 
@@ -61,6 +64,7 @@ struct TImportText {
     QString ParagraphClass;
     int Cues = 0;
     int OutOfRange = 0;
+    double FrameRate = 0;  // MicroDVD: the rate used
 
     // Appends to Sami. A large import puts millions of small pieces; each is a copy into free room.
     void Put(QStringView v) {
@@ -120,6 +124,11 @@ TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, cons
 // ImportFile once the file is read: its bytes decoded as ReadTextFile decodes them, then ImportText (a large
 // UTF-8 file is decoded in the parts its threads read).
 TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, const TImportOptions& options);
+
+// The frame rate a MicroDVD text declares in its first cue ("{1}{1}23.976"), 0 when it declares none; the
+// same from the start of a file.
+double SubDeclaredFrameRate(const QString& text);
+double SubFileFrameRate(const QString& fileName);
 
 // The named imports, as the commands and scripts call them.
 TImportResult ImportSrt(TSAMIFile& doc, const QString& fileName, bool specialChange, const QStringList& header);

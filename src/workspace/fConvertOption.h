@@ -21,6 +21,8 @@ public:
     TFormConvertOption(QWidget* owner, const QStringList& classes);
 
     void EnableFrameRate(bool on);
+    // Chooses Rate in the frame rate list, adding it first when it is not among the usual ones.
+    void SetFrameRate(double rate);
     void EnableSRT(bool on);
 
     // The selected class, the first when none is selected.

@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <future>
 
 #include "app/Env.h"
@@ -150,7 +151,7 @@ QStringList TFormMain::HeaderClasses() const {
     return classes;
 }
 
-bool TFormMain::AskConvertOption(bool frameRate, bool srt, TConvertOptions& options) {
+bool TFormMain::AskConvertOption(bool frameRate, bool srt, TConvertOptions& options, double declaredRate) {
     QStringList classes;
     try {
         classes = HeaderClasses();
@@ -159,11 +160,13 @@ bool TFormMain::AskConvertOption(bool frameRate, bool srt, TConvertOptions& opti
         return false;
     }
     options = TFormConvertOption::Defaults(classes);
+    if (declaredRate > 0) options.FrameRate = declaredRate;
     if (OnAskConvertOption) return OnAskConvertOption(frameRate, srt, options);
     // Nobody could answer without a display: the first choices serve, as the dialog shows them.
     if (!HasDisplay()) return true;
     TFormConvertOption dialog(this, classes);
     dialog.EnableFrameRate(frameRate);
+    if (declaredRate > 0) dialog.SetFrameRate(declaredRate);
     dialog.EnableSRT(srt);
     if (dialog.exec() != QDialog::Accepted) return false;
     options = dialog.Options();
@@ -235,7 +238,24 @@ bool TFormMain::ImportSubtitle(const QString& fileName, int format, const TConve
     }
     SetDataModified(false, TModifiedOf::moSAMI);
     StatusBarCaptionChange();
+    ShowImportNote(format, outcome.Result,
+                   format == ifSub && std::abs(options.FrameRate - SubFileFrameRate(fileName)) < 0.0005);
     return true;
+}
+
+void TFormMain::ShowImportNote(int format, const TImportResult& result, bool rateFromFile) {
+    // Said once, beside the file's name, until the caption changes again.
+    QStringList notes;
+    if (format == ifSub && result.FrameRate > 0)
+        notes << QStringLiteral("프레임 속도 %1%2")
+                     .arg(QString::number(result.FrameRate, 'f', 3),
+                          rateFromFile ? QStringLiteral(" (파일에 적힌 값)") : QString());
+    if (result.OutOfRange > 0)
+        notes << QStringLiteral("시간을 읽을 수 없거나 범위를 벗어난 자막 %1개는 가져오지 않았습니다").arg(result.OutOfRange);
+    if (notes.isEmpty()) return;
+    const QString note = notes.join(QStringLiteral(", "));
+    ui.StatusPanels[0]->setText(ui.StatusPanels[0]->text() + QStringLiteral("  —  ") + note);
+    ui.StatusPanels[0]->setToolTip(note);
 }
 
 void TFormMain::ActImportExecute() {
@@ -263,11 +283,14 @@ void TFormMain::ImportGivenFile(const QString& fileName, bool askOptions, bool a
         return;
     }
     TConvertOptions options;
+    // A MicroDVD file may declare its frame rate: it stands chosen unless the user chooses another.
+    const double declaredRate = format == ifSub ? SubFileFrameRate(fileName) : 0;
     if (askOptions) {
-        if (!AskConvertOption(format == ifSub || format == ifSTL, format == ifSrt, options)) return;
+        if (!AskConvertOption(format == ifSub || format == ifSTL, format == ifSrt, options, declaredRate)) return;
     } else {
         try {
             options = TFormConvertOption::Defaults(HeaderClasses());
+            if (declaredRate > 0) options.FrameRate = declaredRate;
         } catch (const ECalvettaError& e) {
             ShowMessageBox(e.Message, mbOK, mkError);
             return;

@@ -191,7 +191,15 @@ TEST(ImportSub, CueReading) {
         {"25 fps", ifSub, 25.0, "{25}{50}A\n", "1000 A ; 2000 -"},
         {"29.97 fps", ifSub, 29.97, "{1}{30}A\n", "33 A ; 1001 -"},
         {"no text", ifSub, 25.0, "{10}{20}\n{30}{40}B\n", "400 - ; 800 - ; 1200 B ; 1600 -"},
-        {"codes stay in the text", ifSub, 25.0, "{0}{25}{y:i}A\n", "0 {y:i}A ; 1000 -"},
+        {"line codes", ifSub, 25.0, "{0}{25}{y:i}A|{y:bu}B|C\n", "0 <i>A</i><br>/<b><u>B</u></b><br>/C ; 1000 -"},
+        {"cue codes and colours", ifSub, 25.0, "{0}{25}{Y:i}{c:$0000FF}A|{C:$FF0000}B\n",
+         "0 <i><font color=\"#0000FF\"><font color=\"#FF0000\">A</font><br>/B</font></i> ; 1000 -"},
+        {"other codes are left out", ifSub, 25.0, "{0}{25}{f:Arial}{s:20}{P:1}A {not a code}\n",
+         "0 A {not a code} ; 1000 -"},
+        // The first cue may declare the rate; an explicit rate is kept, the declaring cue is never a caption.
+        {"declared rate given way to a chosen one", ifSub, 25.0, "{1}{1}23.976\n{25}{50}A\n", "1000 A ; 2000 -"},
+        {"a later cue that is a number is a caption", ifSub, 25.0, "{25}{50}A\n{1}{1}30\n", "1000 A ; 2000 - ; 40 30 ; 40 -"},
+        {"frames that do not read are left out", ifSub, 25.0, "{25}{x}A\n{25}{50}B\n", "1000 B ; 2000 -", 1},
         // 3,000,000 frames times 1,000 does not fit 32 bits; the time itself does.
         {"frame beyond 2,147,483", ifSub, 25.0, "{3000000}{3000025}A\n", "120000000 A ; 120001000 -"},
         {"time beyond 32 bits is left out", ifSub, 25.0, "{99999999999}{99999999999}A\n{0}{25}B\n", "0 B ; 1000 -", 1},
@@ -199,8 +207,33 @@ TEST(ImportSub, CueReading) {
     });
 }
 
+TEST(ImportSub, DeclaredFrameRate) {
+    const struct {
+        const char* text;
+        double rate;  // 0: as the file declares
+        const char* syncs;
+        double used, declared;
+    } cases[] = {
+        {"{1}{1}25\n{25}{50}A\n", 0, "1000 A ; 2000 -", 25.0, 25.0},
+        {"{0}{0}29.970\n{30}{60}A\n", 0, "1001 A ; 2002 -", 29.97, 29.97},
+        {"{1}{1}23.976\n{24}{48}A\n", 30.0, "800 A ; 1600 -", 30.0, 23.976},
+        {"{24}{48}A\n", 0, "1001 A ; 2002 -", 23.976, 0},
+        // Not a rate, or not at the start: a caption.
+        {"{1}{1}2\n", 0, "42 2 ; 42 -", 23.976, 0},
+        {"{5}{25}25\n", 0, "209 25 ; 1043 -", 23.976, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSAMIFile doc;
+        const TImportResult r = ImportText(doc, ifSub, QString::fromUtf8(c.text), TestOptions(c.rate));
+        EXPECT_EQ(SyncDump(doc), QString::fromUtf8(c.syncs));
+        EXPECT_DOUBLE_EQ(r.FrameRate, c.used);
+        EXPECT_DOUBLE_EQ(SubDeclaredFrameRate(QString::fromUtf8(c.text)), c.declared);
+    }
+}
+
 TEST(ImportSub, BadFrameRateIsRefused) {
-    for (double rate : {0.0, -25.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    for (double rate : {-25.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
         TSAMIFile doc;
         EXPECT_THROW(ImportText(doc, ifSub, QStringLiteral("{0}{25}A\n"), TestOptions(rate)), EConvertError) << rate;
         EXPECT_FALSE(doc.Filled());
@@ -244,6 +277,29 @@ TEST(ImportSTL, CueReading) {
         {"cues that meet leave no clear", ifSTL, 25.0, "00:00:01:00,00:00:02:00,A\n00:00:02:00,00:00:03:00,B\n",
          "1000 A ; 2000 B ; 3000 -"},
     });
+}
+
+// A cue that types a tag of the body's shape keeps its words: the tag is text, not a sync or paragraph.
+TEST(ImportCommon, CueTextThatLooksLikeSamiStructureIsText) {
+    RunCases({
+        {"SRT", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\n<SYNC Start=5000> x <P Class=EN>y\n</BODY><!-- z\n",
+         "1000 &lt;SYNC Start=5000> x &lt;P Class=EN>y<br>/&lt;/BODY>&lt;!-- z ; 2000 -"},
+        {"SRT keeps other tags", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\n<i>a</i> <pre>b <Sami> <p>\n",
+         "1000 <i>a</i> <pre>b &lt;Sami> &lt;p> ; 2000 -"},
+        {"SubRip text", ifSubRip, 0, "00:00:01.00,00:00:02.00\n<sync start=1>[br]<P>\n",
+         "1000 &lt;sync start=1><br>/&lt;P> ; 2000 -"},
+        {"MicroDVD", ifSub, 25.0, "{25}{50}<SYNC Start=1>A|<p>B\n", "1000 &lt;SYNC Start=1>A<br>/&lt;p>B ; 2000 -"},
+        {"SSA/ASS", ifASS, 0,
+         "[Script Info]\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+         "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,<SYNC Start=9>{\\i1}A\\N</SAMI>\n",
+         "1000 &lt;SYNC Start=9><i>A<br>/&lt;/SAMI> ; 2000 -"},
+    });
+    // The same from UTF-8 bytes, read the direct way.
+    TSAMIFile doc;
+    const TImportResult r = ImportBytes(
+        doc, ifSrt, QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\xED\x95\x9C <\xC5\xBFYNC Start=1>\n"), TestOptions());
+    EXPECT_TRUE(r.Direct);
+    EXPECT_EQ(SyncDump(doc), QStringLiteral("1000 \uD55C &lt;\u017FYNC Start=1> ; 2000 -"));
 }
 
 TEST(ImportCommon, MissingOrEmptyFileLeavesTheDocumentAlone) {
@@ -296,7 +352,7 @@ TEST(ImportCommon, CuesLeftOutAreCountedInTheLog) {
         EXPECT_EQ(r.OutOfRange, 1);
         QString log;
         for (const QString& f : QDir(env.LogFolder()).entryList(QDir::Files)) log += ReadTextFile(env.LogFolder() + f);
-        EXPECT_TRUE(log.contains(QStringLiteral("MicroDVD import: 1 cue(s) outside the time range left out")))
+        EXPECT_TRUE(log.contains(QStringLiteral("MicroDVD import: 1 cue(s) left out, their times unreadable or outside the range")))
             << log.toStdString();
     }
     qputenv("XDG_CONFIG_HOME", oldXdg);
