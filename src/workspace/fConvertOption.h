@@ -12,6 +12,8 @@ struct TConvertOptions {
     QString ClassName;  // a section of the header template file
     double FrameRate = 23.976;
     bool SpecialChange = false;  // SRT: U+00B4 becomes an apostrophe
+    // Asked with: a frame rate the file declares, offered chosen (0: none).
+    double DeclaredFrameRate = 0;
 };
 
 class TFormConvertOption : public QDialog {
@@ -30,7 +32,7 @@ public:
     // The selected frame rate; 29.97 when none is selected.
     double FrameRate() const;
     bool SpecialChange() const;
-    TConvertOptions Options() const { return {ClassName(), FrameRate(), SpecialChange()}; }
+    TConvertOptions Options() const { return {ClassName(), FrameRate(), SpecialChange(), 0}; }
 
     // The frame rates offered, in the list's order.
     static QStringList FrameRates();

@@ -14,8 +14,6 @@
 #include "workspace/fMainLogic.h"
 #include "workspace/fMainUI.h"
 
-struct TImportResult;
-
 class TSciEdit;
 class TFormMainMedia;
 class TRecoveryCopy;
@@ -342,10 +340,7 @@ public:
 
 private:
     QStringList HeaderClasses() const;
-    // After an import: the MicroDVD frame rate used and the cues left out, in the status bar.
-    void ShowImportNote(int format, const TImportResult& result, bool rateFromFile);
-    // DeclaredRate: a frame rate the file declares, shown chosen at first (0: none).
-    bool AskConvertOption(bool frameRate, bool srt, TConvertOptions& options, double declaredRate = 0);
+    bool AskConvertOption(bool frameRate, bool srt, TConvertOptions& options);
     bool AskImportName(QString& name);
     bool AskExport(TExportFormat& format, QString& fileName);
     // 0 ActDelClear, 1 ActDeleteNL, 2 ActDeleteDupClear.

@@ -75,6 +75,7 @@ TEST_F(DetectFile, LimitsOfWhatIsRead) {
     EXPECT_EQ(DetectSubtitleFormat(Write("lines.srt", QByteArray(200 * 2, '\n').replace("\n\n", "x\n") + cue)), ifNone);
     // Only the start of a large file is read.
     EXPECT_EQ(DetectSubtitleFormat(Write("big.srt", cue + QByteArray(10485761, ' '))), ifSrt);
+    EXPECT_EQ(DetectSubtitleFormat(Write("big.smi", "<SAMI>\r\n" + QByteArray(10485761, ' '))), ifSAMI);
     EXPECT_EQ(DetectSubtitleFormat(dir.filePath(QStringLiteral("missing.srt"))), ifNone);
     EXPECT_EQ(DetectSubtitleFormat(dir.path()), ifNone);
     // A short script is only recognised when the whole file was read.
