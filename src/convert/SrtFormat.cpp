@@ -157,11 +157,11 @@ bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
     SkipBlanks(line, pos);
     if (line.size() - pos < 17) return false;  // shorter than "0:0:0,0-->0:0:0,0"
     const char16_t* p = line.utf16() + pos;
+    if ((p[0] < u'0' || p[0] > u'9') && p[0] != u'-') return false;
     // A digit right after the usual form makes the end's fraction longer.
     if (line.size() - pos >= 29 && FixedSrtTimes(p, start, end) &&
         (line.size() - pos == 29 || p[29] < u'0' || p[29] > u'9'))
         return true;
-    if ((p[0] < u'0' || p[0] > u'9') && p[0] != u'-') return false;
     return GeneralSrtTimeLine(line, pos, start, end);
 }
 
@@ -170,11 +170,11 @@ bool SrtTimeLine(QByteArrayView line, int64_t& start, int64_t& end) {
     qsizetype pos = 0;
     SkipBlanks(line, pos);
     if (line.size() - pos < 17) return false;
+    const char c = line[pos];
+    if ((c < '0' || c > '9') && c != '-') return false;
     if (line.size() - pos >= 29 && FixedSrtTimes(line.data() + pos, start, end) &&
         (line.size() - pos == 29 || line[pos + 29] < '0' || line[pos + 29] > '9'))
         return true;
-    const char c = line[pos];
-    if ((c < '0' || c > '9') && c != '-') return false;
     return GeneralSrtTimeLine(line, pos, start, end);
 }
 
@@ -294,7 +294,11 @@ void CueMachine(View text, Sink& sink, TCueCounts& counts, TimeLine timeLine, Te
             case TCueState::First:
             case TCueState::AfterBlank:
             case TCueState::Further:
-                if (IsBlankLine(line)) {
+                // Nearly every text line starts with a character that starts no blank, number or time line.
+                if (const char16_t c = line.isEmpty() ? 0 : UnitAt(line, 0);
+                    c > u' ' && c != u'-' && (c < u'0' || c > u'9')) {
+                    takeText(line);
+                } else if (IsBlankLine(line)) {
                     if (state == TCueState::Further) {
                         sink.Clear(end);
                         state = TCueState::Between;
@@ -304,17 +308,14 @@ void CueMachine(View text, Sink& sink, TCueCounts& counts, TimeLine timeLine, Te
                 } else if (IsNumberLine(line)) {
                     number = line;
                     numberHeld = true;
+                } else if (timeLine(line, s, e)) {
+                    sink.Other(line);
+                    endCue();
+                    start = s;
+                    end = e;
+                    startCue();
                 } else {
-                    // Nearly every text line is refused at its first character.
-                    if (timeLine(line, s, e)) {
-                        sink.Other(line);
-                        endCue();
-                        start = s;
-                        end = e;
-                        startCue();
-                    } else {
-                        takeText(line);
-                    }
+                    takeText(line);
                 }
                 return;
         }
