@@ -663,6 +663,15 @@ TEST_F(ConvertCmdTest, OptionAndExportDialogs) {
     if (qEnvironmentVariableIsSet("CALVETTA_GRAB")) options.grab().save(QStringLiteral("/tmp/convert_option.png"));
     options.findChild<QComboBox*>(QStringLiteral("cmbFrameRate"))->setCurrentIndex(-1);
     EXPECT_DOUBLE_EQ(options.FrameRate(), 29.97);
+    // A rate a file declares stands chosen; one outside the list is added to it.
+    auto* rates = options.findChild<QComboBox*>(QStringLiteral("cmbFrameRate"));
+    options.SetFrameRate(25.0);
+    EXPECT_EQ(rates->currentText(), QStringLiteral("25.000"));
+    EXPECT_EQ(rates->count(), 5);
+    options.SetFrameRate(12.5);
+    EXPECT_EQ(rates->currentText(), QStringLiteral("12.500"));
+    EXPECT_EQ(rates->count(), 6);
+    EXPECT_DOUBLE_EQ(options.FrameRate(), 12.5);
     EXPECT_EQ(options.size(), options.minimumSize());  // fixed size
 
     TFormExport exportDialog(form.get(), QStringLiteral("/a/b.c/movie.smi"));
