@@ -180,6 +180,10 @@ TEST(ImportSubRip, CueReading) {
         {"header lines are skipped", ifSubRip, 0,
          "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n[SUBTITLE]\n01:00:00.00,01:00:01.00\nA\n",
          "3600000 A ; 3601000 -"},
+        // Layouts the common readers take, as for SRT.
+        {"text after a blank first line", ifSubRip, 0, "00:00:01.00,00:00:02.00\n\nA\n", "1000 A ; 2000 -"},
+        {"cues not parted by a blank line", ifSubRip, 0, "00:00:01.00,00:00:02.00\nA\n00:00:03.00,00:00:04.00\nB\n",
+         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
         {"minutes beyond 32 bits are left out", ifSubRip, 0,
          "0:99999999999:0.00,0:99999999999:1.00\nA\n\n00:00:01.00,00:00:02.00\nB\n", "1000 B ; 2000 -", 1},
     });
