@@ -98,8 +98,8 @@ bool IsBlankLine(QByteArrayView line);  // UTF-8: other characters have no byte 
 QStringView TrimLeadingBlanks(QStringView line);
 
 // Whether a line of cue text holds a tag that would shape a SAMI body rather than stand in a paragraph:
-// "<SYNC", "<P", "<BODY", "<SAMI", "<HEAD" (each also closing, in any case, not followed by a letter or
-// digit) or "<!--". The UTF-8 form may say yes for a line that has none, never the other way.
+// "<SYNC", "<P", "</BODY", "</SAMI" (in any case, not followed by a letter or digit) or "<!--". The UTF-8
+// form may say yes for a line that has none, never the other way.
 bool HasSamiStructure(QStringView line);
 bool HasSamiStructure(QByteArrayView utf8Line);
 // The line with the "<" of each such tag written "&lt;": a cue that types one keeps its words as text.

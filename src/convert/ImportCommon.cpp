@@ -92,8 +92,13 @@ bool StructureTagAt(const Unit* d, qsizetype i, qsizetype n) {
     auto unit = [&](qsizetype k) { return k < n ? static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(d[k])) : 0; };
     qsizetype k = i + 1;
     if (unit(k) == '!') return unit(k + 1) == '-' && unit(k + 2) == '-';
-    if (unit(k) == '/') ++k;
-    for (const char* name : {"SYNC", "P", "BODY", "SAMI", "HEAD"}) {
+    // Opening sync and paragraph tags, and the body's and document's ends; other closing tags (a "</P>" that
+    // converted files often carry) the loader reads as text of the paragraph anyway.
+    const bool closing = unit(k) == '/';
+    if (closing) ++k;
+    static const char* const kOpening[] = {"SYNC", "P"};
+    static const char* const kClosing[] = {"BODY", "SAMI"};
+    for (const char* name : closing ? kClosing : kOpening) {
         qsizetype at = k;
         bool same = true;
         for (const char* c = name; *c && same; ++c) {

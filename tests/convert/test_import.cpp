@@ -288,8 +288,8 @@ TEST(ImportCommon, CueTextThatLooksLikeSamiStructureIsText) {
     RunCases({
         {"SRT", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\n<SYNC Start=5000> x <P Class=EN>y\n</BODY><!-- z\n",
          "1000 &lt;SYNC Start=5000> x &lt;P Class=EN>y<br>/&lt;/BODY>&lt;!-- z ; 2000 -"},
-        {"SRT keeps other tags", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\n<i>a</i> <pre>b <Sami> <p>\n",
-         "1000 <i>a</i> <pre>b &lt;Sami> &lt;p> ; 2000 -"},
+        {"SRT keeps other tags", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\n<i>a</i> <pre>b </P></SYNC> <p>\n",
+         "1000 <i>a</i> <pre>b </P></SYNC> &lt;p> ; 2000 -"},
         {"SubRip text", ifSubRip, 0, "00:00:01.00,00:00:02.00\n<sync start=1>[br]<P>\n",
          "1000 &lt;sync start=1><br>/&lt;P> ; 2000 -"},
         {"MicroDVD", ifSub, 25.0, "{25}{50}<SYNC Start=1>A|<p>B\n", "1000 &lt;SYNC Start=1>A<br>/&lt;p>B ; 2000 -"},
