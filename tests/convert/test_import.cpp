@@ -36,6 +36,20 @@ void RunCases(const std::vector<TImportCase>& cases) {
     }
 }
 
+// The same from the file's UTF-8 bytes, read in parts as small as they come: every cut gives what one
+// reading gives.
+void RunCasesFromBytesInParts(const std::vector<TImportCase>& cases) {
+    SetImportParts(8, 16);
+    for (const TImportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSAMIFile doc;
+        const TImportResult r = ImportBytes(doc, c.code, QByteArray(c.input), TestOptions(c.frameRate));
+        EXPECT_EQ(SyncDump(doc), QString::fromUtf8(c.syncs));
+        EXPECT_EQ(r.OutOfRange, c.outOfRange);
+    }
+    SetImportParts(qsizetype(1) << 18, 0);
+}
+
 TEST(ImportSrt, CueReading) {
     RunCases({
         {"two cues", ifSrt, 0,
@@ -53,7 +67,7 @@ TEST(ImportSrt, CueReading) {
 
 // Forms that the common readers of the format take, each read as most of them read it.
 TEST(ImportSrt, FormsTheCommonReadersTake) {
-    RunCases({
+    const std::vector<TImportCase> cases{
         // The fraction's digits are milliseconds whatever their count.
         {"two- and one-digit fractions", ifSrt, 0, "1\n00:00:01,50 --> 00:00:02,5\nA\n", "1050 A ; 2005 -"},
         {"four-digit fraction", ifSrt, 0, "1\n00:00:01,5000 --> 00:00:07,0001\nA\n", "6000 A ; 7001 -"},
@@ -90,7 +104,9 @@ TEST(ImportSrt, FormsTheCommonReadersTake) {
          "1\n999:00:00,000 --> 999:00:01,000\nA\nB\n\n2\n00:00:01,000 --> 00:00:02,000\nC\n", "1000 C ; 2000 -", 1},
         {"hours beyond 64 bits are left out", ifSrt, 0, "1\n99999999999999999999:00:00,000 --> 00:00:01,000\nA\n", "",
          1},
-    });
+    };
+    RunCases(cases);
+    RunCasesFromBytesInParts(cases);
 }
 
 // The usual "hh:mm:ss,mmm --> hh:mm:ss,mmm" line is read by a quicker way than other forms: with any one
