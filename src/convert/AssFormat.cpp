@@ -153,7 +153,10 @@ void AssBody(const QString& text, const TImportOptions&, TImportText& out) {
         starts.push_back(p);
         while (int(starts.size()) <= lastField) {
             const qsizetype comma = rest.indexOf(u',', starts.back());
-            if (comma < 0) return;  // fewer fields than the layout has
+            if (comma < 0) {
+                ++out.OutOfRange;  // fewer fields than the layout has: an event that does not read
+                return;
+            }
             starts.push_back(comma + 1);
         }
         auto field = [&](int index) {
@@ -163,12 +166,16 @@ void AssBody(const QString& text, const TImportOptions&, TImportText& out) {
         };
         if (startField > lastField || endField > lastField || textField > lastField) return;
         TAssEvent e;
-        if (!timeOf(field(startField), e.Start) || !timeOf(field(endField), e.End)) return;
+        if (!timeOf(field(startField), e.Start) || !timeOf(field(endField), e.End)) {
+            ++out.OutOfRange;
+            return;
+        }
         if (!IsTimeValue(e.Start) || !IsTimeValue(e.End)) {
             ++out.OutOfRange;
             return;
         }
         e.Text = AssTextToHtml(field(textField));
+        if (HasSamiStructure(e.Text)) e.Text = EscapeSamiStructure(e.Text);
         events.push_back(std::move(e));
     });
     AddLine(out, u"-->");

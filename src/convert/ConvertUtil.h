@@ -97,6 +97,14 @@ bool IsBlankLine(QStringView line);
 bool IsBlankLine(QByteArrayView line);  // UTF-8: other characters have no byte at or below 0x20
 QStringView TrimLeadingBlanks(QStringView line);
 
+// Whether a line of cue text holds a tag that would shape a SAMI body rather than stand in a paragraph:
+// "<SYNC", "<P", "</BODY", "</SAMI" (in any case, not followed by a letter or digit) or "<!--". The UTF-8
+// form may say yes for a line that has none, never the other way.
+bool HasSamiStructure(QStringView line);
+bool HasSamiStructure(QByteArrayView utf8Line);
+// The line with the "<" of each such tag written "&lt;": a cue that types one keeps its words as text.
+QString EscapeSamiStructure(QStringView line);
+
 // Appends one line of the import line list (the line and CR LF).
 inline void AddLine(TImportText& out, QStringView line) {
     out.Put(line);

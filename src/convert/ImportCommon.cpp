@@ -6,11 +6,13 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <future>
 #include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "app/Env.h"
@@ -82,6 +84,49 @@ QStringView TrimLeadingBlanks(QStringView line) {
 
 namespace {
 
+// Whether the "<" at I of D (N units) opens a tag that shapes a SAMI body. Units are UTF-16 or UTF-8; the
+// loader takes U+017F (long s) for an "S", in UTF-8 the bytes C5 BF.
+template <class Unit>
+bool StructureTagAt(const Unit* d, qsizetype i, qsizetype n) {
+    auto unit = [&](qsizetype k) { return k < n ? static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(d[k])) : 0; };
+    qsizetype k = i + 1;
+    if (unit(k) == '!') return unit(k + 1) == '-' && unit(k + 2) == '-';
+    // Opening sync and paragraph tags, and the body's and document's ends; other closing tags (a "</P>" that
+    // converted files often carry) the loader reads as text of the paragraph anyway.
+    const bool closing = unit(k) == '/';
+    if (closing) ++k;
+    static const char* const kOpening[] = {"SYNC", "P"};
+    static const char* const kClosing[] = {"BODY", "SAMI"};
+    for (const char* name : closing ? kClosing : kOpening) {
+        qsizetype at = k;
+        bool same = true;
+        for (const char* c = name; *c && same; ++c) {
+            const char32_t u = unit(at);
+            if (u == char32_t(*c) || u == char32_t(*c + 32)) {
+                ++at;
+            } else if (*c == 'S' && sizeof(Unit) == 2 && u == 0x017F) {
+                ++at;
+            } else if (*c == 'S' && sizeof(Unit) == 1 && u == 0xC5 && unit(at + 1) == 0xBF) {
+                at += 2;
+            } else {
+                same = false;
+            }
+        }
+        if (!same) continue;
+        const char32_t after = unit(at);
+        if (!((after >= '0' && after <= '9') || (after >= 'A' && after <= 'Z') || (after >= 'a' && after <= 'z')))
+            return true;
+    }
+    return false;
+}
+
+template <class Unit>
+bool HasStructure(const Unit* d, qsizetype n) {
+    for (qsizetype i = 0; i < n; ++i)
+        if (d[i] == Unit('<') && StructureTagAt(d, i, n)) return true;
+    return false;
+}
+
 void SyncTag(TImportText& out, int64_t ms) {
     out.Put(u"<SYNC Start=");
     AppendNumber(out, ms);
@@ -91,6 +136,26 @@ void SyncTag(TImportText& out, int64_t ms) {
 }
 
 }  // namespace
+
+bool HasSamiStructure(QStringView line) { return HasStructure(line.utf16(), line.size()); }
+
+bool HasSamiStructure(QByteArrayView line) {
+    // Most lines have no "<" at all.
+    return std::memchr(line.data(), '<', std::size_t(line.size())) && HasStructure(line.data(), line.size());
+}
+
+QString EscapeSamiStructure(QStringView line) {
+    QString out;
+    out.reserve(line.size() + 12);
+    const char16_t* d = line.utf16();
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (d[i] == u'<' && StructureTagAt(d, i, line.size()))
+            out += QStringView(u"&lt;");
+        else
+            out += QChar(d[i]);
+    }
+    return out;
+}
 
 void AddSyncStart(TImportText& out, int64_t ms) {
     SyncTag(out, ms);
@@ -147,7 +212,6 @@ const std::array<TImportFormatDef, 6> kFormats{{
     {ifASS, "SSA/ASS", AssBody, true, nullptr, nullptr},
 }};
 
-constexpr qint64 kMaxDetectFileSize = 10485760;
 constexpr qsizetype kDetectBytes = 4096;
 constexpr int kDetectLines = 200;
 
@@ -173,6 +237,28 @@ QByteArray WholeCharacters(QByteArray bytes) {
     return bytes;
 }
 
+// A script's own beginning: its "[Script Info]" section heading.
+bool IsScriptInfoLine(QStringView line) {
+    return TrimLeadingBlanks(line).startsWith(u"[Script Info]", Qt::CaseInsensitive);
+}
+
+// An events section with its "Format:" line and a "Dialogue:" line after it, wherever in Text it stands.
+bool HasSsaEvents(QStringView text) {
+    enum { Outside, Events, Format } at = Outside;
+    bool found = false;
+    ForEachLine(text, [&](QStringView raw) {
+        if (found) return;
+        const QStringView t = TrimLeadingBlanks(raw);
+        if (t.startsWith(u'['))
+            at = t.startsWith(u"[Events]", Qt::CaseInsensitive) ? Events : Outside;
+        else if (at == Events && t.startsWith(u"Format:", Qt::CaseInsensitive))
+            at = Format;
+        else if (at == Format && t.startsWith(u"Dialogue:", Qt::CaseInsensitive))
+            found = true;
+    });
+    return found;
+}
+
 bool IsSsaMarker(QStringView line) {
     // Scripts are often indented; their readers skip leading white space.
     const QStringView t = TrimLeadingBlanks(line);
@@ -191,7 +277,7 @@ bool IsRealTextLine(QStringView line) {
 void LogOutOfRange(const TImportFormatDef& def, int count) {
     if (count <= 0 || !MyEnv || MyEnv->FLogLevel == 0) return;
     try {
-        MyEnv->WriteLog(QStringLiteral("%1 import: %2 cue(s) outside the time range left out")
+        MyEnv->WriteLog(QStringLiteral("%1 import: %2 cue(s) left out, their times unreadable or outside the range")
                             .arg(QLatin1String(def.Name))
                             .arg(count));
     } catch (const ECalvettaError&) {
@@ -202,8 +288,9 @@ void LogOutOfRange(const TImportFormatDef& def, int count) {
 qsizetype gImportPartChars = qsizetype(1) << 18;  // about 3,000 cues of two lines
 int gImportMaxParts = 0;
 
-// Where a part after From may start: just after the first blank line that begins at or after From (a
-// blank line leads every cue reader back to its state between cues). -1 when there is none. The same on
+// Where a part after From may start: just after the first blank line that begins at or after From and
+// follows a line of text that starts with no digit (such a blank line leads every cue reader back to its
+// state between cues; after a time line a cue's text may still follow). -1 when there is none. The same on
 // UTF-8 bytes as on characters: line breaks and blanks are ASCII, and no byte of a longer character is.
 template <class Ch>
 qsizetype PartStart(const Ch* d, qsizetype n, qsizetype from) {
@@ -211,11 +298,14 @@ qsizetype PartStart(const Ch* d, qsizetype n, qsizetype from) {
     auto isBreak = [](Ch c) { return c == Ch('\n') || c == Ch('\r'); };
     qsizetype i = from;
     while (i < n && !isBreak(d[i])) ++i;  // the rest of the line From falls in
+    bool afterText = false;               // the line before is text that starts with no digit
     while (i < n) {
-        const qsizetype line = i = afterBreak(i);
-        bool blank = true;
-        for (; i < n && !isBreak(d[i]); ++i) blank = blank && static_cast<unsigned>(d[i]) <= 0x20;
-        if (i < n && blank) return afterBreak(i);
+        i = afterBreak(i);
+        char16_t first = 0;  // the line's first character above blanks
+        for (; i < n && !isBreak(d[i]); ++i)
+            if (!first && static_cast<unsigned>(d[i]) > 0x20) first = char16_t(static_cast<unsigned>(d[i]));
+        if (i < n && !first && afterText) return afterBreak(i);
+        afterText = first && !(first >= '0' && first <= '9');
     }
     return -1;
 }
@@ -388,7 +478,7 @@ TImportResult DirectResult(TSAMIFile& doc, const TImportFormatDef& def, const TC
 
 int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
     thread_local TRegExpr srt(QStringLiteral(
-        "^[ \\t]*(\\d+):(\\d{1,2}):(\\d{1,2}),(\\d{3}) --> (\\d+):(\\d{1,2}):(\\d{1,2}),(\\d{3})[ \\t]*"));
+        "^[ \\t]*-?(\\d+):(\\d{1,2}):(\\d{1,2})[,.](\\d+)[ \\t]*-->[ \\t]*-?(\\d+):(\\d{1,2}):(\\d{1,2})[,.](\\d+)"));
     thread_local TRegExpr sub(QStringLiteral("^[ \\t]*\\x7B[ \\t]*(\\d+)\\x7D\\s*\\x7B[ \\t]*(\\d+)\\x7D[ \\t]*(.*)$"));
     thread_local TRegExpr subRip(
         QStringLiteral("^[ \\t]*(\\d+):(\\d+):(\\d+)\\.(\\d+),(\\d+):(\\d+):(\\d+)\\.(\\d+)[ \\t]*"));
@@ -399,10 +489,11 @@ int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
         QStringLiteral("^<clear/><time begin=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\" "
                        "end=\"(\\d{2}):(\\d{2}):(\\d{2}).(\\d{2})\"/>(.*)$"));
     int lines = 0, markers = 0, result = ifNone;
-    bool events = false, dialogueAfterEvents = false;
+    bool events = false, dialogueAfterEvents = false, scriptInfo = false;
     ForEachLine(text, [&](QStringView view) {
         if (result != ifNone || lines >= kDetectLines) return;
         ++lines;
+        if (IsScriptInfoLine(view)) scriptInfo = true;
         if (view.contains(u"<SAMI>", Qt::CaseInsensitive)) {
             result = ifSAMI;
             return;
@@ -430,17 +521,29 @@ int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
     // A short script has fewer marker lines than a long one needs; when the whole file was seen, an
     // events section with dialogue in it is enough.
     if (result == ifNone && wholeFile && lines < kDetectLines && dialogueAfterEvents) result = ifASS;
+    // A script with many styles, or fonts embedded before its events, has its events far from its start.
+    if (result == ifNone && scriptInfo && HasSsaEvents(text)) result = ifASS;
     return result;
 }
 
 namespace {
 
-// The format code of a file from its first bytes (at least kDetectBytes of them when it has that many) and its size.
-int DetectFromStart(QByteArray start, qint64 size) {
-    if (size > kMaxDetectFileSize) return ifNone;
-    const bool whole = size <= kDetectBytes;
-    if (!whole) start = WholeCharacters(start.left(kDetectBytes));
-    return DetectSubtitleFormatText(DecodeText(start), whole);
+// The format code of a file from its first bytes (at least kDetectBytes of them when it has that many).
+// A start that opens an SSA/ASS script reads the rest of the file into Bytes: its events may stand after
+// any amount of styles and embedded fonts.
+int DetectFromStart(QByteArray& bytes, TRegularFile& file) {
+    const bool whole = file.Size() <= kDetectBytes;
+    const QString start = DecodeText(whole ? bytes : WholeCharacters(bytes.left(kDetectBytes)));
+    const int result = DetectSubtitleFormatText(start, whole);
+    if (result != ifNone || whole) return result;
+    bool script = false;
+    int lines = 0;
+    ForEachLine(QStringView(start), [&](QStringView line) {
+        if (lines++ < kDetectLines && IsScriptInfoLine(line)) script = true;
+    });
+    if (!script) return ifNone;
+    file.ReadRest(bytes);
+    return HasSsaEvents(DecodeText(bytes)) ? ifASS : ifNone;
 }
 
 }  // namespace
@@ -448,10 +551,9 @@ int DetectFromStart(QByteArray start, qint64 size) {
 int DetectSubtitleFormat(const QString& fileName) {
     try {
         TRegularFile file(fileName);
-        if (file.Size() > kMaxDetectFileSize) return ifNone;
         QByteArray bytes;
         file.Read(bytes, kDetectBytes);
-        return DetectFromStart(bytes, file.Size());
+        return DetectFromStart(bytes, file);
     } catch (...) {
         return ifNone;
     }
@@ -461,9 +563,8 @@ TSubtitleFile ReadSubtitleFile(const QString& fileName) {
     TSubtitleFile out;
     try {
         TRegularFile file(fileName);
-        if (file.Size() > kMaxDetectFileSize) return out;
         file.Read(out.Bytes, kDetectBytes);
-        out.Format = DetectFromStart(out.Bytes, file.Size());
+        out.Format = DetectFromStart(out.Bytes, file);
         if (out.Format == ifNone) {
             out.Bytes.clear();
             return out;
@@ -478,6 +579,10 @@ TSubtitleFile ReadSubtitleFile(const QString& fileName) {
         out = TSubtitleFile();
     }
     return out;
+}
+
+double SubBytesFrameRate(const QByteArray& bytes) {
+    return SubDeclaredFrameRate(DecodeText(WholeCharacters(bytes.left(kDetectBytes))));
 }
 
 std::span<const TImportFormatDef> ImportFormats() { return kFormats; }
@@ -527,6 +632,7 @@ TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, c
     result.Imported = true;
     result.Cues = built.Cues;
     result.OutOfRange = built.OutOfRange;
+    result.FrameRate = built.FrameRate;
     LogOutOfRange(*def, built.OutOfRange);
     return result;
 }

@@ -23,15 +23,20 @@ namespace {
 // Cue times of one time line; false when the line is not a cue start.
 using TTimeLine = bool (*)(QStringView line, int64_t& start, int64_t& end);
 
+// One code unit of a line of characters or of UTF-8 bytes (only ASCII takes part in a time line).
+inline char16_t UnitAt(QStringView s, qsizetype i) { return s[i].unicode(); }
+inline char16_t UnitAt(QByteArrayView s, qsizetype i) { return static_cast<unsigned char>(s[i]); }
+
 // Digits from Pos: at least Min and at most Max of them (Max 0: no limit); false otherwise.
-bool Digits(QStringView s, qsizetype& pos, int min, int max, int64_t& value) {
+template <class View>
+bool Digits(View s, qsizetype& pos, int min, int max, int64_t& value) {
     const qsizetype from = pos;
     // Read while scanning, with ReadNumber's bound: beyond 10^15 the value is out of range anyway.
     int64_t v = 0;
     bool big = false;
-    while (pos < s.size() && s[pos] >= u'0' && s[pos] <= u'9' && (max == 0 || pos - from < max)) {
+    for (char16_t c; pos < s.size() && (c = UnitAt(s, pos)) >= u'0' && c <= u'9' && (max == 0 || pos - from < max);) {
         if (!big) {
-            v = v * 10 + (s[pos].unicode() - u'0');
+            v = v * 10 + (c - u'0');
             big = v > 1000000000000000LL;
         }
         ++pos;
@@ -41,23 +46,45 @@ bool Digits(QStringView s, qsizetype& pos, int min, int max, int64_t& value) {
     return true;
 }
 
-bool Expect(QStringView s, qsizetype& pos, QStringView what) {
-    if (s.size() - pos < what.size()) return false;
-    for (qsizetype i = 0; i < what.size(); ++i)
-        if (s[pos + i] != what[i]) return false;
-    pos += what.size();
+template <class View>
+bool Expect(View s, qsizetype& pos, char16_t what) {
+    if (pos >= s.size() || UnitAt(s, pos) != what) return false;
+    ++pos;
     return true;
 }
 
-// "h:m:s,mmm" with at least one hour digit, one or two minute and second digits, three for the
-// milliseconds.
-bool SrtClock(QStringView s, qsizetype& pos, int64_t& ms) {
+template <class View>
+void SkipBlanks(View s, qsizetype& pos) {
+    while (pos < s.size() && (UnitAt(s, pos) == u' ' || UnitAt(s, pos) == u'\t')) ++pos;
+}
+
+// "h:m:s,f" as the common readers take it: at least one hour digit, one or two minute and second digits,
+// "," or "." before the fraction, and the fraction's digits as a number of milliseconds whatever their
+// count ("01,5" is 1,005 ms). A "-" before the hours gives a time outside the range of cue times.
+template <class View>
+bool SrtClock(View s, qsizetype& pos, int64_t& ms) {
+    const bool negative = pos < s.size() && UnitAt(s, pos) == u'-';
+    if (negative) ++pos;
     int64_t h, m, sec, f;
-    if (!Digits(s, pos, 1, 0, h) || !Expect(s, pos, u":") || !Digits(s, pos, 1, 2, m) || !Expect(s, pos, u":") ||
-        !Digits(s, pos, 1, 2, sec) || !Expect(s, pos, u",") || !Digits(s, pos, 3, 3, f))
+    if (!Digits(s, pos, 1, 0, h) || !Expect(s, pos, u':') || !Digits(s, pos, 1, 2, m) || !Expect(s, pos, u':') ||
+        !Digits(s, pos, 1, 2, sec) || pos >= s.size() || (UnitAt(s, pos) != u',' && UnitAt(s, pos) != u'.'))
         return false;
-    ms = ClockToMs(h, m, sec, f);
+    ++pos;
+    if (!Digits(s, pos, 1, 0, f)) return false;
+    ms = ClockToMs(h, m, sec, std::min<int64_t>(f, 1000000000000LL));
+    if (negative) ms = INT64_MIN;
     return true;
+}
+
+// The general form of a time line: blanks, a time, "-->" with any blanks (or none) around it, a time;
+// whatever follows (such as position coordinates) is ignored.
+template <class View>
+bool GeneralSrtTimeLine(View line, qsizetype pos, int64_t& start, int64_t& end) {
+    if (!SrtClock(line, pos, start)) return false;
+    SkipBlanks(line, pos);
+    if (!Expect(line, pos, u'-') || !Expect(line, pos, u'-') || !Expect(line, pos, u'>')) return false;
+    SkipBlanks(line, pos);
+    return SrtClock(line, pos, end);
 }
 
 #if defined(__SSE2__)
@@ -123,27 +150,32 @@ bool FixedSrtTimes(const Char* p, int64_t& start, int64_t& end) {
 }
 #endif
 
-// Read by hand: this runs on every line between cues of large files. Accepts what the detection's
-// pattern "^[ \t]*(\d+):(\d{1,2}):(\d{1,2}),(\d{3}) --> (\d+):(\d{1,2}):(\d{1,2}),(\d{3})" does.
+// Read by hand: this runs on every line of large files. The usual form goes the quick way; a line that
+// does not start like a time (most cue text) is refused at its first character.
 bool SrtTimeLine(QStringView line, int64_t& start, int64_t& end) {
     qsizetype pos = 0;
-    while (pos < line.size() && (line[pos] == u' ' || line[pos] == u'\t')) ++pos;
-    if (line.size() - pos < 23) return false;  // shorter than "0:0:0,000 --> 0:0:0,000": the cue numbers
+    SkipBlanks(line, pos);
+    if (line.size() - pos < 17) return false;  // shorter than "0:0:0,0-->0:0:0,0"
     const char16_t* p = line.utf16() + pos;
-    if (line.size() - pos >= 29 && FixedSrtTimes(p, start, end)) return true;
-    return SrtClock(line, pos, start) && Expect(line, pos, u" --> ") && SrtClock(line, pos, end);
+    if ((p[0] < u'0' || p[0] > u'9') && p[0] != u'-') return false;
+    // A digit right after the usual form makes the end's fraction longer.
+    if (line.size() - pos >= 29 && FixedSrtTimes(p, start, end) &&
+        (line.size() - pos == 29 || p[29] < u'0' || p[29] > u'9'))
+        return true;
+    return GeneralSrtTimeLine(line, pos, start, end);
 }
 
-// The same for a line of UTF-8. Only ASCII characters take part in a time line, and a line of other
-// bytes read as Latin-1 has them where the UTF-16 line has them.
+// The same for a line of UTF-8: only ASCII characters take part in a time line.
 bool SrtTimeLine(QByteArrayView line, int64_t& start, int64_t& end) {
     qsizetype pos = 0;
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    if (line.size() - pos < 23) return false;
-    if (line.size() - pos >= 29 && FixedSrtTimes(line.data() + pos, start, end)) return true;
-    QVarLengthArray<char16_t, 256> wide(line.size());
-    for (qsizetype i = 0; i < line.size(); ++i) wide[i] = static_cast<unsigned char>(line[i]);
-    return SrtTimeLine(QStringView(wide.data(), wide.size()), start, end);
+    SkipBlanks(line, pos);
+    if (line.size() - pos < 17) return false;
+    const char c = line[pos];
+    if ((c < '0' || c > '9') && c != '-') return false;
+    if (line.size() - pos >= 29 && FixedSrtTimes(line.data() + pos, start, end) &&
+        (line.size() - pos == 29 || line[pos + 29] < '0' || line[pos + 29] > '9'))
+        return true;
+    return GeneralSrtTimeLine(line, pos, start, end);
 }
 
 // The fraction after the period as milliseconds: tenths, hundredths or milliseconds by its number of
@@ -172,57 +204,124 @@ bool SubRipTimeLine(QStringView line, int64_t& start, int64_t& end) {
     return true;
 }
 
-// Between cues, the first text line of a cue, further text lines, or the lines of a cue left out
-// because its times do not fit.
-enum class TCueState { Between, First, Further, Skipping };
+// Between cues; after a time line; after a time line and blank lines (a cue whose text starts after a blank
+// line, or one without text); after a text line; in a cue left out because its times do not fit.
+enum class TCueState { Between, First, AfterBlank, Further, Skipping };
+
+// A line of nothing but a cue number.
+template <class View>
+bool IsNumberLine(View line) {
+    qsizetype i = 0;
+    SkipBlanks(line, i);
+    const qsizetype from = i;
+    while (i < line.size() && UnitAt(line, i) >= u'0' && UnitAt(line, i) <= u'9') ++i;
+    if (i == from) return false;
+    SkipBlanks(line, i);
+    return i == line.size();
+}
+
+// Between cues, a line with an arrow that is no time line is a cue that does not read.
+inline bool HasArrow(QStringView line) { return line.contains(u"-->"); }
+inline bool HasArrow(QByteArrayView line) { return line.contains("-->"); }
 
 // Reads cues line by line into Sink (import text or nodes, see TTextCues and TNodeCues). TextLine puts one
-// line of the file into the sink as one or more text lines. A blank line always leads back to Between,
-// so a text cut after a blank line can be read in parts.
+// line of the file into the sink as one or more text lines.
+// As the common readers do, a time line (with or without a cue number on the line before it) starts a new
+// cue even where no blank line ends the one before, and a cue's text may start after blank lines. A blank
+// line after a text line, or after a line that is no cue text, leads back to Between, so a text cut there
+// can be read in parts.
 // Every line that is not cue text (a blank line aside) is shown to the sink's Other.
 template <class View, class Sink, class TimeLine, class TextLine>
 void CueMachine(View text, Sink& sink, TCueCounts& counts, TimeLine timeLine, TextLine&& addText) {
     TCueState state = TCueState::Between;
     int64_t start = 0, end = 0;
+    // A cue number seen inside a cue: the next cue's, when a time line follows, else a line of text.
+    View number;
+    bool numberHeld = false;
+    auto endCue = [&] {
+        if (state == TCueState::Further)
+            sink.Clear(end);
+        else if (state == TCueState::AfterBlank)
+            sink.Nbsp();  // a cue without text clears the screen at its start
+        else if (state == TCueState::First)
+            sink.Clear(end);
+    };
+    // A time line: the cue it starts, or one left out.
+    auto startCue = [&] {
+        if (!IsTimeValue(start) || !IsTimeValue(end)) {
+            ++counts.OutOfRange;
+            state = TCueState::Skipping;
+            return;
+        }
+        sink.Start(start);
+        ++counts.Cues;
+        state = TCueState::First;
+    };
+    auto takeText = [&](View line) {
+        addText(sink, line);
+        state = TCueState::Further;
+    };
     ForEachLine(text, [&](View line) {
+        int64_t s, e;
+        if (numberHeld) {
+            numberHeld = false;
+            if (timeLine(line, s, e)) {
+                sink.Other(number);
+                sink.Other(line);
+                endCue();
+                start = s;
+                end = e;
+                startCue();
+                return;
+            }
+            takeText(number);
+        }
         switch (state) {
             case TCueState::Between:
                 sink.Other(line);
-                if (!timeLine(line, start, end)) return;
-                if (!IsTimeValue(start) || !IsTimeValue(end)) {
+                if (timeLine(line, start, end))
+                    startCue();
+                else if (HasArrow(line))
                     ++counts.OutOfRange;
-                    state = TCueState::Skipping;
-                    return;
-                }
-                sink.Start(start);
-                ++counts.Cues;
-                state = TCueState::First;
                 return;
             case TCueState::Skipping:
                 sink.Other(line);
-                if (IsBlankLine(line)) state = TCueState::Between;
+                if (IsBlankLine(line))
+                    state = TCueState::Between;
+                else if (timeLine(line, start, end))
+                    startCue();
                 return;
             case TCueState::First:
-                if (IsBlankLine(line)) {
-                    // A cue without text clears the screen at its start.
-                    sink.Nbsp();
-                    state = TCueState::Between;
-                } else {
-                    addText(sink, line);
-                    state = TCueState::Further;
-                }
-                return;
+            case TCueState::AfterBlank:
             case TCueState::Further:
-                if (IsBlankLine(line)) {
-                    sink.Clear(end);
-                    state = TCueState::Between;
+                // Nearly every text line starts with a character that starts no blank, number or time line.
+                if (const char16_t c = line.isEmpty() ? 0 : UnitAt(line, 0);
+                    c > u' ' && c != u'-' && (c < u'0' || c > u'9')) {
+                    takeText(line);
+                } else if (IsBlankLine(line)) {
+                    if (state == TCueState::Further) {
+                        sink.Clear(end);
+                        state = TCueState::Between;
+                    } else {
+                        state = TCueState::AfterBlank;
+                    }
+                } else if (IsNumberLine(line)) {
+                    number = line;
+                    numberHeld = true;
+                } else if (timeLine(line, s, e)) {
+                    sink.Other(line);
+                    endCue();
+                    start = s;
+                    end = e;
+                    startCue();
                 } else {
-                    addText(sink, line);
+                    takeText(line);
                 }
                 return;
         }
     });
-    if (state == TCueState::First || state == TCueState::Further) sink.Clear(end);
+    if (numberHeld) takeText(number);
+    endCue();
 }
 
 // Cue lines as import text.
@@ -231,7 +330,10 @@ struct TTextCues {
     void Start(int64_t ms) { AddSyncStart(Out, ms); }
     void Clear(int64_t ms) { AddSyncClear(Out, ms); }
     void Line(QStringView text) {
-        Out.Put(text);
+        if (HasSamiStructure(text))
+            Out.Put(EscapeSamiStructure(text));
+        else
+            Out.Put(text);
         Out.Put(u"<br>\r\n");
     }
     void Nbsp() { AddLine(Out, u"&nbsp;"); }
@@ -248,7 +350,7 @@ struct TNodeCues {
     TCueBodyPart& Part;
     void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
     void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
-    void Line(QStringView text) { Part.Line(text); }
+    void Line(QStringView text) { Part.Line(HasSamiStructure(text) ? Part.Hold(EscapeSamiStructure(text)) : text); }
     void Nbsp() { Part.Nbsp(); }
     void Other(QStringView) {}
     QStringView Hold(QString text) { return Part.Hold(std::move(text)); }
@@ -263,8 +365,9 @@ struct TUtf8NodeCues {
     void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
     void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
     void Line(QByteArrayView text) {
-        if (SpecialChange && text.contains("\xC2\xB4")) {
-            // U+00B4 becomes an apostrophe: that line decoded here and changed.
+        const bool accent = SpecialChange && text.contains("\xC2\xB4");
+        if (accent || HasSamiStructure(text)) {
+            // That line decoded here and changed: U+00B4 becomes an apostrophe, a tag of the body's shape text.
             QString changed(text.size(), Qt::Uninitialized);
             const qsizetype n =
                 DecodeWellFormedUtf8(text.data(), text.size(), reinterpret_cast<char16_t*>(changed.data()));
@@ -273,7 +376,8 @@ struct TUtf8NodeCues {
                 return;
             }
             changed.truncate(n);
-            changed.replace(QChar(0x00B4), QLatin1Char('\''));
+            if (accent) changed.replace(QChar(0x00B4), QLatin1Char('\''));
+            if (HasSamiStructure(changed)) changed = EscapeSamiStructure(changed);
             Part.Line(Part.Hold(std::move(changed)));
             return;
         }

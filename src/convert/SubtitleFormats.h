@@ -27,12 +27,12 @@ enum TImportFormat : int {
     ifASS = 7,
 };
 
-// The format code of a file (0 to 7). Never raises: unreadable, larger than 10 MiB or unrecognised files and
-// anything but a regular file give ifNone. Only the first 4,096 bytes and 200 lines are looked at.
+// The format code of a file (0 to 7), of any size. Never raises: unreadable or unrecognised files give
+// ifNone. Only the first 4,096 bytes and 200 lines are looked at, except that a file starting as an SSA/ASS
+// script ("[Script Info]") is read on for its events section.
 int DetectSubtitleFormat(const QString& fileName);
 // A file read once for detection and import alike: its format code and, when it has one, all its bytes. Only a
-// regular file is read (a pipe or a device is code 0); unreadable, larger than 10 MiB or unrecognised files give
-// ifNone; Error tells why a recognised file could not be read to its end (Bytes are empty then). Never raises.
+// regular file is read (a pipe or a device is code 0); unreadable or unrecognised files give ifNone; Error tells why a recognised file could not be read to its end (Bytes are empty then). Never raises.
 struct TSubtitleFile {
     int Format = 0;
     QByteArray Bytes;
@@ -50,15 +50,18 @@ struct TImportOptions {
     QStringList Header;
     QString Title;               // the imported file's name without folder
     bool SpecialChange = false;  // SRT: U+00B4 becomes an apostrophe
-    double FrameRate = 23.976;   // MicroDVD and STL, frames per second
+    // MicroDVD and STL, frames per second. MicroDVD: 0 takes the rate the file declares in its first cue
+    // ("{1}{1}23.976"), 23.976 when it declares none; a declaring cue is never a caption.
+    double FrameRate = 23.976;
 };
 
-// What an import did. Cues whose times do not fit a 32-bit millisecond value are left out and
-// counted in OutOfRange (the import also logs the count).
+// What an import did. Cues whose times do not read, lie below zero or do not fit a 32-bit millisecond
+// value are left out and counted in OutOfRange (the import also logs the count).
 struct TImportResult {
     bool Imported = false;  // false: missing or empty file, the document untouched
     int Cues = 0;
     int OutOfRange = 0;
+    double FrameRate = 0;  // MicroDVD: the rate the frames were read with
     bool Direct = false;  // the body was built from the cues, without the SAMI text
 };
 
@@ -69,6 +72,7 @@ struct TImportText {
     QString ParagraphClass;
     int Cues = 0;
     int OutOfRange = 0;
+    double FrameRate = 0;  // MicroDVD: the rate used
 
     // Appends to Sami. A large import puts millions of small pieces; each is a copy into free room.
     void Put(QStringView v) {
@@ -129,6 +133,11 @@ TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, cons
 // ImportFile once the file is read: its bytes decoded as ReadTextFile decodes them, then ImportText (a large
 // UTF-8 file is decoded in the parts its threads read).
 TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, const TImportOptions& options);
+
+// The frame rate a MicroDVD text declares in its first cue ("{1}{1}23.976"), 0 when it declares none; the
+// same from the bytes of a file.
+double SubDeclaredFrameRate(const QString& text);
+double SubBytesFrameRate(const QByteArray& bytes);
 
 // The named imports, as the commands and scripts call them.
 TImportResult ImportSrt(TSAMIFile& doc, const QString& fileName, bool specialChange, const QStringList& header);

@@ -351,10 +351,11 @@ VEL_BUILTIN(VelSAMIImportSrt) {
 
 VEL_BUILTIN(VelSAMIImportSub) {
     TImportCall c = ImportTarget(m, 4, ifSub);
+    // No rate (or 0): the rate the file declares, else 23.976.
     double rate = 0;
-    if (!m.GetArgToReal(4, rate) || rate == 0) rate = 23.976;
+    if (!m.GetArgToReal(4, rate)) rate = 0;
     // A negative or overflowing rate has no frame length: refused rather than divided by.
-    if (!UsableFrameRate(rate)) c.Doc = nullptr;
+    if (rate != 0 && !UsableFrameRate(rate)) c.Doc = nullptr;
     c.Options.FrameRate = rate;
     r = Imported(c, ifSub);
 }

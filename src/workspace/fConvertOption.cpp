@@ -1,4 +1,6 @@
 // The conversion option dialog.
+#include <cmath>
+
 #include "workspace/fConvertOption.h"
 
 #include <algorithm>
@@ -73,6 +75,16 @@ TConvertOptions TFormConvertOption::Defaults(const QStringList& classes) {
 }
 
 void TFormConvertOption::EnableFrameRate(bool on) { cmbFrameRate->setEnabled(on); }
+
+void TFormConvertOption::SetFrameRate(double rate) {
+    for (int i = 0; i < cmbFrameRate->count(); ++i)
+        if (std::abs(cmbFrameRate->itemText(i).toDouble() - rate) < 0.0005) {
+            cmbFrameRate->setCurrentIndex(i);
+            return;
+        }
+    cmbFrameRate->insertItem(0, QString::number(rate, 'f', 3));
+    cmbFrameRate->setCurrentIndex(0);
+}
 void TFormConvertOption::EnableSRT(bool on) { ckbSRT->setEnabled(on); }
 
 void TFormConvertOption::SelectClass(const QString& name) {

@@ -12,6 +12,8 @@ struct TConvertOptions {
     QString ClassName;  // a section of the header template file
     double FrameRate = 23.976;
     bool SpecialChange = false;  // SRT: U+00B4 becomes an apostrophe
+    // Asked with: a frame rate the file declares, offered chosen (0: none).
+    double DeclaredFrameRate = 0;
 };
 
 class TFormConvertOption : public QDialog {
@@ -21,6 +23,8 @@ public:
     TFormConvertOption(QWidget* owner, const QStringList& classes);
 
     void EnableFrameRate(bool on);
+    // Chooses Rate in the frame rate list, adding it first when it is not among the usual ones.
+    void SetFrameRate(double rate);
     void EnableSRT(bool on);
     // The class the dialog shows selected (the first when it is not in the list).
     void SelectClass(const QString& name);
@@ -30,7 +34,7 @@ public:
     // The selected frame rate; 29.97 when none is selected.
     double FrameRate() const;
     bool SpecialChange() const;
-    TConvertOptions Options() const { return {ClassName(), FrameRate(), SpecialChange()}; }
+    TConvertOptions Options() const { return {ClassName(), FrameRate(), SpecialChange(), 0}; }
 
     // The frame rates offered, in the list's order.
     static QStringList FrameRates();

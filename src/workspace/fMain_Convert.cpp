@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <future>
 
 #include "app/Env.h"
@@ -158,6 +159,7 @@ QStringList TFormMain::HeaderClasses() const {
 
 bool TFormMain::AskConvertOption(bool frameRate, bool srt, TConvertOptions& options, const QStringList* offered,
                                  const QString& selected) {
+    const double declaredRate = options.DeclaredFrameRate;
     QStringList classes;
     try {
         classes = offered ? *offered : HeaderClasses();
@@ -167,15 +169,18 @@ bool TFormMain::AskConvertOption(bool frameRate, bool srt, TConvertOptions& opti
     }
     options = TFormConvertOption::Defaults(classes);
     if (classes.contains(selected)) options.ClassName = selected;
+    if (declaredRate > 0) options.FrameRate = options.DeclaredFrameRate = declaredRate;
     if (OnAskConvertOption) return OnAskConvertOption(frameRate, srt, options);
     // Nobody could answer without a display: the first choices serve, as the dialog shows them.
     if (!HasDisplay()) return true;
     TFormConvertOption dialog(this, classes);
     dialog.SelectClass(options.ClassName);
     dialog.EnableFrameRate(frameRate);
+    if (declaredRate > 0) dialog.SetFrameRate(declaredRate);
     dialog.EnableSRT(srt);
     if (dialog.exec() != QDialog::Accepted) return false;
     options = dialog.Options();
+    options.DeclaredFrameRate = declaredRate;
     return true;
 }
 
@@ -193,6 +198,26 @@ bool TFormMain::AskImportName(QString& name) {
                        "*.SSA *.ASS);;텍스트 파일 (txt) (*.txt *.TXT);;모든 파일 (*.*) (*)"));
     return !name.isEmpty();
 }
+
+namespace {
+
+// After an import, beside the file's name until the caption changes again: the MicroDVD frame rate used
+// and the cues left out.
+void ShowImportNote(TFormMainUI& ui, int format, const TImportResult& result, bool rateFromFile) {
+    QStringList notes;
+    if (format == ifSub && result.FrameRate > 0)
+        notes << QStringLiteral("프레임 속도 %1%2")
+                     .arg(QString::number(result.FrameRate, 'f', 3),
+                          rateFromFile ? QStringLiteral(" (파일에 적힌 값)") : QString());
+    if (result.OutOfRange > 0)
+        notes << QStringLiteral("시간을 읽을 수 없거나 범위를 벗어난 자막 %1개는 가져오지 않았습니다").arg(result.OutOfRange);
+    if (notes.isEmpty()) return;
+    const QString note = notes.join(QStringLiteral(", "));
+    ui.StatusPanels[0]->setText(ui.StatusPanels[0]->text() + QStringLiteral("  —  ") + note);
+    ui.StatusPanels[0]->setToolTip(note);
+}
+
+}  // namespace
 
 bool TFormMain::ImportSubtitle(const QString& fileName, const QByteArray& bytes, int format,
                                const TConvertOptions& options) {
@@ -245,8 +270,11 @@ bool TFormMain::ImportSubtitle(const QString& fileName, const QByteArray& bytes,
     }
     SetDataModified(false, TModifiedOf::moSAMI);
     StatusBarCaptionChange();
+    ShowImportNote(ui, format, outcome.Result,
+                   options.DeclaredFrameRate > 0 && std::abs(options.FrameRate - options.DeclaredFrameRate) < 0.0005);
     return true;
 }
+
 
 void TFormMain::ActImportExecute() {
     if (!AskSaveFirst()) return;
@@ -279,11 +307,15 @@ void TFormMain::ImportGivenFile(const QString& fileName, bool askOptions, bool a
         return;
     }
     TConvertOptions options;
+    // A MicroDVD file may declare its frame rate: it stands chosen unless the user chooses another.
+    const double declaredRate = format == ifSub ? SubBytesFrameRate(file.Bytes) : 0;
+    options.DeclaredFrameRate = declaredRate;
     if (askOptions) {
         if (!AskConvertOption(format == ifSub || format == ifSTL, format == ifSrt, options)) return;
     } else {
         try {
             options = TFormConvertOption::Defaults(HeaderClasses());
+            if (declaredRate > 0) options.FrameRate = options.DeclaredFrameRate = declaredRate;
         } catch (const ECalvettaError& e) {
             ShowMessageBox(e.Message, mbOK, mkError);
             return;

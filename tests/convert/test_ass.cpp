@@ -47,6 +47,7 @@ TEST(ImportASS, Events) {
         const char* name;
         QString script;
         const char* syncs;
+        int leftOut = 0;
     } cases[] = {
         {"line break and end time", Script("Dialogue: 0,0:00:01.00,0:00:03.50,Default,,0,0,0,,Hello\\NWorld\n"),
          "1000 Hello<br>/World ; 3500 -"},
@@ -64,23 +65,27 @@ TEST(ImportASS, Events) {
         {"declared layout with text first",
          Script("Dialogue: Hi there,0:00:02.00,0:00:04.00\n", "Format: Text, Start, End"), "2000 Hi there ; 4000 -"},
         {"one hour", Script("Dialogue: 0,1:00:00.00,1:00:01.00,D,,0,0,0,,A\n"), "3600000 A ; 3601000 -"},
-        {"too few fields", Script("Dialogue: 0,0:00:01.00,0:00:02.00,Default\n"), ""},
+        {"too few fields", Script("Dialogue: 0,0:00:01.00,0:00:02.00,Default\n"), "", 1},
+        {"a time that does not read", Script("Dialogue: 0,0:00:01,0:00:02.00,D,,0,0,0,,A\n"), "", 1},
         {"colon before the centiseconds", Script("Dialogue: 0,0:00:04:56,0:00:08:90,D,,0,0,0,,A\n"), "4560 A ; 8900 -"},
-        {"hours beyond the time range", Script("Dialogue: 0,999:00:00.00,999:00:01.00,D,,0,0,0,,A\n"), ""},
+        {"hours beyond the time range", Script("Dialogue: 0,999:00:00.00,999:00:01.00,D,,0,0,0,,A\n"), "", 1},
         {"indented lines", QStringLiteral(" [Events]\n Format: Start, End, Text\n Dialogue: 0:00:01.00,0:00:02.00,A\n"),
          "1000 A ; 2000 -"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TSAMIFile doc;
-        ASSERT_TRUE(ImportText(doc, ifASS, c.script, TestOptions()).Imported);
+        const TImportResult r = ImportText(doc, ifASS, c.script, TestOptions());
+        ASSERT_TRUE(r.Imported);
         EXPECT_EQ(SyncDump(doc), QString::fromUtf8(c.syncs));
+        EXPECT_EQ(r.OutOfRange, c.leftOut);
     }
 }
 
 TEST(ImportASS, ScriptLinesGoIntoTheHeaderComment) {
     const QString script = Script("Dialogue: 0,0:00:01.00,0:00:02.00,D,,0,0,0,,A\n") +
-                           QStringLiteral("[Fonts]\nfontname: x.ttf\nM0!5I=\n[Graphics]\nfilename: y.png\n");
+                           QStringLiteral("[Fonts]\nfontname: x.ttf\nM0!5I=\n[Graphics]\nfilename: y.png\n"
+                                          "[Aegisub Project Garbage]\nActive Line: 3\n");
     const TImportText t = BuildImportText(ifASS, script, TestOptions());
     const QString head = t.Sami.left(t.Sami.indexOf(QStringLiteral("<BODY>")));
     EXPECT_TRUE(head.contains(
@@ -93,6 +98,7 @@ TEST(ImportASS, ScriptLinesGoIntoTheHeaderComment) {
     EXPECT_FALSE(head.contains(QStringLiteral("fontname")));
     EXPECT_FALSE(head.contains(QStringLiteral("M0!5I=")));
     EXPECT_FALSE(head.contains(QStringLiteral("y.png")));
+    EXPECT_FALSE(head.contains(QStringLiteral("Active Line")));
     // The template's own head end and body line were taken out and come once, after the script lines.
     EXPECT_EQ(t.Sami.count(QStringLiteral("</HEAD>")), 1);
     EXPECT_EQ(t.Sami.count(QStringLiteral("<BODY>")), 1);

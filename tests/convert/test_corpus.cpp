@@ -24,7 +24,8 @@ TEST(Detect, FirstDecidingLineWins) {
     } cases[] = {
         {"SRT", "1\n00:00:01,000 --> 00:00:02,000\nHi\n", true, ifSrt},
         {"SRT with one-digit fields", "1\n0:00:1,000 --> 0:00:02,000\nHi\n", true, ifSrt},
-        {"SRT with a period", "1\n00:00:01.000 --> 00:00:02.000\nHi\n", true, ifNone},
+        {"SRT with a period", "1\n00:00:01.000 --> 00:00:02.000\nHi\n", true, ifSrt},
+        {"SRT with a short fraction and no blanks at the arrow", "1\n00:00:01,5-->00:00:02,50\nHi\n", true, ifSrt},
         {"SRT line before <SAMI>", "00:00:01,000 --> 00:00:02,000\n<SAMI>\n", true, ifSrt},
         {"SAMI in any case", "<sami>\n00:00:01,000 --> 00:00:02,000\n", true, ifSAMI},
         {"MicroDVD", "{0}{25}Hi\n", true, ifSub},
@@ -45,6 +46,15 @@ TEST(Detect, FirstDecidingLineWins) {
         {"lower-case dialogue is no marker",
          "[Script Info]\n[Events]\ndialogue: a\ndialogue: b\ndialogue: c\ndialogue: d\n", true, ifNone},
         {"plain text", "Hello\nWorld\n", true, ifNone},
+        {"a script whose events stand after many styles",
+         "[Script Info]\nScriptType: v4.00+\n[V4+ Styles]\nFormat: Name\nStyle: a\nStyle: b\nStyle: c\nStyle: d\n"
+         "[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+         "Dialogue: 0,0:00:01.00,0:00:02.00,a,,0,0,0,,Hi\n",
+         false, ifASS},
+        {"events without their format line", "[Script Info]\nScriptType: v4.00+\n[Events]\nDialogue: a\n", false,
+         ifNone},
+        {"events and dialogue without the script's start", "[Events]\nFormat: Start, End, Text\nDialogue: a\n", false,
+         ifNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DetectSubtitleFormatText(QString::fromUtf8(c.text), c.wholeFile), c.code) << c.name;
@@ -67,13 +77,25 @@ TEST_F(DetectFile, LimitsOfWhatIsRead) {
     EXPECT_EQ(DetectSubtitleFormat(Write("a.srt", cue)), ifSrt);
     EXPECT_EQ(DetectSubtitleFormat(Write("late.srt", QByteArray(4100, ' ') + "\n" + cue)), ifNone);
     EXPECT_EQ(DetectSubtitleFormat(Write("lines.srt", QByteArray(200 * 2, '\n').replace("\n\n", "x\n") + cue)), ifNone);
-    EXPECT_EQ(DetectSubtitleFormat(Write("big.srt", cue + QByteArray(10485761, ' '))), ifNone);
+    // Only the start of a large file is read.
+    EXPECT_EQ(DetectSubtitleFormat(Write("big.srt", cue + QByteArray(10485761, ' '))), ifSrt);
+    EXPECT_EQ(DetectSubtitleFormat(Write("big.smi", "<SAMI>\r\n" + QByteArray(10485761, ' '))), ifSAMI);
     EXPECT_EQ(DetectSubtitleFormat(dir.filePath(QStringLiteral("missing.srt"))), ifNone);
     EXPECT_EQ(DetectSubtitleFormat(dir.path()), ifNone);
     // A short script is only recognised when the whole file was read.
     const QByteArray script("[Script Info]\n[Events]\nDialogue: 0:00:01.00,0:00:02.00,a\n");
     EXPECT_EQ(DetectSubtitleFormat(Write("short.ass", script)), ifASS);
     EXPECT_EQ(DetectSubtitleFormat(Write("long.ass", script + QByteArray(5000, '\n'))), ifNone);
+    // A script's events after kilobytes of embedded fonts or of styles: read on to them.
+    const QByteArray events("[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+                            "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,Hi\n");
+    QByteArray fonts("[Script Info]\nScriptType: v4.00+\n\n[Fonts]\nfontname: a.ttf\n");
+    for (int i = 0; i < 2000; ++i) fonts += "M)%!;/8V!8,8Q/^:H\\!J\n";
+    EXPECT_EQ(DetectSubtitleFormat(Write("fonts.ass", fonts + "\n" + events)), ifASS);
+    QByteArray styles("[Script Info]\nScriptType: v4.00+\n\n[V4+ Styles]\nFormat: Name, Fontname, Fontsize\n");
+    for (int i = 0; i < 200; ++i) styles += "Style: Style number " + QByteArray::number(i) + ",Arial,20\n";
+    EXPECT_EQ(DetectSubtitleFormat(Write("styles.ass", styles + "\n" + events)), ifASS);
+    EXPECT_EQ(DetectSubtitleFormat(Write("no_events.ass", styles)), ifNone);
 }
 
 // A pipe is never opened (opening one that nobody writes to waits for ever), and a name that is not UTF-8 reaches

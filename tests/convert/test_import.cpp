@@ -36,6 +36,20 @@ void RunCases(const std::vector<TImportCase>& cases) {
     }
 }
 
+// The same from the file's UTF-8 bytes, read in parts as small as they come: every cut gives what one
+// reading gives.
+void RunCasesFromBytesInParts(const std::vector<TImportCase>& cases) {
+    SetImportParts(8, 16);
+    for (const TImportCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSAMIFile doc;
+        const TImportResult r = ImportBytes(doc, c.code, QByteArray(c.input), TestOptions(c.frameRate));
+        EXPECT_EQ(SyncDump(doc), QString::fromUtf8(c.syncs));
+        EXPECT_EQ(r.OutOfRange, c.outOfRange);
+    }
+    SetImportParts(qsizetype(1) << 18, 0);
+}
+
 TEST(ImportSrt, CueReading) {
     RunCases({
         {"two cues", ifSrt, 0,
@@ -43,30 +57,64 @@ TEST(ImportSrt, CueReading) {
          "1000 Hello<br>/World ; 2500 - ; 3000 Bye ; 4000 -"},
         {"coordinates after the end time", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000 X1:10 X2:20\nHi\n",
          "1000 Hi ; 2000 -"},
-        {"cues not parted by a blank line", ifSrt, 0,
-         "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
-         "1000 A<br>/2<br>/00:00:03,000 --> 00:00:04,000<br>/B ; 2000 -"},
-        {"blank first text line clears at the start", ifSrt, 0,
-         "1\n00:00:01,000 --> 00:00:02,000\n\nstray\n\n2\n00:00:05,000 --> 00:00:06,000\nB\n",
-         "1000 - ; 5000 B ; 6000 -"},
         {"file ends on the time line", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000", "1000 - ; 2000 -"},
         {"one-digit fields and hours past 99", ifSrt, 0, "1\n0:0:5,000 --> 100:00:00,000\nA\n", "5000 A ; 360000000 -"},
         {"largest two-digit fields", ifSrt, 0, "1\n99:59:59,999 --> 99:59:60,000\nA\n", "359999999 A ; 360000000 -"},
-        {"a fourth millisecond digit is no cue", ifSrt, 0, "1\n00:00:01,0000 --> 00:00:02,000\nA\n", ""},
-        {"period before the milliseconds is no cue", ifSrt, 0, "1\n00:00:01.000 --> 00:00:02.000\nA\n", ""},
-        {"two spaces before the arrow is no cue", ifSrt, 0, "1\n00:00:01,000  --> 00:00:02,000\nA\n", ""},
+        {"a third minute digit is no cue", ifSrt, 0, "1\n00:000:01,000 --> 00:00:02,000\nA\n", "", 1},
+        {"a time alone is no cue", ifSrt, 0, "1\n00:00:01,000\nA\n", ""},
+    });
+}
+
+// Forms that the common readers of the format take, each read as most of them read it.
+TEST(ImportSrt, FormsTheCommonReadersTake) {
+    const std::vector<TImportCase> cases{
+        // The fraction's digits are milliseconds whatever their count.
+        {"two- and one-digit fractions", ifSrt, 0, "1\n00:00:01,50 --> 00:00:02,5\nA\n", "1050 A ; 2005 -"},
+        {"four-digit fraction", ifSrt, 0, "1\n00:00:01,5000 --> 00:00:07,0001\nA\n", "6000 A ; 7001 -"},
+        {"period before the fraction", ifSrt, 0, "1\n00:00:01.000 --> 00:00:02.000\nA\n", "1000 A ; 2000 -"},
+        {"blanks around the arrow, or none", ifSrt, 0,
+         "1\n00:00:01,000  -->\t00:00:02,000\nA\n\n2\n00:00:03,000-->00:00:04,000\nB\n",
+         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
+        {"cues not parted by a blank line", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n",
+         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
+        {"a time line without its number ends the cue before", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n00:00:03,000 --> 00:00:04,000\nB\n",
+         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
+        {"a number line in the text without a time line after it", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\nA\n42\nB\n\n2\n00:00:03,000 --> 00:00:04,000\n7\n",
+         "1000 A<br>/42<br>/B ; 2000 - ; 3000 7 ; 4000 -"},
+        {"text after a blank first line", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\n\n\nA\nB\n\n2\n00:00:05,000 --> 00:00:06,000\nC\n",
+         "1000 A<br>/B ; 2000 - ; 5000 C ; 6000 -"},
+        {"a cue without text clears at its start", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n\n"
+         "3\n00:00:05,000 --> 00:00:06,000\n\n",
+         "1000 - ; 3000 B ; 4000 - ; 5000 -"},
+        {"a time line right after a time line", ifSrt, 0,
+         "1\n00:00:01,000 --> 00:00:02,000\n00:00:03,000 --> 00:00:04,000\nB\n", "1000 - ; 2000 - ; 3000 B ; 4000 -"},
+        // One cue that does not read leaves the others as they are, and is counted.
+        {"a negative time is left out", ifSrt, 0,
+         "1\n-00:00:01,000 --> 00:00:02,000\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n", "3000 B ; 4000 -", 1},
+        {"a time line that does not read is left out", ifSrt, 0,
+         "1\n00:00:01 --> 00:00:02\nA\n\n2\n00:00:03,000 --> 00:00:04,000\nB\n", "3000 B ; 4000 -", 1},
+        {"a cue left out ends at the next time line", ifSrt, 0,
+         "1\n999:00:00,000 --> 999:00:01,000\nA\n2\n00:00:03,000 --> 00:00:04,000\nB\n", "3000 B ; 4000 -", 1},
         {"hours beyond the time range are left out", ifSrt, 0,
          "1\n999:00:00,000 --> 999:00:01,000\nA\nB\n\n2\n00:00:01,000 --> 00:00:02,000\nC\n", "1000 C ; 2000 -", 1},
         {"hours beyond 64 bits are left out", ifSrt, 0, "1\n99999999999999999999:00:00,000 --> 00:00:01,000\nA\n", "",
          1},
-    });
+    };
+    RunCases(cases);
+    RunCasesFromBytesInParts(cases);
 }
 
 // The usual "hh:mm:ss,mmm --> hh:mm:ss,mmm" line is read by a quicker way than other forms: with any one
 // character of it changed, the cue (or no cue) is what the general pattern gives.
 TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
-    const QRegularExpression pattern(QStringLiteral(
-        "^[ \\t]*([0-9]+):([0-9]{1,2}):([0-9]{1,2}),([0-9]{3}) --> ([0-9]+):([0-9]{1,2}):([0-9]{1,2}),([0-9]{3})"));
+    const QRegularExpression pattern(
+        QStringLiteral("^[ \\t]*(-?)([0-9]+):([0-9]{1,2}):([0-9]{1,2})[,.]([0-9]+)[ \\t]*-->[ \\t]*(-?)([0-9]+):([0-9]{1,2}):"
+                       "([0-9]{1,2})[,.]([0-9]+)"));
     const QString usual = QStringLiteral("12:34:56,789 --> 01:02:03,456");
     const char16_t others[] = {u'0',
                                u'9',
@@ -96,12 +144,13 @@ TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
                 const QRegularExpressionMatch m = pattern.match(line);
                 if (m.hasMatch()) {
                     auto ms = [&m](int k) {
-                        return m.captured(k).toLongLong() * 3600000 + m.captured(k + 1).toLongLong() * 60000 +
-                               m.captured(k + 2).toLongLong() * 1000 + m.captured(k + 3).toLongLong();
+                        return m.captured(k + 1).toLongLong() * 3600000 + m.captured(k + 2).toLongLong() * 60000 +
+                               m.captured(k + 3).toLongLong() * 1000 + m.captured(k + 4).toLongLong();
                     };
-                    // A time beyond 32 bits leaves the cue out.
-                    if (std::max(ms(1), ms(5)) <= std::numeric_limits<int32_t>::max()) {
-                        expected = QString::number(ms(1)) + QStringLiteral(" A ; ") + QString::number(ms(5)) +
+                    // A time below zero or beyond 32 bits leaves the cue out.
+                    if (m.captured(1).isEmpty() && m.captured(6).isEmpty() &&
+                        std::max(ms(1), ms(6)) <= std::numeric_limits<int32_t>::max()) {
+                        expected = QString::number(ms(1)) + QStringLiteral(" A ; ") + QString::number(ms(6)) +
                                    QStringLiteral(" -");
                         ++cues;
                     }
@@ -147,6 +196,10 @@ TEST(ImportSubRip, CueReading) {
         {"header lines are skipped", ifSubRip, 0,
          "[INFORMATION]\n[TITLE]x\n[END INFORMATION]\n[SUBTITLE]\n01:00:00.00,01:00:01.00\nA\n",
          "3600000 A ; 3601000 -"},
+        // Layouts the common readers take, as for SRT.
+        {"text after a blank first line", ifSubRip, 0, "00:00:01.00,00:00:02.00\n\nA\n", "1000 A ; 2000 -"},
+        {"cues not parted by a blank line", ifSubRip, 0, "00:00:01.00,00:00:02.00\nA\n00:00:03.00,00:00:04.00\nB\n",
+         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
         {"minutes beyond 32 bits are left out", ifSubRip, 0,
          "0:99999999999:0.00,0:99999999999:1.00\nA\n\n00:00:01.00,00:00:02.00\nB\n", "1000 B ; 2000 -", 1},
     });
@@ -158,7 +211,15 @@ TEST(ImportSub, CueReading) {
         {"25 fps", ifSub, 25.0, "{25}{50}A\n", "1000 A ; 2000 -"},
         {"29.97 fps", ifSub, 29.97, "{1}{30}A\n", "33 A ; 1001 -"},
         {"no text", ifSub, 25.0, "{10}{20}\n{30}{40}B\n", "400 - ; 800 - ; 1200 B ; 1600 -"},
-        {"codes stay in the text", ifSub, 25.0, "{0}{25}{y:i}A\n", "0 {y:i}A ; 1000 -"},
+        {"line codes", ifSub, 25.0, "{0}{25}{y:i}A|{y:bu}B|C\n", "0 <i>A</i><br>/<b><u>B</u></b><br>/C ; 1000 -"},
+        {"cue codes and colours", ifSub, 25.0, "{0}{25}{Y:i}{c:$0000FF}A|{C:$FF0000}B\n",
+         "0 <i><font color=\"#0000FF\"><font color=\"#FF0000\">A</font><br>/B</font></i> ; 1000 -"},
+        {"other codes are left out", ifSub, 25.0, "{0}{25}{f:Arial}{s:20}{P:1}A {not a code}\n",
+         "0 A {not a code} ; 1000 -"},
+        // The first cue may declare the rate; an explicit rate is kept, the declaring cue is never a caption.
+        {"declared rate given way to a chosen one", ifSub, 25.0, "{1}{1}23.976\n{25}{50}A\n", "1000 A ; 2000 -"},
+        {"a later cue that is a number is a caption", ifSub, 25.0, "{25}{50}A\n{1}{1}30\n", "1000 A ; 2000 - ; 40 30 ; 40 -"},
+        {"frames that do not read are left out", ifSub, 25.0, "{25}{x}A\n{25}{50}B\n", "1000 B ; 2000 -", 1},
         // 3,000,000 frames times 1,000 does not fit 32 bits; the time itself does.
         {"frame beyond 2,147,483", ifSub, 25.0, "{3000000}{3000025}A\n", "120000000 A ; 120001000 -"},
         {"time beyond 32 bits is left out", ifSub, 25.0, "{99999999999}{99999999999}A\n{0}{25}B\n", "0 B ; 1000 -", 1},
@@ -166,8 +227,33 @@ TEST(ImportSub, CueReading) {
     });
 }
 
+TEST(ImportSub, DeclaredFrameRate) {
+    const struct {
+        const char* text;
+        double rate;  // 0: as the file declares
+        const char* syncs;
+        double used, declared;
+    } cases[] = {
+        {"{1}{1}25\n{25}{50}A\n", 0, "1000 A ; 2000 -", 25.0, 25.0},
+        {"{0}{0}29.970\n{30}{60}A\n", 0, "1001 A ; 2002 -", 29.97, 29.97},
+        {"{1}{1}23.976\n{24}{48}A\n", 30.0, "800 A ; 1600 -", 30.0, 23.976},
+        {"{24}{48}A\n", 0, "1001 A ; 2002 -", 23.976, 0},
+        // Not a rate, or not at the start: a caption.
+        {"{1}{1}2\n", 0, "42 2 ; 42 -", 23.976, 0},
+        {"{5}{25}25\n", 0, "209 25 ; 1043 -", 23.976, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TSAMIFile doc;
+        const TImportResult r = ImportText(doc, ifSub, QString::fromUtf8(c.text), TestOptions(c.rate));
+        EXPECT_EQ(SyncDump(doc), QString::fromUtf8(c.syncs));
+        EXPECT_DOUBLE_EQ(r.FrameRate, c.used);
+        EXPECT_DOUBLE_EQ(SubDeclaredFrameRate(QString::fromUtf8(c.text)), c.declared);
+    }
+}
+
 TEST(ImportSub, BadFrameRateIsRefused) {
-    for (double rate : {0.0, -25.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    for (double rate : {-25.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
         TSAMIFile doc;
         EXPECT_THROW(ImportText(doc, ifSub, QStringLiteral("{0}{25}A\n"), TestOptions(rate)), EConvertError) << rate;
         EXPECT_FALSE(doc.Filled());
@@ -211,6 +297,29 @@ TEST(ImportSTL, CueReading) {
         {"cues that meet leave no clear", ifSTL, 25.0, "00:00:01:00,00:00:02:00,A\n00:00:02:00,00:00:03:00,B\n",
          "1000 A ; 2000 B ; 3000 -"},
     });
+}
+
+// A cue that types a tag of the body's shape keeps its words: the tag is text, not a sync or paragraph.
+TEST(ImportCommon, CueTextThatLooksLikeSamiStructureIsText) {
+    RunCases({
+        {"SRT", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\n<SYNC Start=5000> x <P Class=EN>y\n</BODY><!-- z\n",
+         "1000 &lt;SYNC Start=5000> x &lt;P Class=EN>y<br>/&lt;/BODY>&lt;!-- z ; 2000 -"},
+        {"SRT keeps other tags", ifSrt, 0, "1\n00:00:01,000 --> 00:00:02,000\n<i>a</i> <pre>b </P></SYNC> <p>\n",
+         "1000 <i>a</i> <pre>b </P></SYNC> &lt;p> ; 2000 -"},
+        {"SubRip text", ifSubRip, 0, "00:00:01.00,00:00:02.00\n<sync start=1>[br]<P>\n",
+         "1000 &lt;sync start=1><br>/&lt;P> ; 2000 -"},
+        {"MicroDVD", ifSub, 25.0, "{25}{50}<SYNC Start=1>A|<p>B\n", "1000 &lt;SYNC Start=1>A<br>/&lt;p>B ; 2000 -"},
+        {"SSA/ASS", ifASS, 0,
+         "[Script Info]\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n"
+         "Dialogue: 0,0:00:01.00,0:00:02.00,Default,,0,0,0,,<SYNC Start=9>{\\i1}A\\N</SAMI>\n",
+         "1000 &lt;SYNC Start=9><i>A<br>/&lt;/SAMI> ; 2000 -"},
+    });
+    // The same from UTF-8 bytes, read the direct way.
+    TSAMIFile doc;
+    const TImportResult r = ImportBytes(
+        doc, ifSrt, QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\xED\x95\x9C <\xC5\xBFYNC Start=1>\n"), TestOptions());
+    EXPECT_TRUE(r.Direct);
+    EXPECT_EQ(SyncDump(doc), QStringLiteral("1000 \uD55C &lt;\u017FYNC Start=1> ; 2000 -"));
 }
 
 TEST(ImportCommon, MissingOrEmptyFileLeavesTheDocumentAlone) {
@@ -263,7 +372,7 @@ TEST(ImportCommon, CuesLeftOutAreCountedInTheLog) {
         EXPECT_EQ(r.OutOfRange, 1);
         QString log;
         for (const QString& f : QDir(env.LogFolder()).entryList(QDir::Files)) log += ReadTextFile(env.LogFolder() + f);
-        EXPECT_TRUE(log.contains(QStringLiteral("MicroDVD import: 1 cue(s) outside the time range left out")))
+        EXPECT_TRUE(log.contains(QStringLiteral("MicroDVD import: 1 cue(s) left out, their times unreadable or outside the range")))
             << log.toStdString();
     }
     qputenv("XDG_CONFIG_HOME", oldXdg);

@@ -293,8 +293,9 @@ TEST_F(ImportNodes, UsualFilesTakeTheDirectWay) {
     const QString text = ReadTextFile(QStringLiteral(CALVETTA_TEST_DATA "/corpus/srt/typical_missing_sequence.srt"));
     TSAMIFile doc;
     EXPECT_TRUE(ImportText(doc, ifSrt, text, TestOptions()).Direct);
+    // A tag of the body's shape typed in a cue is text: escaped, it needs no loading of the whole text.
     TSAMIFile withSync;
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         ImportText(withSync, ifSrt, kCue1 + QStringLiteral("<SYNC Start=1>\r\n") + kCue2, TestOptions()).Direct);
 }
 

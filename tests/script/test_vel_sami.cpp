@@ -60,6 +60,7 @@ protected:
         Write(QStringLiteral("two.smi"), kTwoLangs);
         Write(QStringLiteral("a.srt"), kSrt);
         Write(QStringLiteral("a.sub"), kMicroDvd);
+        Write(QStringLiteral("rate.sub"), QByteArray("{1}{1}25\r\n") + kMicroDvd);
         Write(QStringLiteral("a.stl"), kStl);
         Write(QStringLiteral("plain.txt"), "nothing to see\r\n");
     }
@@ -284,7 +285,12 @@ TEST_F(VelSami, ImportsCheckTheFormatAndTheFrameRate) {
          "TrueENCCTrue1000\\0Hello"},
         {"d = SAMICreate()\nSAMIImportSrt(d, '@a.srt') + SAMIImportSrt(d, '@a.sub', 'KRCC') + SAMIInfo(d, 'Valid')",
          "FalseFalseFalse"},
-        // Frame rates: one that does not read, or 0, is the usual 23.976; one without a frame length is refused.
+        // Frame rates: one that does not read, or 0, is the one the file declares, else the usual 23.976; one
+        // without a frame length is refused. A given one is used whatever the file declares.
+        {"d = SAMICreate()\nSAMIImportSub(d, '@rate.sub', 'KRCC', 0) + SAMIStartCaption(d) + SAMINextCaption(d, 1)",
+         "TrueTrue960\\0Hello"},
+        {"d = SAMICreate()\nSAMIImportSub(d, '@rate.sub', 'KRCC', 24) + SAMIStartCaption(d) + SAMINextCaption(d, 1)",
+         "TrueTrue1000\\0Hello"},
         {"d = SAMICreate()\nSAMIImportSub(d, '@a.sub', 'KRCC', 'abc') + SAMIStartCaption(d) + SAMINextCaption(d, 1)",
          "TrueTrue1001\\0Hello"},
         {"d = SAMICreate()\nSAMIImportSub(d, '@a.sub', 'KRCC', 0) + SAMIStartCaption(d) + SAMINextCaption(d, 1)",

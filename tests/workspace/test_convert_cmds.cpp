@@ -23,6 +23,7 @@
 #include "app/RunMode.h"
 #include "convert/SubtitleFormats.h"
 #include "document/TextFile.h"
+#include "document/uTimeCode.h"
 #include "editor/SciEdit.h"
 #include "tools/fVelEditor.h"
 #include "workspace/HistoryGrid.h"
@@ -468,6 +469,49 @@ TEST_F(ConvertCmdTest, AnImportKeepsTheOtherWindowsWaiting) {
     EXPECT_TRUE(boxes.Texts.contains(QStringLiteral("ran")));
 }
 
+// What the window says after an import: the MicroDVD frame rate it used (the one the file declares stands
+// chosen first), and the cues it left out. A file far over 10 MiB imports as a small one does.
+TEST_F(ConvertCmdTest, ImportSaysTheRateUsedAndTheCuesLeftOut) {
+    const QString sub = WriteFile("declared.sub", "{1}{1}25\n{25}{50}A\n{75}{x}lost\n");
+    QString bigText = QStringLiteral("1\n-00:00:01,000 --> 00:00:02,000\nlost\n\n");
+    for (int i = 0; i < 200000; ++i)
+        bigText += QString::number(i + 2) + QStringLiteral("\n") + MsToSrtTime(2000 + i * 10) + QStringLiteral(" --> ") +
+                   MsToSrtTime(2005 + i * 10) + QStringLiteral("\n긴 파일의 자막 줄 하나, 열 번째 자막마다 하나씩\n\n");
+    const QString srt = WriteFile("big.srt", bigText.toUtf8());
+    ASSERT_GT(QFileInfo(srt).size(), 10485760);
+    double offered = 0;
+    form->OnAskConvertOption = [&](bool, bool, TConvertOptions& o) {
+        offered = o.FrameRate;
+        if (optionRate > 0) o.FrameRate = optionRate;
+        return true;
+    };
+    const struct {
+        QString file;
+        double chosen;  // 0: left as offered
+        double offered;
+        const char* note;
+        int syncs;
+    } cases[] = {
+        {sub, 0, 25.0, "프레임 속도 25.000 (파일에 적힌 값), 시간을 읽을 수 없거나 범위를 벗어난 자막 1개는 가져오지 않았습니다", 2},
+        {sub, 30.0, 25.0, "프레임 속도 30.000, 시간을 읽을 수 없거나 범위를 벗어난 자막 1개는 가져오지 않았습니다", 2},
+        {srt, 0, 23.976, "시간을 읽을 수 없거나 범위를 벗어난 자막 1개는 가져오지 않았습니다", 400000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note);
+        importName = c.file;
+        optionRate = c.chosen;
+        boxes.Texts.clear();
+        boxes.Answers = {idNo};
+        ASSERT_TRUE(Run("ActImport"));
+        // Only the question whether to save the import before.
+        EXPECT_EQ(boxes.Texts.size(), &c == cases ? 0 : 1) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_DOUBLE_EQ(offered, c.offered);
+        EXPECT_EQ(form->Document().BODY.SyncCount(), c.syncs);
+        EXPECT_TRUE(form->UI().StatusPanels[0]->text().endsWith(QString::fromUtf8(c.note)))
+            << form->UI().StatusPanels[0]->text().toStdString();
+    }
+}
+
 // A foreign subtitle at start-up is imported with the first choices of the option dialog; a dropped one asks.
 TEST_F(ConvertCmdTest, GivenAndDroppedForeignFilesAreImported) {
     const QString sub = Copy(kCorpus + QStringLiteral("sub/subsrt_sample.sub"), QStringLiteral("given.sub"));
@@ -715,6 +759,15 @@ TEST_F(ConvertCmdTest, OptionAndExportDialogs) {
     if (qEnvironmentVariableIsSet("CALVETTA_GRAB")) options.grab().save(QStringLiteral("/tmp/convert_option.png"));
     options.findChild<QComboBox*>(QStringLiteral("cmbFrameRate"))->setCurrentIndex(-1);
     EXPECT_DOUBLE_EQ(options.FrameRate(), 29.97);
+    // A rate a file declares stands chosen; one outside the list is added to it.
+    auto* rates = options.findChild<QComboBox*>(QStringLiteral("cmbFrameRate"));
+    options.SetFrameRate(25.0);
+    EXPECT_EQ(rates->currentText(), QStringLiteral("25.000"));
+    EXPECT_EQ(rates->count(), 5);
+    options.SetFrameRate(12.5);
+    EXPECT_EQ(rates->currentText(), QStringLiteral("12.500"));
+    EXPECT_EQ(rates->count(), 6);
+    EXPECT_DOUBLE_EQ(options.FrameRate(), 12.5);
     EXPECT_EQ(options.size(), options.minimumSize());  // fixed size
 
     TFormExport exportDialog(form.get(), QStringLiteral("/a/b.c/movie.smi"));
