@@ -19,8 +19,8 @@ struct Order {
     std::mutex lock;
     gsize expected = 0;
     int buffers = 0;
-    int formats = 0;     // format announcements seen
-    int misplaced = 0;   // buffers whose size is not the announced format's
+    int formats = 0;    // format announcements seen
+    int misplaced = 0;  // buffers whose size is not the announced format's
     gsize lastBad = 0;
 
     void Caps(GstCaps* caps) {
@@ -33,6 +33,10 @@ struct Order {
         std::lock_guard<std::mutex> g(lock);
         expected = gsize(rate / 100) * channels * width;
         ++formats;
+    }
+    int Buffers() {
+        std::lock_guard<std::mutex> g(lock);
+        return buffers;
     }
     void Buffer(GstBuffer* buf) {
         std::lock_guard<std::mutex> g(lock);
@@ -78,8 +82,7 @@ TEST(AudioSwitchFormats, SwitchingToAndFroWhilePlayingKeepsEachFormatBeforeItsBu
     Order order;
     GstElement* conv = gst_bin_get_by_name(GST_BIN(pipeline), "conv");
     GstPad* convSink = gst_element_get_static_pad(conv, "sink");
-    gst_pad_add_probe(convSink,
-                      GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+    gst_pad_add_probe(convSink, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
                       OnDownstream, &order, nullptr);
     gst_object_unref(convSink);
     gst_object_unref(conv);
@@ -112,18 +115,8 @@ TEST(AudioSwitchFormats, SwitchingToAndFroWhilePlayingKeepsEachFormatBeforeItsBu
     });
     switcher.join();
     // The last switch's stream reaches downstream: 50 more buffers.
-    int seenBefore;
-    {
-        std::lock_guard<std::mutex> g(order.lock);
-        seenBefore = order.buffers;
-    }
-    for (int i = 0; i < 600; ++i) {
-        {
-            std::lock_guard<std::mutex> g(order.lock);
-            if (order.buffers > seenBefore + 50) break;
-        }
-        g_usleep(50 * 1000);
-    }
+    const int seenBefore = order.Buffers();
+    for (int i = 0; i < 600 && order.Buffers() <= seenBefore + 50; ++i) g_usleep(50 * 1000);
 
     msg = gst_bus_pop_filtered(bus, GST_MESSAGE_ERROR);
     if (msg) {
@@ -138,7 +131,7 @@ TEST(AudioSwitchFormats, SwitchingToAndFroWhilePlayingKeepsEachFormatBeforeItsBu
     std::lock_guard<std::mutex> g(order.lock);
     EXPECT_EQ(order.misplaced, 0) << "of " << order.buffers << " buffers; one of " << order.lastBad << " bytes";
     EXPECT_GT(order.buffers, seenBefore + 50);
-    // Most switches land between two buffers and announce the format again.
+    // The switches did land between buffers: many announced the other format.
     EXPECT_GT(order.formats, kSwitches / 10);
     std::printf("%d switches, %d buffers, %d format announcements\n", kSwitches, order.buffers, order.formats);
     gst_object_unref(bus);

@@ -463,8 +463,8 @@ TEST_F(AudioSwitchPads, AudioMenuNumbersItemsFromOne) {
     EXPECT_EQ(AudioMenuCaption(1, names[1]), "2: Audio");
 
     // Named by their tracks' own tags, whether heard or not; a tag of the whole file names no track.
-    gst_pad_push_event(inputs[0], gst_event_new_tag(gst_tag_list_new(GST_TAG_LANGUAGE_CODE, "ko", GST_TAG_TITLE,
-                                                                     "Dub", nullptr)));
+    gst_pad_push_event(inputs[0],
+                       gst_event_new_tag(gst_tag_list_new(GST_TAG_LANGUAGE_CODE, "ko", GST_TAG_TITLE, "Dub", nullptr)));
     GstTagList* fileTags = gst_tag_list_new(GST_TAG_TITLE, "Movie", nullptr);
     gst_tag_list_set_scope(fileTags, GST_TAG_SCOPE_GLOBAL);
     gst_pad_push_event(inputs[1], gst_event_new_tag(fileTags));
