@@ -40,9 +40,9 @@ struct VelAudioSwitch {
     // Taken around the check "is this input the active one" and the push that follows it, by a streaming thread
     // that believes its input active, and by whoever sends the end of an ended input switched to: once a switch is
     // made, no buffer or event of the old input can follow the new input's first data, and none of the new
-    // input's can overtake one of the old (the inputs push from their own threads). Nothing pushes without it but
-    // flushes. Not the object lock: pushing may block downstream, and property reads and switch requests must not
-    // wait for that.
+    // input's can overtake one of the old (the inputs push from their own threads). Only out-of-band events
+    // (flushes) are pushed without it. Not the object lock: pushing may block downstream, and property reads and
+    // switch requests must not wait for that.
     GMutex pushLock;
 };
 
@@ -224,7 +224,7 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
     // Only the active input's events go on; the sticky ones of the others stay stored on their pads until a
     // switch sends them. They go out before the next data, not with a flush, which would drop them again.
     const bool inFlow = GST_EVENT_IS_SERIALIZED(event) && GST_EVENT_TYPE(event) != GST_EVENT_FLUSH_STOP;
-    // Flushes must get through while a push is blocked downstream: they take no lock.
+    // Out-of-band events (flushes) must get through while a push is blocked downstream: they take no lock.
     if (!inFlow) {
         if (ClaimActive(self, pad, false)) return gst_pad_push_event(self->srcpad, event);
         gst_event_unref(event);
