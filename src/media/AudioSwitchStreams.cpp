@@ -39,7 +39,14 @@ int GetSwitchAudioStreams(GstElement* audioSwitch, QStringList& names, int& acti
         guint flags = 0;
         gst_structure_get_uint(info, "flags", &flags);
         if (flags == VEL_SWITCH_ENABLE || flags == VEL_SWITCH_EXCLUSIVE) active = names.size();
-        names << QString::fromUtf8(gst_structure_get_string(info, "name"));
+        QString language, title;
+        if (const gchar* padName = gst_structure_get_string(info, "pad")) {
+            if (GstPad* pad = gst_element_get_static_pad(audioSwitch, padName)) {
+                TrackTagsOfPad(pad, language, title);
+                gst_object_unref(pad);
+            }
+        }
+        names << AudioStreamName(language, title);
         gst_structure_free(info);
     }
     if (names.size() < 2 || active < 0) {
@@ -57,11 +64,37 @@ QString AudioMenuCaption(int stream, const QString& name) {
     return QString::number(AudioMenuItemOfStream(stream)) + QStringLiteral(": ") + name;
 }
 
-QString AudioStreamName(const QString& base, const QString& language, const QString& title) {
-    QString name = base;
-    if (!language.trimmed().isEmpty()) name += QStringLiteral(" [") + language.trimmed() + QLatin1Char(']');
-    if (!title.trimmed().isEmpty()) name += QLatin1Char(' ') + title.trimmed();
-    return name;
+QString AudioStreamName(const QString& language, const QString& title) {
+    QStringList parts;
+    if (!language.trimmed().isEmpty()) parts << QLatin1Char('[') + language.trimmed() + QLatin1Char(']');
+    if (!title.trimmed().isEmpty()) parts << title.trimmed();
+    return parts.isEmpty() ? QStringLiteral("Audio") : parts.join(QLatin1Char(' '));
+}
+
+void TrackTagsOfPad(GstPad* pad, QString& language, QString& title) {
+    language.clear();
+    title.clear();
+    if (!pad) return;
+    for (guint i = 0;; ++i) {
+        GstEvent* event = gst_pad_get_sticky_event(pad, GST_EVENT_TAG, i);
+        if (!event) break;
+        GstTagList* tags = nullptr;
+        gst_event_parse_tag(event, &tags);
+        if (tags && gst_tag_list_get_scope(tags) == GST_TAG_SCOPE_STREAM) {
+            gchar* text = nullptr;
+            if (language.isEmpty() && (gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_CODE, &text) ||
+                                       gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_NAME, &text))) {
+                language = QString::fromUtf8(text);
+                g_free(text);
+                text = nullptr;
+            }
+            if (title.isEmpty() && gst_tag_list_get_string(tags, GST_TAG_TITLE, &text)) {
+                title = QString::fromUtf8(text);
+                g_free(text);
+            }
+        }
+        gst_event_unref(event);
+    }
 }
 
 bool SetSwitchAudioStream(GstElement* audioSwitch, int item) {

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 typedef struct _GstElement GstElement;
+typedef struct _GstPad GstPad;
 
 // The folder beside the executable that holds libgstvelfilter.so.
 QString SwitchPluginFolder(const QString& programFolder);
@@ -15,9 +16,9 @@ void AddSwitchPluginPath(const QString& programFolder);
 // gst_init once for every pipeline of the program (player, audio lane, click track), with that folder added first.
 void EnsureGstInit();
 
-// The switch's audio streams ("Audio #0", ...) into `names` and the active one's index into `active`. The result is
-// the number of names, or -1 when the listing does not qualify for the menu (fewer than 2 streams, none active,
-// or the element is not linked downstream).
+// The switch's audio streams, named for the menu by their tracks (AudioStreamName), into `names` and the active
+// one's index into `active`. The result is the number of names, or -1 when the listing does not qualify for the
+// menu (fewer than 2 streams, none active, or the element is not linked downstream).
 int GetSwitchAudioStreams(GstElement* audioSwitch, QStringList& names, int& active);
 
 // Menu item number (from 1) for a stream (from 0), and back; -1 for a number out of range.
@@ -26,9 +27,12 @@ int AudioStreamOfMenuItem(int item);
 // The caption of a stream's menu item: its number from 1, ": " and its name.
 QString AudioMenuCaption(int stream, const QString& name);
 
-// A stream's name for the menu: its base name ("Audio #0") with the language and title tags that are known,
-// "Audio #0 [ko] Dub".
-QString AudioStreamName(const QString& base, const QString& language, const QString& title);
+// A stream's name for the menu, from its track's language and title: "[ko] Dub", "[ko]", "Dub", or "Audio" when
+// neither is known. It carries no number: the item's own number, from 1, stands before it.
+QString AudioStreamName(const QString& language, const QString& title);
+// The language and title of the track whose data arrives at `pad`: the stream tags among its sticky tag events.
+// Tags of the whole file (its title above all) arrive there too and name no track.
+void TrackTagsOfPad(GstPad* pad, QString& language, QString& title);
 
 // Makes the stream of menu item `item` (from 1) active. True when the element switched (or it was active already).
 bool SetSwitchAudioStream(GstElement* audioSwitch, int item);

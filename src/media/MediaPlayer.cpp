@@ -521,64 +521,24 @@ int TMediaPlayer::AudioStreams(QStringList& names, int& active) const {
     names.clear();
     active = -1;
     if (!fPipeline) return -1;
-    int count = -1;
-    if (fSwitch) {
-        count = GetSwitchAudioStreams(fSwitch, names, active);
-    } else {
-        gint n = 0, current = -1;
-        g_object_get(fPipeline, "n-audio", &n, "current-audio", &current, nullptr);
-        if (n >= 2 && current >= 0 && current < n) {
-            for (gint i = 0; i < n; ++i) names << QStringLiteral("Audio #%1").arg(i);
-            active = current;
-            count = n;
-        }
-    }
-    if (count < 0) return -1;
-    // playbin numbers its audio streams as it links them to the combiner, so both lists share the order.
-    for (int i = 0; i < names.size(); ++i) {
-        GstTagList* tags = nullptr;
-        g_signal_emit_by_name(fPipeline, "get-audio-tags", i, &tags);
-        if (!tags && fSwitch) {
-            // playbin keeps tags only on its own selector's inputs: the switch's inputs carry them as sticky
-            // events, in the order playbin requested them.
-            GST_OBJECT_LOCK(fSwitch);
-            GstPad* pad = static_cast<GstPad*>(g_list_nth_data(GST_ELEMENT(fSwitch)->sinkpads, guint(i)));
-            if (pad) gst_object_ref(pad);
-            GST_OBJECT_UNLOCK(fSwitch);
-            if (pad) {
-                for (guint k = 0; !tags; ++k) {
-                    GstEvent* ev = gst_pad_get_sticky_event(pad, GST_EVENT_TAG, k);
-                    if (!ev) break;
-                    GstTagList* list = nullptr;
-                    gst_event_parse_tag(ev, &list);
-                    gchar* probe = nullptr;
-                    if (list && (gst_tag_list_get_string(list, GST_TAG_LANGUAGE_CODE, &probe) ||
-                                 gst_tag_list_get_string(list, GST_TAG_TITLE, &probe)))
-                        tags = gst_tag_list_ref(list);
-                    g_free(probe);
-                    gst_event_unref(ev);
-                }
-                gst_object_unref(pad);
-            }
-        }
+    // The switch's streams come named after their tracks.
+    if (fSwitch) return GetSwitchAudioStreams(fSwitch, names, active);
+    gint n = 0, current = -1;
+    g_object_get(fPipeline, "n-audio", &n, "current-audio", &current, nullptr);
+    if (n < 2 || current < 0 || current >= n) return -1;
+    // playbin's own selector: each stream's tags are on the selector input that playbin links it to.
+    for (gint i = 0; i < n; ++i) {
         QString language, title;
-        if (tags) {
-            gchar* text = nullptr;
-            if (gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_CODE, &text) ||
-                gst_tag_list_get_string(tags, GST_TAG_LANGUAGE_NAME, &text)) {
-                language = QString::fromUtf8(text);
-                g_free(text);
-                text = nullptr;
-            }
-            if (gst_tag_list_get_string(tags, GST_TAG_TITLE, &text)) {
-                title = QString::fromUtf8(text);
-                g_free(text);
-            }
-            gst_tag_list_unref(tags);
+        GstPad* pad = nullptr;
+        g_signal_emit_by_name(fPipeline, "get-audio-pad", i, &pad);
+        if (pad) {
+            TrackTagsOfPad(pad, language, title);
+            gst_object_unref(pad);
         }
-        names[i] = AudioStreamName(names[i], language, title);
+        names << AudioStreamName(language, title);
     }
-    return count;
+    active = current;
+    return n;
 }
 
 bool TMediaPlayer::SetAudioStream(int item) {

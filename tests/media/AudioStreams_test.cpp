@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "MediaTestDoubles.h"
@@ -24,7 +25,39 @@ const QString kTwoAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/two-audio.mkv");
 const QString kVideo = QStringLiteral(CALVETTA_TEST_MEDIA "/t.webm");
 const QString kAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg");
 
-const QStringList kTwoAudioNames{QStringLiteral("Audio #0 [ko] Dub"), QStringLiteral("Audio #1 [en] Original")};
+const QStringList kTwoAudioNames{QStringLiteral("[ko] Dub"), QStringLiteral("[en] Original")};
+
+// 3 s of sound, two Vorbis tracks tagged like those of kTwoAudio, and a title of the file's own ("Movie"), which
+// names no track. Made once per test run, in a folder of its own.
+QString TitledFilm() {
+    static QTemporaryDir dir;
+    static const QString film = [] {
+        const QString path = dir.filePath(QStringLiteral("titled.mkv"));
+        if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+        const QByteArray launch =
+            "matroskamux name=m ! filesink location=\"" + path.toUtf8() +
+            "\" audiotestsrc num-buffers=300 samplesperbuffer=441 freq=440 ! audio/x-raw,rate=44100,channels=1"
+            " ! audioconvert ! vorbisenc ! taginject tags=\"language-code=ko,title=Dub\" ! m."
+            " audiotestsrc num-buffers=300 samplesperbuffer=441 freq=880 ! audio/x-raw,rate=44100,channels=1"
+            " ! audioconvert ! vorbisenc ! taginject tags=\"language-code=en,title=Original\" ! m.";
+        GstElement* pipeline = gst_parse_launch(launch.constData(), nullptr);
+        if (!pipeline) return QString();
+        GstElement* mux = gst_bin_get_by_name(GST_BIN(pipeline), "m");
+        gst_tag_setter_add_tags(GST_TAG_SETTER(mux), GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, "Movie", nullptr);
+        gst_object_unref(mux);
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        GstBus* bus = gst_element_get_bus(pipeline);
+        GstMessage* msg =
+            gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+        const bool made = msg && GST_MESSAGE_TYPE(msg) == GST_MESSAGE_EOS;
+        if (msg) gst_message_unref(msg);
+        gst_object_unref(bus);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        return made ? path : QString();
+    }();
+    return film;
+}
 
 // Whether the audio switch element is in the pipeline: both ways must serve the menu alike.
 class AudioStreamsTest : public TPlayerFixture<::testing::TestWithParam<bool>> {
@@ -67,6 +100,24 @@ TEST_P(AudioStreamsTest, ListsBothTracksWithTheirTagsAndSwitchesByMenuItem) {
     ASSERT_TRUE(WaitUntil([&] { return Streams(names) == 1; }));
     ASSERT_TRUE(Control->SetAudioStream(1));
     EXPECT_TRUE(WaitUntil([&] { return Streams(names) == 0; }));
+}
+
+// The file's own title is no track's name: each item keeps its track's language and title, also once the other
+// track is heard; the item's number is the only number in its caption.
+TEST_P(AudioStreamsTest, EachTrackIsNamedByItsOwnTagsNotByTheFilesTitle) {
+    const QString film = TitledFilm();
+    ASSERT_FALSE(film.isEmpty());
+    Open(film);
+    Control->ActPlay();
+    QStringList names;
+    EXPECT_TRUE(WaitUntil([&] { return Streams(names) == 0 && names == kTwoAudioNames; }));
+    EXPECT_EQ(names, kTwoAudioNames);
+    ASSERT_TRUE(Control->SetAudioStream(2));
+    EXPECT_TRUE(WaitUntil([&] { return Streams(names) == 1; }));
+    EXPECT_EQ(names, kTwoAudioNames);
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(AudioMenuCaption(0, names[0]), QStringLiteral("1: [ko] Dub"));
+    EXPECT_EQ(AudioMenuCaption(1, names[1]), QStringLiteral("2: [en] Original"));
 }
 
 TEST_P(AudioStreamsTest, SwitchKeepsThePositionAndWhetherItPlays) {
@@ -125,20 +176,19 @@ TEST_P(AudioStreamsTest, NothingToChooseWithOneTrackOrWithoutMedia) {
 INSTANTIATE_TEST_SUITE_P(SwitchOrPlaybin, AudioStreamsTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Switch" : "Playbin"; });
 
-TEST(AudioStreamName, AddsTheTagsThatAreKnown) {
+TEST(AudioStreamName, NamesTheTrackByTheTagsThatAreKnown) {
     const struct {
         const char *Language, *Title, *Expected;
     } cases[] = {
-        {"", "", "Audio #0"},
-        {"ko", "", "Audio #0 [ko]"},
-        {"", "Commentary", "Audio #0 Commentary"},
-        {" en ", " Original ", "Audio #0 [en] Original"},
-        {"  ", "", "Audio #0"},
+        {"", "", "Audio"},
+        {"ko", "", "[ko]"},
+        {"", "Commentary", "Commentary"},
+        {" en ", " Original ", "[en] Original"},
+        {"  ", "", "Audio"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(
-            AudioStreamName(QStringLiteral("Audio #0"), QString::fromUtf8(c.Language), QString::fromUtf8(c.Title)),
-            QString::fromUtf8(c.Expected))
+        EXPECT_EQ(AudioStreamName(QString::fromUtf8(c.Language), QString::fromUtf8(c.Title)),
+                  QString::fromUtf8(c.Expected))
             << c.Language << "/" << c.Title;
 }
 

@@ -258,6 +258,73 @@ TEST_F(AudioSwitchPads, SwitchingToAnEndedInputEndsTheOutput) {
     EXPECT_EQ(seen.back(), "ev:eos");
 }
 
+// A switch to an ended input while a buffer of the old one is on its way out: the new stream (its format above
+// all) and its end reach downstream only after that buffer, and the switch does not wait for it.
+TEST_F(AudioSwitchPads, AnEndedInputSwitchedToFollowsTheBufferOnItsWay) {
+    LinkOutput();
+    gst_element_set_state(sw, GST_STATE_PLAYING);
+    AddInput(44100);
+    AddInput(48000);
+    gst_pad_push_event(inputs[1], gst_event_new_eos());
+    out.Take();
+
+    // Holds the buffer between the switch's output and downstream until the test opens the gate.
+    struct Gate {
+        GMutex lock;
+        GCond changed;
+        bool reached = false, open = false, expired = false;
+        Gate() {
+            g_mutex_init(&lock);
+            g_cond_init(&changed);
+        }
+        ~Gate() {
+            g_cond_clear(&changed);
+            g_mutex_clear(&lock);
+        }
+        void Raise(bool Gate::*flag) {
+            g_mutex_lock(&lock);
+            this->*flag = true;
+            g_cond_broadcast(&changed);
+            g_mutex_unlock(&lock);
+        }
+        bool Wait(bool Gate::*flag) {
+            const gint64 until = g_get_monotonic_time() + 20 * G_TIME_SPAN_SECOND;
+            g_mutex_lock(&lock);
+            while (!(this->*flag) && g_cond_wait_until(&changed, &lock, until)) {
+            }
+            const bool set = this->*flag;
+            g_mutex_unlock(&lock);
+            return set;
+        }
+    } gate;
+    GstPad* src = gst_element_get_static_pad(sw, "src");
+    const gulong probe = gst_pad_add_probe(
+        src, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo*, gpointer data) {
+            auto* g = static_cast<Gate*>(data);
+            g->Raise(&Gate::reached);
+            if (!g->Wait(&Gate::open)) g->Raise(&Gate::expired);
+            return GST_PAD_PROBE_OK;
+        },
+        &gate, nullptr);
+
+    std::thread feeder([&] { Push(0); });
+    ASSERT_TRUE(gate.Wait(&Gate::reached));
+    EXPECT_EQ(Enable(1, VEL_SWITCH_ENABLE), VEL_SWITCH_OK);
+    gate.Raise(&Gate::open);
+    feeder.join();
+    EXPECT_FALSE(gate.expired) << "the switch waited for the buffer to get through";
+    gst_pad_remove_probe(src, probe);
+    gst_object_unref(src);
+
+    std::vector<std::string> seen;
+    for (int i = 0; i < 400 && (seen.empty() || seen.back() != "ev:eos"); ++i) {
+        g_usleep(50 * 1000);
+        for (std::string& s : out.Take()) seen.push_back(std::move(s));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"buf:0", "ev:stream-start:s1", "ev:caps", "ev:segment", "ev:eos"}));
+}
+
 TEST_F(AudioSwitchPads, AFormatDownstreamRefusesIsNotSwitchedTo) {
     LinkOutput();
     gst_element_set_state(sw, GST_STATE_PLAYING);
@@ -391,9 +458,21 @@ TEST_F(AudioSwitchPads, AudioMenuNumbersItemsFromOne) {
     EXPECT_TRUE(names.isEmpty());
     AddInput();
     ASSERT_EQ(GetSwitchAudioStreams(sw, names, active), 2);
-    EXPECT_EQ(names, (QStringList{"Audio #0", "Audio #1"}));
+    EXPECT_EQ(names, (QStringList{"Audio", "Audio"}));
     EXPECT_EQ(active, 0);
-    EXPECT_EQ(AudioMenuCaption(1, names[1]), "2: Audio #1");
+    EXPECT_EQ(AudioMenuCaption(1, names[1]), "2: Audio");
+
+    // Named by their tracks' own tags, whether heard or not; a tag of the whole file names no track.
+    gst_pad_push_event(inputs[0],
+                       gst_event_new_tag(gst_tag_list_new(GST_TAG_LANGUAGE_CODE, "ko", GST_TAG_TITLE, "Dub", nullptr)));
+    GstTagList* fileTags = gst_tag_list_new(GST_TAG_TITLE, "Movie", nullptr);
+    gst_tag_list_set_scope(fileTags, GST_TAG_SCOPE_GLOBAL);
+    gst_pad_push_event(inputs[1], gst_event_new_tag(fileTags));
+    gst_pad_push_event(inputs[1], gst_event_new_tag(gst_tag_list_new(GST_TAG_LANGUAGE_NAME, "English", GST_TAG_TITLE,
+                                                                     "Original", nullptr)));
+    ASSERT_EQ(GetSwitchAudioStreams(sw, names, active), 2);
+    EXPECT_EQ(names, (QStringList{"[ko] Dub", "[English] Original"}));
+    EXPECT_EQ(AudioMenuCaption(1, names[1]), "2: [English] Original");
 
     // The second item plays the second stream.
     EXPECT_TRUE(SetSwitchAudioStream(sw, 2));

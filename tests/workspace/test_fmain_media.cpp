@@ -896,7 +896,7 @@ TEST_F(FormMainMediaTest, AudioMenuSwitchesTracksWithoutLosingThePositionOrTheCa
     // its tags yet (its data waits for the track heard), so the names are checked once playing.
     media->UpdateVideoMenu();
     QMenu* audio = media->AudioMenu();
-    const QStringList tracks{"1: Audio #0 [ko] Dub", "2: Audio #1 [en] Original"};
+    const QStringList tracks{"1: [ko] Dub", "2: [en] Original"};
     EXPECT_TRUE(audio->isEnabled());
     ASSERT_EQ(audio->actions().size(), 2);
     EXPECT_EQ(audio->actions()[0]->text(), tracks[0]);

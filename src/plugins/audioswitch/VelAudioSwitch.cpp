@@ -37,10 +37,12 @@ struct VelAudioSwitch {
         activeRunningTime;  // end of the last buffer the active input sent; none before the first, after a flush
     bool activeEnded;       // the active input has ended: nothing to wait for
     bool stopping;          // going down to READY: nothing waits
-    // Taken by a streaming thread that believes its input active, around the check and the push: once a switch is
-    // made, no buffer or event of the old input can follow the new input's first data (the two inputs push from
-    // their own threads). Not the object lock: pushing may block downstream, and property reads and switch
-    // requests must not wait for that.
+    // Taken around the check "is this input the active one" and the push that follows it, by a streaming thread
+    // that believes its input active, and by whoever sends the end of an ended input switched to: once a switch is
+    // made, no buffer or event of the old input can follow the new input's first data, and none of the new
+    // input's can overtake one of the old (the inputs push from their own threads). Only out-of-band events
+    // (flushes) are pushed without it. Not the object lock: pushing may block downstream, and property reads and
+    // switch requests must not wait for that.
     GMutex pushLock;
 };
 
@@ -222,18 +224,29 @@ gboolean SinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
     // Only the active input's events go on; the sticky ones of the others stay stored on their pads until a
     // switch sends them. They go out before the next data, not with a flush, which would drop them again.
     const bool inFlow = GST_EVENT_IS_SERIALIZED(event) && GST_EVENT_TYPE(event) != GST_EVENT_FLUSH_STOP;
-    // Data-flow events of the input that believes itself active keep their order with its buffers; the others
-    // (flushes) must get through while a push is blocked downstream, so they take no lock.
-    GstPad* active = inFlow ? RefActive(self) : nullptr;
-    const bool ordered = active == pad;
+    // Out-of-band events (flushes) must get through while a push is blocked downstream: they take no lock.
+    if (!inFlow) {
+        if (ClaimActive(self, pad, false)) return gst_pad_push_event(self->srcpad, event);
+        gst_event_unref(event);
+        return TRUE;
+    }
+    // Data-flow events keep their order with the buffers, as in the chain: an input that does not believe itself
+    // active drops the event at once (a sticky one stays stored on its pad and goes out with the stream's next
+    // data after a switch); one that does takes the push lock and asks again before it pushes.
+    GstPad* active = RefActive(self);
+    const bool believesActive = active == pad;
     if (active) gst_object_unref(active);
-    if (ordered) g_mutex_lock(&self->pushLock);
+    if (!believesActive) {
+        gst_event_unref(event);
+        return TRUE;
+    }
+    g_mutex_lock(&self->pushLock);
     gboolean result = TRUE;
-    if (ClaimActive(self, pad, inFlow))
+    if (ClaimActive(self, pad))
         result = gst_pad_push_event(self->srcpad, event);
     else
         gst_event_unref(event);
-    if (ordered) g_mutex_unlock(&self->pushLock);
+    g_mutex_unlock(&self->pushLock);
     return result;
 }
 
@@ -292,6 +305,23 @@ gboolean SrcQuery(GstPad*, GstObject* parent, GstQuery* query) {
     return result;
 }
 
+// Under the push lock: sends the stream of an ended input and its end, when it is still the active input and
+// still ended (a flush in between starts it again; its own thread then sends what it has).
+void EndEndedInputLocked(VelAudioSwitch* self, GstPad* input) {
+    GST_OBJECT_LOCK(self);
+    InputState* state = StateOf(input);
+    const bool ended = state && self->active == input && state->eos;
+    GST_OBJECT_UNLOCK(self);
+    if (ended && ClaimActive(self, input)) gst_pad_push_event(self->srcpad, gst_event_new_eos());
+}
+
+void EndEndedInput(GstElement* element, gpointer input) {
+    auto* self = VEL_AUDIO_SWITCH(element);
+    g_mutex_lock(&self->pushLock);
+    EndEndedInputLocked(self, GST_PAD(input));
+    g_mutex_unlock(&self->pushLock);
+}
+
 // Makes `input` (one of the switch's inputs) the active one.
 int SwitchTo(VelAudioSwitch* self, GstPad* input) {
     GST_OBJECT_LOCK(self);
@@ -328,8 +358,18 @@ int SwitchTo(VelAudioSwitch* self, GstPad* input) {
     if (!present) return VEL_SWITCH_INVALID_ARG;
     GST_DEBUG_OBJECT(self, "active input now %s", GST_PAD_NAME(input));
     g_object_notify(G_OBJECT(self), "active-pad");
-    // An input that has ended sends nothing more: its end goes out now, or downstream would wait for ever.
-    if (ended && ClaimActive(self, input)) gst_pad_push_event(self->srcpad, gst_event_new_eos());
+    // An input that has ended sends nothing more: its stream and its end go out from here, or downstream would
+    // wait for ever. They must not overtake a buffer of the old input that is on its way, so they wait for the
+    // push lock; when a push holds it (it may block downstream for as long as the pipeline is paused) they go
+    // from GStreamer's own thread pool, and the caller is not held up.
+    if (ended) {
+        if (g_mutex_trylock(&self->pushLock)) {
+            EndEndedInputLocked(self, input);
+            g_mutex_unlock(&self->pushLock);
+        } else {
+            gst_element_call_async(GST_ELEMENT(self), EndEndedInput, gst_object_ref(input), gst_object_unref);
+        }
+    }
     return VEL_SWITCH_OK;
 }
 
