@@ -216,6 +216,7 @@ bool TFormMain::ImportSubtitle(const QString& fileName, int format, const TConve
     // first save of the import must not replace it unasked, so the import then has no name and the save asks.
     const QString smiName = WithExtension(fileName, QStringLiteral(".smi"));
     fSmiFileName = QFileInfo::exists(smiName) ? QString() : smiName;
+    fPlainText = false;
     fReadDamaged = false;
     UseEncoding(fChosenEncoding);
     if (OnDocumentChanged) OnDocumentChanged();
