@@ -243,14 +243,17 @@ TEST_F(FormMainWaveTest, DraggingAMarkerRetimesTheSyncAndOneListUndoRestoresTheD
     // The overlay looks the caption up again at the next tick.
     form.Media()->Player().FollowCaption();
 
+    auto painted = [lane](qint64 ms) {
+        const auto& marks = lane->PaintedMarks();
+        return std::any_of(marks.begin(), marks.end(), [ms](const TLaneMark& m) { return m.Ms == ms; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return painted(moved) && !painted(kOnsets[1]); }));
+
     form.UI().sgBodyList->setFocus();
     form.Sync().ActUndo();
     // The drag was made in the document as well: its undo reaches the document at once, and the lane with it.
     EXPECT_EQ(form.Document().WriteText(), before);
-    EXPECT_TRUE(WaitUntil([&] {
-        const auto& painted = lane->PaintedMarks();
-        return std::any_of(painted.begin(), painted.end(), [](const TLaneMark& m) { return m.Ms == kOnsets[1]; });
-    }));
+    EXPECT_TRUE(WaitUntil([&] { return painted(kOnsets[1]) && !painted(moved); }, 5000));
     ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
     EXPECT_EQ(form.Document().WriteText(), before);
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
