@@ -419,8 +419,29 @@ void TSAMINodeList::SaveToGrid(IStrGrid& grid) const {
         for (int c = 0; c < 4; ++c) grid.SetCell(c, 0, QString());
 }
 
+TGridSyncCell ReadGridSyncCell(const QString& key, int32_t* value) {
+    if (key.isEmpty()) return TGridSyncCell::gcNoSync;
+    // A sign, then digits only: "1e3", " 12" or "0x10" are not sync values.
+    const QStringView digits =
+        (key[0] == QLatin1Char('-') || key[0] == QLatin1Char('+')) ? QStringView(key).mid(1) : QStringView(key);
+    if (!IsAllDigits(digits.toString())) return TGridSyncCell::gcNoSync;
+    bool ok = false;
+    const qlonglong v = key.toLongLong(&ok);
+    // Digits beyond even 64 bits are a sync value too large, not text to skip.
+    if (!ok || v < INT32_MIN || v > INT32_MAX) return TGridSyncCell::gcOutOfRange;
+    if (value) *value = static_cast<int32_t>(v);
+    return TGridSyncCell::gcValue;
+}
+
+QString GridSyncRangeMessage(const QString& key, int row) {
+    return QStringLiteral("%1번째 줄의 싱크 값 %2은(는) 쓸 수 있는 범위(-2147483648 ~ 2147483647)를 벗어났습니다.")
+        .arg(row)
+        .arg(key);
+}
+
 int TSAMINodeList::LoadFromGrid(const IStrGrid& grid) {
-    Clear();
+    // Built aside and put in place only when every row could be read: a refused row leaves the body whole.
+    TSAMINodeList built(FOwner);
     int line = (FOwner ? FOwner->Head.Count() : 0) + 1;
     TSAMINode* sync = nullptr;
     for (int row = 0; row < grid.RowCount(); ++row) {
@@ -430,21 +451,17 @@ int TSAMINodeList::LoadFromGrid(const IStrGrid& grid) {
             const bool comment = key.size() > 1 && key[1] == QLatin1Char('!');
             auto* n = new TSAMINode(comment ? TSMINodeType::TYPE_COMMENT : TSMINodeType::TYPE_RAWTEXT, line,
                                     grid.Cell(3, row));
-            Add(n);
+            built.Add(n);
             line += LineCountOf(n->sText);
             continue;
         }
-        bool ok = false;
-        const qlonglong v = key.toLongLong(&ok);
-        // A sign, then digits only: "1e3", " 12" or "0x10" are not sync values.
-        const QStringView digits =
-            (key[0] == QLatin1Char('-') || key[0] == QLatin1Char('+')) ? QStringView(key).mid(1) : QStringView(key);
-        if (!ok || !IsAllDigits(digits.toString())) continue;
-        if (v < INT32_MIN || v > INT32_MAX)
-            throw EConvertError(QStringLiteral("'%1' is not a valid integer value (row %2)").arg(key).arg(row + 1));
+        int32_t v = 0;
+        const TGridSyncCell cell = ReadGridSyncCell(key, &v);
+        if (cell == TGridSyncCell::gcNoSync) continue;
+        if (cell == TGridSyncCell::gcOutOfRange) throw EConvertError(GridSyncRangeMessage(key, row + 1));
         if (v != INT32_MIN) {
-            sync = TSAMINode::NewSync(static_cast<int32_t>(v), line);
-            Add(sync);
+            sync = TSAMINode::NewSync(v, line);
+            built.Add(sync);
         }
         TSAMINode* p = TSAMINode::NewParagraph(grid.Cell(1, row), line, QString());
         const QString text = grid.Cell(3, row);
@@ -457,9 +474,10 @@ int TSAMINodeList::LoadFromGrid(const IStrGrid& grid) {
         if (sync)
             sync->AddSubNode(p);
         else
-            Add(p);
+            built.Add(p);
         line += LineCountOf(p->sText);
     }
+    Swap(built);
     return line;
 }
 

@@ -129,7 +129,9 @@ public:
 
     // Four columns: sync value or marker, class, ID, text.
     void SaveToGrid(IStrGrid& grid) const;
-    int LoadFromGrid(const IStrGrid& grid);  // returns the first line after the body
+    // Returns the first line after the body. A sync cell out of range raises EConvertError naming it and its row;
+    // the body is then as it was.
+    int LoadFromGrid(const IStrGrid& grid);
 
     TSAMIFile* Owner() const { return FOwner; }
 
@@ -159,6 +161,13 @@ int TSAMINodeList::DeleteWhere(Pred pred) {
     if (removed && FOwner) NotifyOwner();
     return removed;
 }
+
+// Column 0 of a list row as a sync: not one (empty, a marker, text), a value, or the form of one (a sign, then
+// decimal digits) whose value does not fit the 32 bits a sync holds.
+enum class TGridSyncCell { gcNoSync, gcValue, gcOutOfRange };
+TGridSyncCell ReadGridSyncCell(const QString& key, int32_t* value = nullptr);
+// The refusal of a sync cell out of range, naming the value and its row (counted from 1).
+QString GridSyncRangeMessage(const QString& key, int row);
 
 // Paragraph font derived from the style sheet's P rule.
 struct TSAMIFont {
@@ -215,6 +224,8 @@ public:
     // ---- Writing and header changes (SAMIFile_Write.cpp) ----
     // The document as SAMI text, every line ended by CR LF.
     QString WriteText() const;
+    // The body alone, as WriteText writes it: a text without head or tail (plain lines) comes back as it was.
+    QString WriteBodyText() const;
     // Writes the file atomically; raises EFileError, or EEncodingError before touching the file.
     void Write(const QString& sFileName, TTextEncoding encoding) const;
     void Write(TStrList& lines) const;

@@ -187,9 +187,10 @@ qsizetype TextSizeBound(const TSAMIFile& doc) {
     return size + 64;
 }
 
-void WriteBody(const TSAMIFile& doc, TTextOut& out) {
-    const TStrList& Head = doc.Head;
-    const TStrList& Tail = doc.Tail;
+void WriteBody(const TSAMIFile& doc, TTextOut& out, bool headAndTail = true) {
+    static const TStrList none;
+    const TStrList& Head = headAndTail ? doc.Head : none;
+    const TStrList& Tail = headAndTail ? doc.Tail : none;
     const TSAMINodeList& BODY = doc.BODY;
     for (const QString& h : Head.Items()) {
         out.Put(h);
@@ -229,6 +230,12 @@ void WriteBody(const TSAMIFile& doc, TTextOut& out) {
 QString TSAMIFile::WriteText() const {
     TTextOut out(TextSizeBound(*this));
     WriteBody(*this, out);
+    return out.Take();
+}
+
+QString TSAMIFile::WriteBodyText() const {
+    TTextOut out(TextSizeBound(*this));
+    WriteBody(*this, out, false);
     return out.Take();
 }
 

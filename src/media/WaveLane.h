@@ -51,6 +51,9 @@ public:
     qint64 MsAtX(int x) const;
     int XAtMs(qint64 ms) const;
 
+    // The marks the last paint drew.
+    const std::vector<TLaneMark>& PaintedMarks() const { return fMarks; }
+
     QSize sizeHint() const override { return {320, 72}; }
     QSize minimumSizeHint() const override { return {80, 40}; }
 

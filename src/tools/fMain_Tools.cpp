@@ -173,9 +173,11 @@ void TFormMain::RunSyncChange(const std::function<bool()>& change,
         } else {
             TSciEdit* e = ui.CaptionEdit;
             const int32_t caret = e->GetCurrentPos();
-            // The text view shows the document again: its own unapplied edits are already in it.
+            // The text view shows the document again (its own unapplied edits are already in it), as one step of
+            // its undo history: the typing before it stays undoable.
             const bool editModified = MyModified.ModifiedEdit();
-            WriteDocumentToEditor();
+            RewriteEditorAsStep();
+            fEditorDocSteps = true;
             e->GotoPos(std::clamp(placeCaret(caret), 0, int32_t(e->GetTextBytes().size())));
             CentreCaretLine(e);
             SetDataModified(editModified, TModifiedOf::moEdit);

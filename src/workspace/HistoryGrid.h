@@ -59,6 +59,8 @@ public:
     TGridUndoJob(TListAction action, int row) : FAction(action) { Add(row); }
 
     TListAction Action() const { return FAction; }
+    // The step was made in the document as well (a drag on the audio lane): its undo goes back into it too.
+    bool ReachedDocument = false;
     const std::vector<TGridUndoItem>& Items() const { return fItems; }
     int Count() const { return int(fItems.size()); }
 

@@ -1,6 +1,7 @@
 // The main window: creation, show, close, caption, status bar, drops and the housekeeping timer.
 #include "workspace/fMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -76,6 +77,10 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     });
     connect(ui.Splitter, &QSplitter::splitterMoved, this, [this] { fLeftColumnWidth = ui.Splitter->sizes().value(0); });
     connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this](int page) { PageChanged(page); });
+    // The sync list has no replace: Ctrl+R and its menu item are off while the list is shown.
+    connect(ui.PageControl1, &QTabWidget::currentChanged, this, [this](int page) {
+        if (QAction* a = fCommands->Action(QStringLiteral("ActReplace"))) a->setEnabled(page == 0);
+    });
     connect(ui.sgBodyList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (ui.PageControl1->currentIndex() == 1 && current.isValid())

@@ -183,6 +183,9 @@ public:
     // Before a save under a name the window made up itself (x.txt, x.merged.smi) for a file that exists: asks
     // whether to write over it. False: no save; Name emptied: the save dialog chooses another name.
     bool ConfirmDerivedName(QString& name);
+    // The document was made plain text by ActRawText: it is shown and saved as its lines, without a SAMI head,
+    // until another document replaces it.
+    bool PlainTextDocument() const { return fPlainText; }
     // --- Formatting, header and class commands (fMain_Format.cpp) ---
     // The formatting buttons of both pages: the selection (text view), the text box's selection (one list row) or
     // every selected captionable row (several) between the kind's tags.
@@ -232,6 +235,9 @@ public:
     // A sync dragged on the lane: the document's sync (key: its body index as the lane read it) and the active
     // view change together, on the list page as one step of its history. False when nothing changed.
     bool WaveRetime(int key, qint64 fromMs, qint64 toMs);
+    // After Ctrl+Z in a view: a step that had changed the document as well (inDocument, in the list; any such step
+    // in the text view's history) goes back into the document, so that the overlay and the lane show the view.
+    void ViewUndone(bool inDocument);
     // Alt+Left/Right: the current sync (list row, or the sync above the caret) moves by frames of the video.
     bool WaveNudge(int frames);
     void ActWaveNudgeBackExecute();
@@ -253,6 +259,9 @@ private:
     void WriteDocumentToEditor();
     void RefillListKeepingRow();
     void RefillEditorKeepingCaret();
+    // The document's text into the text view as one step of its undo history (only the part written differently
+    // is replaced; caret and scroll position stay). Not a save point.
+    void RewriteEditorAsStep();
     // The save question before the work is replaced; false when it must stay.
     bool AskSaveFirst();
     bool SaveDocument();
@@ -282,6 +291,11 @@ private:
     void RunMerge(bool sorted);
     bool AskMergeFile(const QString& title, QString& fileName);
     QString fDerivedName;
+    bool fPlainText = false;
+    // What the text view shows of the document: its SAMI text, or a plain document's lines.
+    QString DocumentViewText() const;
+    // The recovery copy from the document (UTF-8 with its mark, atomically).
+    void WriteRecoveryFromDocument();
 
     TFormMainUI ui;
     TCommandRegistry* fCommands = nullptr;
@@ -309,6 +323,9 @@ private:
     TFormSyncTool* fSyncTool = nullptr;
     std::unique_ptr<ISyncToolHost> fSyncToolHost;
     bool fTrialShift = false;
+    // The text view's undo history holds steps that were made in the document too (a lane drag, a sync tool
+    // change): undoing in the text view takes the text back into the document (ViewUndone).
+    bool fEditorDocSteps = false;
     // The audio lane; its job is cancelled before the player goes.
     std::unique_ptr<TFormMainWave> fWave;
     // Last, so it goes first: the player stops before the document and its lock go.

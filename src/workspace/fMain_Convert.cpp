@@ -251,6 +251,7 @@ bool TFormMain::ImportSubtitle(const QString& fileName, const QByteArray& bytes,
     // first save of the import must not replace it unasked, so the import then has no name and the save asks.
     const QString smiName = WithExtension(fileName, QStringLiteral(".smi"));
     fSmiFileName = FileExists(smiName) ? QString() : smiName;
+    fPlainText = false;
     fReadDamaged = false;
     UseEncoding(fChosenEncoding);
     if (OnDocumentChanged) OnDocumentChanged();

@@ -93,6 +93,20 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
     LogAbove1(QStringLiteral("END WRITE LOCK (SAMI)"));
 }
 
+void TFormMain::ViewUndone(bool inDocument) {
+    const bool list = ui.PageControl1->currentIndex() == kListPage;
+    if (list ? !inDocument : !fEditorDocSteps) return;
+    try {
+        // The view as it now stands, as F8 would take it; the panel's typed text is not a step of this undo.
+        if (list)
+            SetSAMI(nullptr, QString(), loNone);
+        else
+            SetSAMI(ui.CaptionEdit, QString(), 0);
+    } catch (const ECalvettaError& e) {
+        ShowMessageBox(e.Message, mbOK, mkError);
+    }
+}
+
 void TFormMain::SetSAMIForce() { CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, 0); }
 
 void TFormMain::CommitView(int page, TCommitMode mode, TSMILoadOptions options) {
@@ -123,14 +137,17 @@ void TFormMain::FillListFromDocument() {
     m->EndBulk();
 }
 
+QString TFormMain::DocumentViewText() const { return fPlainText ? SAMI.WriteBodyText() : SAMI.WriteText(); }
+
 void TFormMain::WriteDocumentToEditor() {
     TSciEdit* e = ui.CaptionEdit;
     // One text, straight into the editor: no line list in between for a document of 100,000 lines.
     SAMI.Renumber();
-    const QString text = SAMI.WriteText();
+    const QString text = DocumentViewText();
     e->Lines().BeginUpdate();
     e->LoadFromString(text);
     e->Lines().EndUpdate();
+    fEditorDocSteps = false;
 }
 
 void TFormMain::PageChanged(int page) {
@@ -194,7 +211,9 @@ void TFormMain::UpdateHeaderLabel() {
 
 void TFormMain::StatusBarCaptionChange() {
     ui.StatusPanels[0]->setText(MediaStatusText(fMovieFileName, fSmiFileName));
-    int lines = SAMI.LineCount();
+    // The document counts the line after the last line end, as the component does; the text view's list of lines
+    // does not, and both pages show the count of that list.
+    int lines = std::max(0, SAMI.LineCount() - 1);
     if (ui.PageControl1->currentIndex() == kTextPage) {
         const int own = ui.CaptionEdit->Lines().Count();
         if (own != lines) lines = own;
@@ -227,8 +246,10 @@ bool TFormMain::SmiOpen(const QString& FileName, bool AskFirst) {
                     FillListFromDocument();
                 else
                     ui.CaptionEdit->LoadFromString(text);  // the text as read, not as the document writes it
+                fEditorDocSteps = false;
                 fSmiFileName = FileName;
                 fDerivedName.clear();
+                fPlainText = false;
                 // Saved again the way it was found, until the user picks another encoding.
                 UseEncoding(format.Encoding);
                 fReadDamaged = !format.Lossless;
@@ -337,11 +358,21 @@ bool TFormMain::SmiSave(const QString& FileName, TTextEncoding Encoding) {
         // The list is read as it stands; the text with the load options of the settings.
         CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, onList ? loNone : 0);
         // Atomic: a failure leaves the old file whole, and the work stays marked unsaved.
-        SAMI.Write(name, Encoding);
-        if (onList)
-            RefillListKeepingRow();
-        else
-            RefillEditorKeepingCaret();
+        if (fPlainText) {
+            // Plain lines stay plain: the text view's lines as they stand, or the list's rows, without a head.
+            const QString text = onList ? SAMI.WriteBodyText() : ui.CaptionEdit->GetTextStr();
+            WriteFileAtomic(name, EncodeText(text, Encoding));
+            if (onList)
+                RefillListKeepingRow();
+            else
+                ui.CaptionEdit->SetModified(false);
+        } else {
+            SAMI.Write(name, Encoding);
+            if (onList)
+                RefillListKeepingRow();
+            else
+                RefillEditorKeepingCaret();
+        }
     } catch (const ECalvettaError& e) {
         ShowMessageBox(e.Message, mbOK, mkError);
         SetDataModifiedUI(MyModified.GetModified());
@@ -368,12 +399,17 @@ void TFormMain::RefillListKeepingRow() {
 }
 
 void TFormMain::RefillEditorKeepingCaret() {
+    RewriteEditorAsStep();
+    ui.CaptionEdit->SetModified(false);
+}
+
+void TFormMain::RewriteEditorAsStep() {
     TSciEdit* e = ui.CaptionEdit;
     SAMI.Renumber();
-    const QByteArray written = SAMI.WriteText().toUtf8();
+    const QByteArray written = DocumentViewText().toUtf8();
     const QByteArray shown = e->GetTextBytes();
     // Only the part the document wrote differently is replaced, as one undoable step: the undo history, the
-    // caret and the scroll position stay as they were, and the saved text becomes the save point.
+    // caret and the scroll position stay as they were.
     qsizetype head = 0;
     const qsizetype common = std::min(written.size(), shown.size());
     while (head < common && written[head] == shown[head]) ++head;
@@ -410,7 +446,6 @@ void TFormMain::RefillEditorKeepingCaret() {
             e->DirectCall(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, top);
         }
     }
-    e->SetModified(false);
 }
 
 bool TFormMain::SaveDocument() { return SmiSave(fSmiFileName, fEncoding); }
@@ -435,6 +470,7 @@ void TFormMain::ActSmiInitExecute() {
         fSmiFileName.clear();
         fReadDamaged = false;
         fDerivedName.clear();
+        fPlainText = false;
         UseEncoding(fChosenEncoding);
         StatusBarCaptionChange();
         if (OnDocumentChanged) OnDocumentChanged();
@@ -457,6 +493,13 @@ void TFormMain::ActSetSamiExecute() {
     }
 }
 
+void TFormMain::WriteRecoveryFromDocument() {
+    if (fPlainText)
+        WriteFileAtomic(RecoveryFileName(), EncodeText(SAMI.WriteBodyText(), TTextEncoding::encUtf8));
+    else
+        SAMI.Write(RecoveryFileName(), TTextEncoding::encUtf8);
+}
+
 void TFormMain::ActAutoSaveExecute() {
     if (fSmiFileName.isEmpty() || !MyModified.GetModified() || !MyEnv) return;
     try {
@@ -465,9 +508,21 @@ void TFormMain::ActAutoSaveExecute() {
             // The copy is written from the document here, which must not hold a trial shift.
             if (fTrialShift) DiscardTrialShift();
             if (MyModified.ModifiedList()) {
-                SAMI.BODY.LoadFromGrid(*ui.BodyModel);
+                // The list's rows are written as the document's body for the length of the write only: the
+                // document keeps what F8 last gave it, with its language marks, so the overlay and the lane
+                // go on showing what they showed.
+                TSAMINodeList rows(&SAMI);
+                rows.LoadFromGrid(*ui.BodyModel);
+                struct TBodyLent {
+                    TSAMINodeList& Body;
+                    TSAMINodeList& Rows;
+                    TBodyLent(TSAMINodeList& body, TSAMINodeList& lent) : Body(body), Rows(lent) { Body.Swap(Rows); }
+                    ~TBodyLent() { Body.Swap(Rows); }
+                } lent(SAMI.BODY, rows);
+                WriteRecoveryFromDocument();
+            } else {
+                WriteRecoveryFromDocument();
             }
-            SAMI.Write(RecoveryFileName(), TTextEncoding::encUtf8);
         } else {
             ui.CaptionEdit->Lines().SaveToFile(RecoveryFileName(), TTextEncoding::encUtf8);
         }

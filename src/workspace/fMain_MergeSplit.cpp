@@ -129,6 +129,7 @@ void TFormMain::ActRawTextExecute() {
             CommitView(page, TCommitMode::cmChanged, 0);
             const QStringList lines = PlainTextLines(SAMI);
             MakePlainTextDocument(SAMI);
+            fPlainText = true;
             // Not saved: Ctrl+S writes the text under x.txt, never over the subtitle file.
             fSmiFileName = fDerivedName = fSmiFileName.isEmpty() ? QString() : PlainTextFileName(fSmiFileName);
             if (OnDocumentChanged) OnDocumentChanged();
@@ -214,6 +215,7 @@ void TFormMain::RunMerge(bool sorted) {
                 }
                 SetDataModified(true, TModifiedOf::moSAMI);
                 // Not saved: the merged work gets a name of its own, so that Ctrl+S does not replace the original.
+                fPlainText = false;
                 fSmiFileName = fDerivedName = WithExtension(
                     fSmiFileName, sorted ? QStringLiteral(".smerged.smi") : QStringLiteral(".merged.smi"));
                 StatusBarCaptionChange();

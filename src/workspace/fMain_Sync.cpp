@@ -354,6 +354,7 @@ void TFormMainSync::ActUndo() {
     TSciEdit* e = fForm->CaptionEdit();
     if (focus == e || (!OnListPage() && !qobject_cast<QLineEdit*>(focus))) {
         e->Undo();
+        fForm->ViewUndone(false);
         return;
     }
     if (OnListPage() && MyListHist.ExistsUndo()) {
@@ -362,6 +363,7 @@ void TFormMainSync::ActUndo() {
         job->Undo(MyStrGrid);
         // A removed row leaves the current row where it was, inside the list.
         ShowRow(std::clamp(MyStrGrid.Row() >= 0 ? MyStrGrid.Row() : row, 0, MyStrGrid.RowCount() - 1));
+        fForm->ViewUndone(job->ReachedDocument);
         return;
     }
     if (auto* line = qobject_cast<QLineEdit*>(focus))

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QTableView>
 
+#include "app/fMsg.h"
+#include "document/SAMIFile.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
@@ -58,10 +60,18 @@ void TFormMainSync::EndSyncEdit(bool keep) {
     if (!edSYNC || !edSYNC->isVisible()) return;
     const int row = fSyncEditRow;
     fSyncEditRow = -1;
-    if (keep && row >= 0 && row < MyStrGrid.RowCount() && edSYNC->text() != MyStrGrid.Cell(0, row)) {
-        // Written as typed: a value the document cannot read is reported when the list goes back into it.
+    const QString typed = edSYNC->text();
+    if (keep && row >= 0 && row < MyStrGrid.RowCount() && typed != MyStrGrid.Cell(0, row)) {
+        // A sync the document cannot hold would stop every later reading of the list (page switch, F8, save,
+        // the recovery copy): it never gets into the cell. Anything else is written as typed.
+        if (ReadGridSyncCell(typed) == TGridSyncCell::gcOutOfRange) {
+            edSYNC->hide();
+            fForm->UI().sgBodyList->setFocus();
+            ShowMessageBox(GridSyncRangeMessage(typed, row + 1), mbOK, mkWarning);
+            return;
+        }
         MyListHist.PutNew(TListAction::laMODIFY)->Add(row, 0, MyStrGrid.Cell(0, row));
-        MyStrGrid.SetCell(0, row, edSYNC->text());
+        MyStrGrid.SetCell(0, row, typed);
         fForm->SetDataModified(true, TModifiedOf::moList);
     }
     edSYNC->hide();

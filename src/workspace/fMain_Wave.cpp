@@ -205,6 +205,12 @@ void TFormMainWave::Marks(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& ou
 void TFormMain::InstallWave() {
     fWave = std::make_unique<TFormMainWave>(this);
     fWave->Install();
+    // The lane paints only when asked: a document opened, imported or rebuilt while the player is paused shows
+    // on it at once, not at the next seek.
+    OnDocumentChanged = [this, previous = std::move(OnDocumentChanged)] {
+        if (previous) previous();
+        if (fWave && fWave->Lane()) fWave->Lane()->update();
+    };
 }
 
 void TFormMain::ActWaveLaneExecute() {
@@ -237,16 +243,16 @@ bool TFormMain::WaveRetime(int key, qint64 fromMs, qint64 toMs) {
         for (int i = 0; i < index; ++i) row += ListRowsOf(SAMI.BODY[i]);
         TStrGrid& grid = fSync->Grid();
         TGridUndoJob* job = fSync->History().PutNew(TListAction::laMODIFY);
+        job->ReachedDocument = true;
         for (int r = row, end = row + ListRowsOf(node); r < end && r < grid.RowCount(); ++r) {
             job->Add(r, 0, grid.Cell(0, r));
             grid.SetCell(0, r, value);
         }
         SetDataModified(true, TModifiedOf::moList);
     } else {
-        TSciEdit* e = ui.CaptionEdit;
-        const int32_t caret = e->GetCurrentPos();
-        WriteDocumentToEditor();
-        e->GotoPos(std::clamp(caret, 0, int32_t(e->GetTextBytes().size())));
+        // One step of the text view's undo history; the typing before it stays undoable.
+        RewriteEditorAsStep();
+        fEditorDocSteps = true;
         SetDataModified(true, TModifiedOf::moEdit);
     }
     SetDataModified(true, TModifiedOf::moSAMI);

@@ -255,8 +255,21 @@ TEST(SAMINodeList, LoadFromGridRows) {
     EXPECT_EQ(s->SubNode->SubNode->sID, QString());
     EXPECT_EQ(doc.BODY[2]->iSync, -20);
     EXPECT_EQ(doc.BODY[3]->cType, TSMINodeType::TYPE_COMMENT);
-    g.SetCell(0, 0, QStringLiteral("99999999999"));
-    EXPECT_THROW(doc.BODY.LoadFromGrid(g), EConvertError);
+    // A sync the body cannot hold is refused naming its value and row, and the body read before stays whole.
+    for (const char* bad : {"99999999999", "-2147483649", "+99999999999999999999"}) {
+        SCOPED_TRACE(bad);
+        g.SetCell(0, 3, QLatin1String(bad));
+        try {
+            doc.BODY.LoadFromGrid(g);
+            ADD_FAILURE() << "no refusal";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(e.Message.contains(QLatin1String(bad))) << e.Message.toStdString();
+            EXPECT_TRUE(e.Message.contains(QStringLiteral("4번째 줄"))) << e.Message.toStdString();
+        }
+        ASSERT_EQ(doc.BODY.Count(), 4);
+        EXPECT_EQ(doc.BODY[1]->iSync, 500);
+        EXPECT_EQ(doc.BODY.SyncCount(), 2);
+    }
 }
 
 TEST(SAMIFile, InitClearsTheDocument) {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -19,8 +20,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <iostream>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 #include "ScriptedUI.h"
@@ -1000,4 +1001,150 @@ TEST_F(FormMainTest, NoKeyOrMenuLetterIsTakenTwice) {
         letters(title->menu());
     }
     EXPECT_EQ(form.Commands().Action(QStringLiteral("ActSmiInit"))->shortcut(), QKeySequence(Qt::ALT | Qt::Key_X));
+}
+
+namespace {
+
+// The sync values of the document's body, in order.
+QList<int> SyncsOf(const TSAMIFile& doc) {
+    QList<int> out;
+    for (int i = 0; i < doc.BODY.Count(); ++i)
+        if (doc.BODY[i]->IsSync()) out.append(doc.BODY[i]->iSync);
+    return out;
+}
+
+}  // namespace
+
+// A sync typed into a list cell that no document can hold is refused there, naming it and its row; one that gets
+// into the list another way cannot empty the document when the list is read (F8, the recovery copy).
+TEST_F(FormMainTest, ASyncCellOutOfRangeIsRefusedAndNeverEmptiesTheDocument) {
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(form.SmiOpen(KoreanFile()));
+    const QList<int> syncs = SyncsOf(form.Document());
+    ASSERT_EQ(syncs.size(), 5);
+    form.UI().PageControl1->setCurrentIndex(1);
+    TFormMainSync& sync = form.Sync();
+    sync.Grid().SetRow(2);
+    sync.BeginSyncEdit(2);
+    ASSERT_TRUE(sync.SyncEditBox() && sync.SyncEditBox()->isVisibleTo(&form));
+    sync.SyncEditBox()->setText(QStringLiteral("99999999999"));
+    sync.EndSyncEdit(true);
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("99999999999"))) << boxes.Texts[0].toStdString();
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("3번째 줄"))) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(sync.Grid().Cell(0, 2), QStringLiteral("2500"));
+    EXPECT_FALSE(sync.History().ExistsUndo());
+    EXPECT_FALSE(sync.SyncEditBox()->isVisibleTo(&form));
+    EXPECT_FALSE(form.Modified().ModifiedList());
+    // A value that fits is taken as typed.
+    sync.BeginSyncEdit(2);
+    sync.SyncEditBox()->setText(QStringLiteral("2600"));
+    sync.EndSyncEdit(true);
+    EXPECT_EQ(sync.Grid().Cell(0, 2), QStringLiteral("2600"));
+    EXPECT_EQ(boxes.Texts.size(), 1);
+
+    // A script writes the list's cells without the box.
+    sync.Grid().SetCell(0, 3, QStringLiteral("99999999999"));
+    boxes.Texts.clear();
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
+    ASSERT_EQ(boxes.Texts.size(), 1);
+    EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("4번째 줄"))) << boxes.Texts[0].toStdString();
+    EXPECT_EQ(SyncsOf(form.Document()), syncs);
+    form.ActAutoSaveExecute();
+    EXPECT_EQ(SyncsOf(form.Document()), syncs);
+    // Put right, the list goes in whole.
+    sync.Grid().SetCell(0, 3, QStringLiteral("3100"));
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
+    EXPECT_EQ(SyncsOf(form.Document()), (QList<int>{1000, 1000, 2600, 3100, 4500}));
+}
+
+// The recovery copy of the list page holds the list, and the document the player and the lane read keeps its
+// captions: writing the copy changes nothing they show.
+TEST_F(FormMainTest, AutomaticSaveOnTheListPageLeavesTheCaptionsAlone) {
+    TFormMain form;
+    ASSERT_TRUE(form.SmiOpen(KoreanFile()));
+    form.UI().PageControl1->setCurrentIndex(1);
+    form.Sync().Grid().SetRow(0);
+    form.Sync().EditPanel()->edEditText->setPlainText(QStringLiteral("고친 첫 자막"));
+    form.Sync().Apply(true);
+    ASSERT_TRUE(form.Modified().ModifiedList());
+    const QString before = form.Document().WriteText();
+    form.ActAutoSaveExecute();
+    EXPECT_TRUE(ReadTextFile(form.RecoveryFileName()).contains(QStringLiteral("고친 첫 자막")));
+    EXPECT_EQ(form.Document().WriteText(), before);
+    for (const int at : {1500, 3500}) {
+        QString text;
+        int32_t real = -1;
+        EXPECT_TRUE(form.Document().FindSyncStripText(at, 0, text, real)) << at;
+        EXPECT_EQ(real, at < 2500 ? 1000 : 3000);
+        EXPECT_FALSE(text.isEmpty()) << at;
+    }
+    // F8 still takes the edit to the player.
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
+    QString text;
+    int32_t real = -1;
+    ASSERT_TRUE(form.Document().FindSyncStripText(1500, 0, text, real));
+    EXPECT_TRUE(text.contains(QStringLiteral("고친 첫 자막"))) << text.toStdString();
+}
+
+// A sync changed by the lane or the sync tool while the text view is shown is one step of the text view's undo
+// history: Ctrl+Z takes it back (in the document too), and the typing before it stays undoable.
+TEST_F(FormMainTest, LaneAndSyncToolChangesAreUndoneInTheTextView) {
+    const struct {
+        const char* Name;
+        std::function<void(TFormMain&)> Change;
+    } cases[] = {
+        {"lane drag", [](TFormMain& f) { ASSERT_TRUE(f.WaveRetime(-1, 3000, 3300)); }},
+        {"rescale", [](TFormMain& f) { f.ChangeSyncRate(1000, 3000, 1100, 3300); }},
+        {"frame rate", [](TFormMain& f) { f.ChangeFrameRate(0, 0, 25.0, 23.976); }},
+        {"shift", [](TFormMain& f) { f.ChangeSyncValue(0, 0, 500); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TFormMain form;
+        ASSERT_TRUE(form.SmiOpen(KoreanFile()));
+        TSciEdit* e = form.CaptionEdit();
+        const QString original = e->GetTextStr();
+        e->GotoPos(int32_t(original.left(original.indexOf(QStringLiteral("둘째 줄"))).toUtf8().size()));
+        TypeText(e, QStringLiteral("새 "));
+        const QString typed = e->GetTextStr();
+        ASSERT_NE(typed, original);
+        c.Change(form);
+        ASSERT_NE(e->GetTextStr(), typed);
+        EXPECT_TRUE(e->GetTextStr().contains(QStringLiteral("새 둘째 줄")));
+        ASSERT_NE(SyncsOf(form.Document()), (QList<int>{1000, 1000, 2500, 3000, 4500}));
+        form.Sync().ActUndo();
+        EXPECT_EQ(e->GetTextStr(), typed);
+        EXPECT_EQ(SyncsOf(form.Document()), (QList<int>{1000, 1000, 2500, 3000, 4500}));
+        form.Sync().ActUndo();
+        EXPECT_EQ(e->GetTextStr(), original);
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// Both pages count the lines of the same document alike; the list has no replace, so Ctrl+R is off there.
+TEST_F(FormMainTest, ListPageCountsTheLinesAsTheTextPageAndHasNoReplace) {
+    TFormMain form;
+    ASSERT_TRUE(form.SmiOpen(KoreanFile()));
+    QLabel* panel = form.UI().StatusPanels[3];
+    const QString lines = LinesStatusText(form.CaptionEdit()->Lines().Count());
+    ASSERT_EQ(panel->text(), lines);
+    QAction* replace = form.Commands().Action(QStringLiteral("ActReplace"));
+    ASSERT_TRUE(replace);
+    EXPECT_TRUE(replace->isEnabled());
+    form.UI().PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(panel->text(), lines);
+    EXPECT_FALSE(replace->isEnabled());
+    // Read back from the list (F8 may break lines at <br> by the settings), the document counts as the text
+    // view then shows it.
+    form.Sync().Grid().SetRow(1);
+    form.Sync().EditPanel()->edEditText->setPlainText(QStringLiteral("Changed line"));
+    form.Sync().Apply(true);
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
+    const QString onList = panel->text();
+    form.UI().PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(panel->text(), onList);
+    EXPECT_EQ(panel->text(), LinesStatusText(form.CaptionEdit()->Lines().Count()));
+    EXPECT_TRUE(replace->isEnabled());
 }

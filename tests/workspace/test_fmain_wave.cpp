@@ -2,6 +2,8 @@
 // menu item and its setting, media without sound, seeking by a click.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +29,7 @@
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
 #include "workspace/MainWave.h"
+#include "workspace/fConvertOption.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -240,11 +243,54 @@ TEST_F(FormMainWaveTest, DraggingAMarkerRetimesTheSyncAndOneListUndoRestoresTheD
     // The overlay looks the caption up again at the next tick.
     form.Media()->Player().FollowCaption();
 
+    auto painted = [lane](qint64 ms) {
+        const auto& marks = lane->PaintedMarks();
+        return std::any_of(marks.begin(), marks.end(), [ms](const TLaneMark& m) { return m.Ms == ms; });
+    };
+    ASSERT_TRUE(WaitUntil([&] { return painted(moved) && !painted(kOnsets[1]); }));
+
     form.UI().sgBodyList->setFocus();
     form.Sync().ActUndo();
+    // The drag was made in the document as well: its undo reaches the document at once, and the lane with it.
+    EXPECT_EQ(form.Document().WriteText(), before);
+    EXPECT_TRUE(WaitUntil([&] { return painted(kOnsets[1]) && !painted(moved); }, 5000));
     ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSetSami")));
     EXPECT_EQ(form.Document().WriteText(), before);
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
+
+// While paused the lane paints only when asked: a subtitle opened or imported shows on it at once.
+TEST_F(FormMainWaveTest, PausedLaneShowsANewDocumentAtOnce) {
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
+    ASSERT_FALSE(form.Media()->Player().Playing());
+    TWaveLane* lane = Lane(form);
+    auto painted = [lane](qint64 ms) {
+        const auto& marks = lane->PaintedMarks();
+        return std::any_of(marks.begin(), marks.end(), [ms](const TLaneMark& m) { return m.Ms == ms; });
+    };
+    lane->SetPosition(kOnsets[1]);
+    lane->repaint();
+    ASSERT_TRUE(painted(kOnsets[1]));
+
+    QString moved = Companion();
+    moved.replace(QStringLiteral("Start=%1>").arg(kOnsets[1]), QStringLiteral("Start=%1>").arg(kOnsets[1] + 200));
+    const QString other = dir.filePath(QStringLiteral("다른.smi"));
+    WriteTextFile(other, moved, TTextFormat{TTextEncoding::encUtf8});
+    ASSERT_TRUE(form.SmiOpen(other, false));
+    EXPECT_TRUE(WaitUntil([&] { return painted(kOnsets[1] + 200); }, 5000));
+    EXPECT_FALSE(painted(kOnsets[1]));
+
+    const QString srt = dir.filePath(QStringLiteral("가져올.srt"));
+    WriteTextFile(srt, QStringLiteral("1\r\n00:00:02,700 --> 00:00:03,000\r\n가져온 자막\r\n\r\n"),
+                  TTextFormat{TTextEncoding::encUtf8});
+    form.OnAskImportName = [&](const QString&, QString& name) { return name = srt, true; };
+    form.OnAskConvertOption = [](bool, bool, TConvertOptions&) { return true; };
+    boxes.Answers = {idNo};  // the opened subtitle is not saved
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActImport")));
+    EXPECT_TRUE(WaitUntil([&] { return painted(2700); }, 5000));
+    EXPECT_FALSE(painted(kOnsets[1] + 200));
 }
 
 TEST_F(FormMainWaveTest, DraggingAMarkerOnTheTextPageRewritesTheTextView) {

@@ -562,6 +562,34 @@ TEST_F(MergeSplitTest, PlainTextReplacesTheDocumentWithItsLines) {
     }
 }
 
+// A document made plain is saved as its lines, from either page, and the view keeps showing them.
+TEST_F(MergeSplitTest, PlainTextIsSavedAsItsLines) {
+    const QString lines = QStringLiteral("첫 자막\r\nFirst\r\n둘째<br>똠방각하\r\n");
+    for (const int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        const QString file = File(QStringLiteral("movie.smi"), kTwoLanguages);
+        const QString txt = dir.filePath(QStringLiteral("movie.txt"));
+        QFile::remove(txt);
+        TFormMain form;
+        ASSERT_TRUE(form.SmiOpen(file));
+        form.UI().PageControl1->setCurrentIndex(page);
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActRawText")));
+        boxes.Texts.clear();
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+        EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(ReadTextFile(txt), lines);
+        EXPECT_FALSE(form.Modified().GetModified());
+        if (page == 0) EXPECT_EQ(form.CaptionEdit()->GetTextStr(), lines);
+        // The text view shows the lines on the way back from the list, and a second save writes them again.
+        form.UI().PageControl1->setCurrentIndex(0);
+        EXPECT_EQ(form.CaptionEdit()->GetTextStr(), lines);
+        form.CaptionEdit()->GotoPos(0);
+        form.CaptionEdit()->AddText(QStringLiteral("머리 줄\r\n"));
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActSave")));
+        EXPECT_EQ(ReadTextFile(txt), QStringLiteral("머리 줄\r\n") + lines);
+    }
+}
+
 // Unsaved work before the plain text: Cancel keeps everything, No goes on without saving, Yes saves first.
 TEST_F(MergeSplitTest, PlainTextAsksToSaveUnsavedWork) {
     for (const int answer : {int(idCancel), int(idNo), int(idYes)}) {
