@@ -776,6 +776,8 @@ TEST_F(FormMainTest, SyncStepsInTheTextViewReadQuotedValues) {
         {"<SYNC start=\"1000\"><P class=\"KRCC\">", "<SYNC start=\"1200\"><P class=\"KRCC\">",
          "<SYNC start=\"800\"><P class=\"KRCC\">"},
         {"<SYNC Start='1000'>", "<SYNC Start='1200'>", "<SYNC Start='800'>"},
+        // The largest time value holds.
+        {"<SYNC Start=2147483600>", "<SYNC Start=2147483647>", "<SYNC Start=2147483247>"},
     };
     TFormMain form;
     form.show();
