@@ -469,8 +469,10 @@ bool TMediaPlayer::Seek(qint64 ms, double rate, int snapFlags) {
 }
 
 bool TMediaPlayer::SeekKeyFrame(qint64 ms, TSnap snap) {
-    return Seek(ms, fRate,
-                GST_SEEK_FLAG_KEY_UNIT | (snap == TSnap::After ? GST_SEEK_FLAG_SNAP_AFTER : GST_SEEK_FLAG_SNAP_BEFORE));
+    const int side = snap == TSnap::After     ? GST_SEEK_FLAG_SNAP_AFTER
+                     : snap == TSnap::Nearest ? GST_SEEK_FLAG_SNAP_NEAREST
+                                              : GST_SEEK_FLAG_SNAP_BEFORE;
+    return Seek(ms, fRate, GST_SEEK_FLAG_KEY_UNIT | side);
 }
 
 bool TMediaPlayer::SeekAccurate(qint64 ms) { return Seek(ms, fRate, GST_SEEK_FLAG_ACCURATE); }

@@ -73,8 +73,8 @@ public:
     // ms, or -1 while unknown. Media without a length in their header may report an estimate first and a
     // longer one later (DurationChanged).
     qint64 Duration() const;
-    // Which key frame a key-frame seek lands on: the one at or before the target, or at or after it.
-    enum class TSnap { Before, After };
+    // Which key frame a key-frame seek lands on: the one at or before the target, at or after it, or the nearer.
+    enum class TSnap { Before, After, Nearest };
     // The key frame next to the target on the given side, or the exact frame; both flush.
     bool SeekKeyFrame(qint64 ms, TSnap snap = TSnap::Before);
     bool SeekAccurate(qint64 ms);
