@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QStatusBar>
-#include <QTabWidget>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
