@@ -1,5 +1,6 @@
 // Playback figures: caption timing against frame presentation times, CPU while playing, start to first frame.
 //   media_playback_bench [timing|timing-lane|cpu|start|all] [media file]
+//   media_playback_bench jump <film> [key frame spacing in ms, default 10000]
 // timing-lane: the caption timing with the audio lane shown under the video and following playback.
 // Run under the offscreen platform or a real display; prints one block of figures per measurement.
 #include <sys/resource.h>
@@ -185,6 +186,73 @@ int Start(const QString& file) {
     return 0;
 }
 
+// Press to picture for jumps on a film with key frames `keyMs` apart: the seek alone (key frame before the target,
+// the exact frame) and the whole F5 (its 100 ms wait for more presses included) with the key-frame tolerance at its
+// default and at 0. Targets lie inside groups of pictures, where the two kinds of seek differ most.
+int Jump(const QString& file, int keyMs) {
+    TRig rig;
+    rig.Control->MovieOpen(file);
+    if (!rig.Control->IsActive()) return 1;
+    WaitUntil([&] { return rig.Panel.VideoWindow->ShownPts() >= 0; }, 10000);
+    const qint64 length = rig.Control->GetDuration();
+    const int distance = rig.Host.Settings.MoveInterval;
+    std::vector<qint64> targets;
+    for (qint64 t = keyMs + 2300; t + 1000 < length; t += keyMs - 300) targets.push_back(t);
+    struct TKind {
+        const char* Name;
+        int Tolerance;  // -1: the seek alone
+        bool Exact;
+    } kinds[] = {
+        {"seek, key frame before the target", -1, false},
+        {"seek, exact frame", -1, true},
+        {"F5, tolerance 250 ms", 250, false},
+        {"F5, tolerance 0 (exact)", 0, false},
+    };
+    std::printf("press to picture, %zu jumps each, key frames %d ms apart: %s\n", targets.size(), keyMs,
+                qPrintable(file));
+    for (const TKind& k : kinds) {
+        std::vector<double> ms;
+        std::vector<double> off;
+        for (const qint64 target : targets) {
+            const qint64 from = target - distance;
+            rig.Control->SetCurrPosExact(from);
+            if (!WaitUntil([&] { return qAbs(rig.Panel.VideoWindow->ShownPts() - from) < 100; }, 20000)) return 1;
+            Spin(200);
+            // The picture the jump ends on: the key frame before the target for that seek, else one near it.
+            const qint64 keyBefore = target / keyMs * keyMs;
+            const qint64 slack = k.Tolerance > 0 ? k.Tolerance + 40 : 40;
+            qint64 shown = -1;
+            QElapsedTimer t;
+            auto c = QObject::connect(rig.Panel.VideoWindow, &TVideoWindow::FramePresented,
+                                      [&](qint64 pts, const QString&) {
+                                          const bool done = k.Tolerance < 0 && !k.Exact ? pts == keyBefore
+                                                                                        : qAbs(pts - target) <= slack;
+                                          if (done && shown < 0) {
+                                              shown = pts;
+                                              ms.push_back(t.nsecsElapsed() / 1e6);
+                                          }
+                                      });
+            t.start();
+            if (k.Tolerance < 0) {
+                if (k.Exact)
+                    rig.Control->SetCurrPosExact(target);
+                else
+                    rig.Control->SetCurrPos(target);
+            } else {
+                rig.Host.Settings.JumpKeyTolerance = k.Tolerance;
+                rig.Control->ActMoveFront();
+            }
+            WaitUntil([&] { return shown >= 0; }, 20000);
+            QObject::disconnect(c);
+            if (shown >= 0) off.push_back(double(qAbs(shown - target)));
+        }
+        std::printf("  %-36s min %7.1f  median %7.1f  max %7.1f ms   picture from target: median %.0f, max %.0f ms\n",
+                    k.Name, Percentile(ms, 0), Percentile(ms, 0.5), Percentile(ms, 1.0), Percentile(off, 0.5),
+                    Percentile(off, 1.0));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,5 +266,7 @@ int main(int argc, char** argv) {
     if (mode == u"timing-lane" || mode == u"all") rc |= Timing(file, true);
     if (mode == u"cpu" || mode == u"all") rc |= Cpu(file);
     if (mode == u"start" || mode == u"all") rc |= Start(file);
+    // Not part of "all": it wants a film with sparse key frames, e.g. 1080p with one every 10 s.
+    if (mode == u"jump") rc |= Jump(file, argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 10000);
     return rc;
 }

@@ -24,6 +24,7 @@ constexpr const TSetting* kSettings[] = {
     &SetCurLineMiddleF3,
     &HOLD_SPOT,
     &MOVE_INTERVAL,
+    &JUMP_KEY_TOLERANCE,
     &ASPECT_RATIO,
     &CAPTION_VIEW_POS,
     &USE_ALTER_WINDOW,

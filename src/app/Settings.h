@@ -46,6 +46,9 @@ inline constexpr TSetting SetCurLineMiddleF3{"Calvetta", "SetCurLineMiddleF3", s
 // sync when released, and takes the key from the macro slot that shares it.
 inline constexpr TSetting HOLD_SPOT{"Calvetta", "HOLD_SPOT", stBoolean, "0"};
 inline constexpr TSetting MOVE_INTERVAL{"Calvetta", "MOVE_INTERVAL", stInteger, "5000"};  // ms
+// A jump (F4/F5) lands on the key frame nearest its target when that lies this close (ms), else on the exact frame;
+// 0 always seeks the exact frame.
+inline constexpr TSetting JUMP_KEY_TOLERANCE{"Calvetta", "JUMP_KEY_TOLERANCE", stInteger, "250"};
 inline constexpr TSetting ASPECT_RATIO{"Calvetta", "ASPECT_RATIO", stInteger, "0"};
 inline constexpr TSetting CAPTION_VIEW_POS{"Calvetta", "CAPTION_VIEW_POS", stBoolean, "0"};
 inline constexpr TSetting USE_ALTER_WINDOW{"Calvetta", "USE_ALTER_WINDOW", stInteger, "0"};

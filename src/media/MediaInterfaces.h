@@ -18,6 +18,7 @@ struct TMediaSettings {
     int SyncTimer;           // SYNC_TIMER, ms between follower ticks
     int SyncMargin;          // SYNC_MARGIN, look-ahead of the follower in ms
     int MoveInterval;        // MOVE_INTERVAL, ms of one F4/F5 jump
+    int JumpKeyTolerance;    // JUMP_KEY_TOLERANCE, ms a jump may land from its target on a key frame
     int AspectRatio;         // ASPECT_RATIO: 1 stretched, anything else letter box
     bool CaptionViewPosTop;  // CAPTION_VIEW_POS read as a flag
     int CaptionViewPos;      // CAPTION_VIEW_POS read as a number

@@ -469,8 +469,10 @@ bool TMediaPlayer::Seek(qint64 ms, double rate, int snapFlags) {
 }
 
 bool TMediaPlayer::SeekKeyFrame(qint64 ms, TSnap snap) {
-    return Seek(ms, fRate,
-                GST_SEEK_FLAG_KEY_UNIT | (snap == TSnap::After ? GST_SEEK_FLAG_SNAP_AFTER : GST_SEEK_FLAG_SNAP_BEFORE));
+    const int side = snap == TSnap::After     ? GST_SEEK_FLAG_SNAP_AFTER
+                     : snap == TSnap::Nearest ? GST_SEEK_FLAG_SNAP_NEAREST
+                                              : GST_SEEK_FLAG_SNAP_BEFORE;
+    return Seek(ms, fRate, GST_SEEK_FLAG_KEY_UNIT | side);
 }
 
 bool TMediaPlayer::SeekAccurate(qint64 ms) { return Seek(ms, fRate, GST_SEEK_FLAG_ACCURATE); }
@@ -515,6 +517,21 @@ QSize TMediaPlayer::VideoSize() const {
     }
     gst_object_unref(pad);
     return size;
+}
+
+int TMediaPlayer::DeclaredFrameMs() const {
+    if (!fAppSink || !HasVideo()) return 0;
+    int ms = 0;
+    GstPad* pad = gst_element_get_static_pad(fAppSink, "sink");
+    if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
+        GstVideoInfo info;
+        // 0/1 is a variable rate: nothing to go by.
+        if (gst_video_info_from_caps(&info, caps) && info.fps_n > 0 && info.fps_d > 0)
+            ms = int(std::lround(1000.0 * info.fps_d / info.fps_n));
+        gst_caps_unref(caps);
+    }
+    gst_object_unref(pad);
+    return ms;
 }
 
 int TMediaPlayer::AudioStreams(QStringList& names, int& active) const {

@@ -73,8 +73,8 @@ public:
     // ms, or -1 while unknown. Media without a length in their header may report an estimate first and a
     // longer one later (DurationChanged).
     qint64 Duration() const;
-    // Which key frame a key-frame seek lands on: the one at or before the target, or at or after it.
-    enum class TSnap { Before, After };
+    // Which key frame a key-frame seek lands on: the one at or before the target, at or after it, or the nearer.
+    enum class TSnap { Before, After, Nearest };
     // The key frame next to the target on the given side, or the exact frame; both flush.
     bool SeekKeyFrame(qint64 ms, TSnap snap = TSnap::Before);
     bool SeekAccurate(qint64 ms);
@@ -98,6 +98,11 @@ public:
     // Makes the stream of menu item `item` (counted from 1) the one heard. True when it switched.
     bool SetAudioStream(int item);
     QSize VideoSize() const;  // the stream's own pixels, empty without video
+    // One frame in ms as the picture stream declares its frame rate; 0 without video or with a variable rate.
+    int DeclaredFrameMs() const;
+    // Counts the seeks asked for since the player was made; a seek is under way until the pipeline says it is done.
+    quint64 SeekCount() const { return fSeekSerial.load(); }
+    bool SeekUnderWay() const { return fSeekTarget >= 0; }
     // True when no sound device opened and the pipeline plays into a clocked fake sink.
     bool FakeAudio() const { return fFakeAudio; }
 

@@ -21,6 +21,7 @@ TMediaSettings::TMediaSettings()
       SyncTimer(DefaultInt(cfg::SYNC_TIMER)),
       SyncMargin(DefaultInt(cfg::SYNC_MARGIN)),
       MoveInterval(DefaultInt(cfg::MOVE_INTERVAL)),
+      JumpKeyTolerance(DefaultInt(cfg::JUMP_KEY_TOLERANCE)),
       AspectRatio(DefaultInt(cfg::ASPECT_RATIO)),
       CaptionViewPosTop(DefaultInt(cfg::CAPTION_VIEW_POS) != 0),
       CaptionViewPos(DefaultInt(cfg::CAPTION_VIEW_POS)),
@@ -41,6 +42,7 @@ TMediaSettings TMediaSettings::Read(const TIniStore& ini) {
     s.SyncTimer = ini.ReadInteger(cfg::SYNC_TIMER);
     s.SyncMargin = ini.ReadInteger(cfg::SYNC_MARGIN);
     s.MoveInterval = ini.ReadInteger(cfg::MOVE_INTERVAL);
+    s.JumpKeyTolerance = ini.ReadInteger(cfg::JUMP_KEY_TOLERANCE);
     s.AspectRatio = ini.ReadInteger(cfg::ASPECT_RATIO);
     s.CaptionViewPosTop = ini.ReadBool(cfg::CAPTION_VIEW_POS);
     s.CaptionViewPos = ini.ReadInteger(cfg::CAPTION_VIEW_POS);

@@ -74,10 +74,11 @@ TPlayerControl::TPlayerControl(IMediaHost* host, IMediaLog* log, ICaptionSource*
         const qint64 target = fJumpTarget;
         fJumpTarget = -1;
         if (target < 0) return;
-        // The key frame on the jump's side of the target, so that a jump never moves the wrong way; where it
-        // lands is checked when the seek is done.
-        const bool forward = target >= fJumpFrom;
-        if (SeekTo(target, forward ? TSeekKind::KeyFrameAfter : TSeekKind::KeyFrame))
+        // The key frame nearest the target costs no decoding; where it lands is checked when the seek is done,
+        // and one too far from the target, or on the wrong side of the start, gives way to the exact frame.
+        if (fHost->MediaSettings().JumpKeyTolerance <= 0)
+            SeekTo(target, TSeekKind::Exact);
+        else if (SeekTo(target, TSeekKind::KeyFrameNearest))
             fJumpCheck = {fJumpFrom, target, true};
     });
     connect(&fGraph, &TMediaPlayer::DurationChanged, this, &TPlayerControl::UpdateStopPos);
@@ -196,7 +197,7 @@ bool TPlayerControl::SeekTo(qint64 Pos, TSeekKind kind) {
     bool ok;
     switch (kind) {
         case TSeekKind::Exact: ok = fGraph.SeekAccurate(target); break;
-        case TSeekKind::KeyFrameAfter: ok = fGraph.SeekKeyFrame(target, TMediaPlayer::TSnap::After); break;
+        case TSeekKind::KeyFrameNearest: ok = fGraph.SeekKeyFrame(target, TMediaPlayer::TSnap::Nearest); break;
         default: ok = fGraph.SeekKeyFrame(target); break;
     }
     if (!ok) ShowMessageBox(QStringLiteral("Seek to %1 ms failed").arg(target), mbOK, mkInformation);
@@ -282,11 +283,9 @@ void TPlayerControl::ScheduleSeek(qint64 from, qint64 target) {
     fJumpTimer.start(100);
 }
 
-bool TPlayerControl::JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance) {
-    const bool forward = target >= from;
-    if (forward ? landed < from : landed > from) return true;
-    // Key frames far apart: the one on the jump's side may lie much further than the jump's distance.
-    return qAbs(landed - target) > qMax<qint64>(1, distance);
+bool TPlayerControl::JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 tolerance) {
+    if (target > from ? landed <= from : target < from && landed >= from) return true;
+    return qAbs(landed - target) > tolerance;
 }
 
 void TPlayerControl::Jump(bool forward) {
@@ -319,7 +318,7 @@ void TPlayerControl::OnPaused() {
         fJumpCheck.Armed = false;
         const qint64 landed = fGraph.Position();
         if (landed >= 0 &&
-            JumpLandedAstray(fJumpCheck.From, fJumpCheck.Target, landed, fHost->MediaSettings().MoveInterval)) {
+            JumpLandedAstray(fJumpCheck.From, fJumpCheck.Target, landed, fHost->MediaSettings().JumpKeyTolerance)) {
             LogAbove(1, QStringLiteral("Jump to %1 landed on %2: exact seek").arg(fJumpCheck.Target).arg(landed));
             SetCurrPosExact(fJumpCheck.Target);
             return;  // the exact seek reports its own completion

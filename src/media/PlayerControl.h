@@ -112,9 +112,9 @@ private:
     void SetGraphVolume(int value);
     void ApplyRate(double rate);
     void OnSliderAction(int action);
-    enum class TSeekKind { KeyFrame, KeyFrameAfter, Exact };
-    // A jump from `from` to `target` that landed on `landed` went the wrong way or much too far.
-    static bool JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 distance);
+    enum class TSeekKind { KeyFrame, KeyFrameNearest, Exact };
+    // A jump from `from` to `target` that landed on `landed` went the wrong way or further than `tolerance`.
+    static bool JumpLandedAstray(qint64 from, qint64 target, qint64 landed, qint64 tolerance);
     bool SeekTo(qint64 Pos, TSeekKind kind);
 
     TMediaPlayer fGraph;

@@ -18,6 +18,9 @@ public:
     // Takes the moment of a key or mouse event; for a filter that handles such an event itself and stops it before
     // this watcher sees it.
     void Note(QEvent* event);
+    // Handling of an event that was put off: its moment (CurrentNs when it was noted) counts again until control
+    // is back in the event loop.
+    void Resume(qint64 eventNs) { Begin(eventNs); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -27,6 +27,8 @@ public:
     void InstallHoldSpot();
     void HoldPress();
     void HoldRelease();
+    // Spotting has a caption to stamp: at or after the caret (text) or the current row (list), before the body ends.
+    bool CaptionAhead() const;
     void ActUndo();
     // "▲ 추가" / "▼ 추가": one empty row above or below the current one, recorded as a new-row step.
     void InsertAbove();
@@ -101,6 +103,7 @@ private:
     int fLastPos = -1, fLastStamp = -1;
     int fLastListRow = -1;  // the row the last F2 in the list wrote
     int fHoldRow = -1;      // the list row of a held spotting key, -1 in the text or while none is held
+    bool fHoldRefused = false;  // the held key found no caption: its release stamps nothing
     TListEditPanel* fPanel = nullptr;
     bool fSuppress = false;
     class QLineEdit* edSYNC = nullptr;

@@ -34,8 +34,8 @@ public:
     // Syncs of the language box's language in [fromMs, toMs], read from the document.
     void Marks(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out) const;
 
-    // One frame of the open video in ms, from the pictures shown so far (40 until two have been seen); 10 for
-    // media without picture.
+    // One frame of the open video in ms: as its stream declares it, else the smallest step between pictures shown
+    // one after the other in playback (40 until two have been seen); 10 for media without picture.
     int FrameMs() const;
 
     // F2/F3 with WAVE_SNAP on: the stamp moves to the nearest rise (F2) or fall (F3) of the envelope within
@@ -56,4 +56,5 @@ private:
     bool fNoAudio = false;
     qint64 fLastPts = -1;
     int fFrameMs = 0;  // 0: not seen yet
+    quint64 fLastSeek = 0;  // the player's seek count at the last picture
 };

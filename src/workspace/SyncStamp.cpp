@@ -174,6 +174,19 @@ TTextStampPlan PlanTextClearSync(const TLineSource& lines, int caretLine, bool r
     return plan;
 }
 
+bool HasCaptionAhead(const TLineSource& lines, int caretLine, bool caretAtLineEnd) {
+    int i = std::max(0, caretLine);
+    if (caretAtLineEnd && i < lines.Count) {
+        const QString l = LineAt(lines, i);
+        if (!IsSyncLine(l) && !IsBlankLine(l)) ++i;
+    }
+    while (i < lines.Count && (IsSyncLine(LineAt(lines, i)) || IsBlankLine(LineAt(lines, i)))) ++i;
+    if (i >= lines.Count) return false;
+    const QString l = LineAt(lines, i).trimmed();
+    return !l.startsWith(QLatin1String("</BODY"), Qt::CaseInsensitive) &&
+           !l.startsWith(QLatin1String("</SAMI"), Qt::CaseInsensitive);
+}
+
 bool IsNumericRow(const QString& sync) {
     return !sync.isEmpty() && (sync[0] == u'-' || (sync[0] >= u'0' && sync[0] <= u'9'));
 }

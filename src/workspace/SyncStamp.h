@@ -39,6 +39,10 @@ TTextStampPlan PlanTextSync(const TLineSource& lines, int caretLine, bool caretA
 // F3.
 TTextStampPlan PlanTextClearSync(const TLineSource& lines, int caretLine, bool replaceMode, int t, const QString& lang);
 
+// A caption line for a stamp at the caret: from the caret's line (the next one when the caret stands at the end of
+// a text line) past sync and blank lines, a line before the text ends and before "</BODY>" or "</SAMI>".
+bool HasCaptionAhead(const TLineSource& lines, int caretLine, bool caretAtLineEnd);
+
 // List rows: numeric (sync cell starts with "-" or a digit) and clearing (numeric with empty or "&nbsp;" text).
 bool IsNumericRow(const QString& sync);
 bool IsClearingRow(const QString& sync, const QString& text);

@@ -255,6 +255,20 @@ protected:
 private:
     friend class TFormMainScript;
     void PageChanged(int page);
+    // The current caption across a page switch: where the view left shows it, and the same caption shown by the
+    // view arrived at, as far down the view as before (fMain_Document.cpp).
+    struct TViewPlace {
+        int Line = -1, Column = 0;  // the text's caret, 0-based
+        int Row = -1;               // the list's current row
+        double Height = 0;          // how far down the view it stood, 0 top .. 1 bottom
+        int Node = -1;              // its body node, -1 above the body
+        int Offset = 0;             // the text: lines below the node's first line; the list: rows below its first
+    };
+    TViewPlace TakeViewPlace(int page) const;
+    void FindPlaceNode(int page, TViewPlace& place) const;
+    void ShowViewPlace(int page, const TViewPlace& from);
+    TViewPlace fTextLeft;   // the text's place when the text page was last left
+    int fRowArrived = -1;   // the row the list showed on arrival from the text
     void FillListFromDocument();
     void WriteDocumentToEditor();
     void RefillListKeepingRow();

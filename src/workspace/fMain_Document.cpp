@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QHeaderView>
 #include <QTableView>
+#include <cmath>
 
 #include "app/Env.h"
 #include "app/RunMode.h"
@@ -156,6 +158,7 @@ void TFormMain::PageChanged(int page) {
     const int left = fActivePage;
     fActivePage = page;
     if (left == page) return;
+    TViewPlace place = TakeViewPlace(left);
     try {
         CommitView(left, TCommitMode::cmChanged, loNone);
     } catch (const ECalvettaError& e) {
@@ -179,11 +182,126 @@ void TFormMain::PageChanged(int page) {
     } catch (const ECalvettaError& e) {
         ShowMessageBox(e.Message, mbOK, mkError);
     }
+    // The document read from the view left tells which node the place belongs to.
+    FindPlaceNode(left, place);
+    ShowViewPlace(page, place);
     StatusBarCaptionChange();
     if (page == kTextPage)
         ShowCaretStatus();
     else
         ui.StatusPanels[2]->setText(RowStatusText(std::max(0, ui.sgBodyList->currentIndex().row()) + 1));
+}
+
+namespace {
+
+// Rows of the list that show a body node, as the list is filled from the document.
+int RowsOfNode(const TSAMINode* n) {
+    if (n->IsSync()) return n->SubNodeCount();
+    return n->cType == TSMINodeType::TYPE_PARM ? 0 : 1;
+}
+
+}  // namespace
+
+TFormMain::TViewPlace TFormMain::TakeViewPlace(int page) const {
+    TViewPlace place;
+    if (page == kListPage) {
+        const QTableView* view = ui.sgBodyList;
+        place.Row = view->currentIndex().row();
+        const int top = std::max(0, view->rowAt(0));
+        const int rowHeight = std::max(1, view->verticalHeader()->defaultSectionSize());
+        const int shown = std::max(1, view->viewport()->height() / rowHeight);
+        if (place.Row >= 0) place.Height = std::clamp(double(place.Row - top) / shown, 0.0, 1.0);
+        return place;
+    }
+    TSciEdit* e = ui.CaptionEdit;
+    const int32_t caret = e->GetCurrentPos();
+    place.Line = e->LineFromPosition(caret);
+    place.Column = caret - e->PositionFromLine(place.Line);
+    const int first = int(e->DirectCall(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                        e->DirectCall(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE)));
+    const int shown = std::max(1, int(e->DirectCall(QsciScintillaBase::SCI_LINESONSCREEN)));
+    place.Height = std::clamp(double(place.Line - first) / shown, 0.0, 1.0);
+    return place;
+}
+
+void TFormMain::FindPlaceNode(int page, TViewPlace& place) const {
+    place.Node = -1;
+    place.Offset = 0;
+    const int n = SAMI.BODY.Count();
+    if (page == kListPage) {
+        for (int i = 0, first = 0; place.Row >= 0 && i < n; ++i) {
+            const int rows = RowsOfNode(SAMI.BODY[i]);
+            if (place.Row < first + rows) {
+                place.Node = i;
+                place.Offset = place.Row - first;
+                return;
+            }
+            first += rows;
+        }
+        return;
+    }
+    // Nodes know the text line they begin on (1-based) as the document was read from the view.
+    const int line = place.Line + 1;
+    for (int i = 0; i < n && SAMI.BODY[i]->itLine <= line; ++i) place.Node = i;
+    if (place.Node >= 0) place.Offset = line - SAMI.BODY[place.Node]->itLine;
+}
+
+void TFormMain::ShowViewPlace(int page, const TViewPlace& from) {
+    const int n = SAMI.BODY.Count();
+    if (page == kListPage) {
+        fTextLeft = from;
+        fRowArrived = -1;
+        TStrGrid& grid = fSync->Grid();
+        if (from.Node < 0 || grid.RowCount() == 0) return;
+        int row = 0;
+        for (int i = 0; i < from.Node; ++i) row += RowsOfNode(SAMI.BODY[i]);
+        // The paragraph the caret stood in.
+        const TSAMINode* node = SAMI.BODY[from.Node];
+        int para = 0;
+        if (node->IsSync())
+            for (const TSAMINode* p = node->SubNode; p && p->SubNode && p->SubNode->itLine <= node->itLine + from.Offset;
+                 p = p->SubNode)
+                ++para;
+        row = std::clamp(row + para, 0, grid.RowCount() - 1);
+        QTableView* view = ui.sgBodyList;
+        grid.SetRow(row);
+        const int rowHeight = std::max(1, view->verticalHeader()->defaultSectionSize());
+        const int shown = std::max(1, view->viewport()->height() / rowHeight);
+        const int top = std::max(0, row - int(std::lround(from.Height * shown)));
+        view->scrollTo(grid.Model()->index(top, 0), QAbstractItemView::PositionAtTop);
+        view->scrollTo(grid.Model()->index(row, 0));
+        fRowArrived = row;
+        return;
+    }
+    TSciEdit* e = ui.CaptionEdit;
+    const int lines = e->GetLineCount();
+    int line = -1, column = 0;
+    if (from.Row == fRowArrived && from.Row >= 0 && fTextLeft.Line >= 0) {
+        // The list was left on the row it arrived at: the caret goes back where it stood in that caption.
+        if (fTextLeft.Node < 0) {
+            line = fTextLeft.Line;
+        } else if (fTextLeft.Node < n) {
+            const int start = SAMI.BODY[fTextLeft.Node]->itLine - 1;
+            const int end = fTextLeft.Node + 1 < n ? SAMI.BODY[fTextLeft.Node + 1]->itLine - 1 : lines;
+            line = std::min(start + fTextLeft.Offset, std::max(start, end - 1));
+        }
+        column = fTextLeft.Column;
+    } else if (from.Node >= 0 && from.Node < n) {
+        // The row's paragraph: its first line.
+        const TSAMINode* node = SAMI.BODY[from.Node];
+        const TSAMINode* p = node->IsSync() ? node->SubNode : nullptr;
+        for (int k = 0; p && k < from.Offset && p->SubNode; ++k) p = p->SubNode;
+        line = (p ? p->itLine : node->itLine) - 1;
+    }
+    fRowArrived = -1;
+    if (line < 0 || lines == 0) return;
+    line = std::min(line, lines - 1);
+    const int32_t start = e->PositionFromLine(line);
+    e->GotoPos(std::min(start + std::max(0, column), e->GetLineEndPosition(line)));
+    const int shown = std::max(1, int(e->DirectCall(QsciScintillaBase::SCI_LINESONSCREEN)));
+    const int top = std::max(0, line - int(std::lround(from.Height * shown)));
+    e->DirectCall(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE,
+                  e->DirectCall(QsciScintillaBase::SCI_VISIBLEFROMDOCLINE, top));
 }
 
 void TFormMain::UIChangeFromSAMIHeader() {

@@ -4,11 +4,15 @@
 // with whatever else uses it (by default the Ctrl+F2 macro slot).
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QStatusBar>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
 #include "app/Env.h"
 #include "app/KeyText.h"
+#include "editor/SciEdit.h"
+#include "media/PlayerControl.h"
 #include "workspace/InputMoment.h"
 #include "workspace/MainSync.h"
 #include "workspace/fMain.h"
@@ -21,6 +25,9 @@ public:
         // Installed after the moment watcher, so it runs before it: it notes the moment itself.
         TInputMoment::Instance();
         QCoreApplication::instance()->installEventFilter(this);
+        fReleaseTimer.setSingleShot(true);
+        fReleaseTimer.setInterval(kRepeatWaitMs);
+        connect(&fReleaseTimer, &QTimer::timeout, this, [this] { FinishRelease(); });
     }
 
 protected:
@@ -36,15 +43,26 @@ protected:
                 return true;
             }
             if (type == QEvent::KeyRelease) {
-                if (!key->isAutoRepeat()) {
-                    fHeldKey = 0;
-                    TInputMoment::Instance().Note(e);
-                    fSync->HoldRelease();
+                if (!key->isAutoRepeat() && !fReleasePending) {
+                    // X sends each repeat as a release and a press with one time stamp, and the release is not
+                    // always marked as a repeat: the key counts as up only when no such press follows.
+                    TInputMoment& moment = TInputMoment::Instance();
+                    moment.Note(e);
+                    fReleasePending = true;
+                    fReleaseStamp = key->timestamp();
+                    fReleaseNs = moment.CurrentNs();
+                    fReleaseTimer.start();
                 }
                 return true;
             }
-            if (key->isAutoRepeat()) return true;
-            // A fresh press: the last release went elsewhere (a message box had the keyboard).
+            if (key->isAutoRepeat() || (fReleasePending && fReleaseStamp != 0 && key->timestamp() == fReleaseStamp)) {
+                fReleasePending = false;
+                fReleaseTimer.stop();
+                return true;
+            }
+            // A fresh press: the key was let go before it, or its release went elsewhere (a message box had the
+            // keyboard).
+            FinishRelease();
             fHeldKey = 0;
         }
         if (!Matches(key)) return false;
@@ -62,6 +80,18 @@ protected:
     }
 
 private:
+    // A repeat's press follows its release at once; a key still up after this long was let go.
+    static constexpr int kRepeatWaitMs = 100;
+
+    void FinishRelease() {
+        if (!fReleasePending) return;
+        fReleasePending = false;
+        fReleaseTimer.stop();
+        fHeldKey = 0;
+        // The clearing sync takes the moment of the release, not of this later handling.
+        TInputMoment::Instance().Resume(fReleaseNs);
+        fSync->HoldRelease();
+    }
     bool InForm(QObject* watched) const {
         if (auto* w = qobject_cast<QWidget*>(watched)) return w->window() == fForm;
         if (auto* win = qobject_cast<QWindow*>(watched)) return win == fForm->windowHandle();
@@ -78,19 +108,47 @@ private:
     TFormMain* fForm;
     TFormMainSync* fSync;
     int fHeldKey = 0;
+    QTimer fReleaseTimer;
+    bool fReleasePending = false;
+    quint64 fReleaseStamp = 0;
+    qint64 fReleaseNs = -1;
 };
 
 }  // namespace
 
 void TFormMainSync::InstallHoldSpot() { new THoldSpot(fForm, this); }
 
+bool TFormMainSync::CaptionAhead() const {
+    if (OnListPage()) {
+        for (int r = std::max(0, MyStrGrid.Row()); r < MyStrGrid.RowCount(); ++r)
+            if (!IsClearingRow(MyStrGrid.Cell(0, r), MyStrGrid.Cell(3, r))) return true;
+        return false;
+    }
+    TSciEdit* e = fForm->CaptionEdit();
+    const int32_t caret = e->GetSelectionStart();
+    const int line = e->LineFromPosition(caret);
+    const TLineSource lines{e->GetLineCount(), [e](int i) { return e->Lines().Get(i); }};
+    return HasCaptionAhead(lines, line, caret == e->GetLineEndPosition(line));
+}
+
 void TFormMainSync::HoldPress() {
+    fHoldRow = -1;
+    // Past the last caption a stamp would land around the closing tags; the release then writes nothing either.
+    fHoldRefused = fPlayer->IsActive() && !CaptionAhead();
+    if (fHoldRefused) {
+        fForm->statusBar()->showMessage(QStringLiteral("더 이상 싱크를 넣을 자막이 없습니다."), 5000);
+        return;
+    }
     fLastListRow = -1;
     Stamp(false);
     fHoldRow = OnListPage() ? fLastListRow : -1;
 }
 
 void TFormMainSync::HoldRelease() {
+    if (fHoldRefused) {
+        fHoldRefused = false;
+        return;
+    }
     if (OnListPage() && fHoldRow >= 0 && fHoldRow < MyStrGrid.RowCount()) ShowRow(fHoldRow);
     fHoldRow = -1;
     Stamp(true);

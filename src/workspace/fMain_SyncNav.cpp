@@ -33,6 +33,12 @@ QString SyncTagText(const QString& line) {
     return re.Exec(line) ? re.Match(1) + re.Match(2) + re.Match(3) : QString();
 }
 
+// A sync value moved by one step, kept between floor and the largest time value.
+int SteppedSync(int v, int step, bool up, int floor) {
+    const qint64 moved = qint64(v) + (up ? qint64(step) : -qint64(step));
+    return int(std::clamp<qint64>(moved, floor, INT32_MAX));
+}
+
 bool StartsWithDigit(const QString& s) { return !s.isEmpty() && s[0] >= u'0' && s[0] <= u'9'; }
 
 }  // namespace
@@ -190,7 +196,7 @@ void TFormMainSync::SyncStep(bool up) {
             const int v = s.toInt(&ok);
             if (!ok) continue;
             job->Add(r, 0, s);
-            MyStrGrid.SetCell(0, r, QString::number(up ? v + step : v - step));
+            MyStrGrid.SetCell(0, r, QString::number(SteppedSync(v, step, up, INT32_MIN)));
         }
         if (job->Count() > 0) {
             MyListHist.Put(std::move(job));
@@ -206,7 +212,7 @@ void TFormMainSync::SyncStep(bool up) {
         if (!LineSyncValue(text, v) || v < 0) continue;
         const QString tag = SyncTagText(text);
         if (tag.isEmpty()) return;
-        const int nv = up ? v + step : std::max(0, v - step);
+        const int nv = SteppedSync(v, step, up, 0);
         TRegExpr re(QStringLiteral("^(.*SYNC[ \\t]*START[ \\t]*=[ \\t]*[\"']?)([-+]?[0-9]+)(.*)$"));
         if (!re.Exec(tag)) return;
         const QString fresh = re.Match(1) + QString::number(nv) + re.Match(3);

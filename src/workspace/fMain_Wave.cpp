@@ -87,8 +87,17 @@ void TFormMainWave::Install() {
     fLane->PositionSource = [player] { return qint64(player->GetMovieCurrSync(0)); };
     fLane->MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) { Marks(from, to, out); };
     connect(player, &TPlayerControl::PositionTicked, this, &TFormMainWave::PlayerTick);
-    connect(panel->VideoWindow, &TVideoWindow::FramePresented, this, [this](qint64 pts, const QString&) {
-        // The smallest step between pictures is the frame; a seek or a dropped frame only gives larger ones.
+    connect(panel->VideoWindow, &TVideoWindow::FramePresented, this, [this, player](qint64 pts, const QString&) {
+        // Only pictures that follow each other in playback tell the frame: the picture a seek shows, paused or not,
+        // may lie any distance from the one before it. Of those steps the smallest is the frame (a dropped
+        // frame only gives a larger one).
+        const TMediaPlayer& graph = player->Graph();
+        const bool playing = player->Playing() && graph.Running() && !graph.SeekUnderWay();
+        if (!playing || graph.SeekCount() != fLastSeek) {
+            fLastSeek = graph.SeekCount();
+            fLastPts = playing ? pts : -1;
+            return;
+        }
         if (fLastPts >= 0 && pts > fLastPts && (fFrameMs == 0 || pts - fLastPts < fFrameMs))
             fFrameMs = int(pts - fLastPts);
         fLastPts = pts;
@@ -177,6 +186,7 @@ void TFormMainWave::PlayerTick() {
 int TFormMainWave::FrameMs() const {
     TPlayerControl& player = fForm->Media()->Player();
     if (!player.IsActive() || !player.Graph().HasVideo()) return 10;
+    if (const int declared = player.Graph().DeclaredFrameMs(); declared > 0) return declared;
     return fFrameMs > 0 ? fFrameMs : 40;
 }
 

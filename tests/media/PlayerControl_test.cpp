@@ -319,6 +319,40 @@ TEST_F(PlayerControlTest, JumpsNeverLandOnTheWrongSide) {
     }
 }
 
+TEST_F(PlayerControlTest, JumpsLandOnTheirTarget) {
+    // Key frames at 0, 10 and 20 s, a frame every 200 ms: a jump lands on the frame of its target, or on a key
+    // frame that lies within the tolerance of it on the jump's side of the start.
+    Open(kSparseKeys);
+    struct TCase {
+        qint64 From;
+        bool Forward;
+        int Tolerance;
+        qint64 Lo, Hi;  // where the position may land
+    };
+    const TCase cases[] = {
+        {3000, true, 250, 7800, 8000},      // the next key frame lies 2 s beyond the target
+        {12000, false, 250, 6800, 7000},    // key frames 3 s and 7 s away
+        {5100, true, 250, 9850, 10350},     // a key frame 100 ms before the target will do
+        {14900, false, 250, 9650, 10150},   // one 100 ms after the target, still before the start
+        {5100, true, 0, 10000, 10100},      // no tolerance: the exact frame
+        {24000, true, 250, 28800, 29000},   // no key frame after the start
+    };
+    for (const TCase& c : cases) {
+        Host.Settings.JumpKeyTolerance = c.Tolerance;
+        ShowAt(c.From);
+        if (c.Forward)
+            Control->ActMoveFront();
+        else
+            Control->ActMoveBack();
+        EXPECT_TRUE(WaitUntil([&] {
+            const qint64 p = Control->GetMovieCurrSync(-1);
+            return p >= c.Lo && p <= c.Hi && qAbs(Panel.VideoWindow->ShownPts() - p) < 200;
+        })) << c.From
+            << (c.Forward ? " F5 " : " F4 ") << "lands on " << Control->GetMovieCurrSync(-1) << ", shows "
+            << Panel.VideoWindow->ShownPts();
+    }
+}
+
 TEST_F(PlayerControlTest, JumpsMoveByTheIntervalAndQuickPressesAddUp) {
     Open(kVideo);
     Control->SetCurrPosExact(5000);

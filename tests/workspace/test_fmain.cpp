@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -778,6 +779,8 @@ TEST_F(FormMainTest, SyncStepsInTheTextViewReadQuotedValues) {
         {"<SYNC start=\"1000\"><P class=\"KRCC\">", "<SYNC start=\"1200\"><P class=\"KRCC\">",
          "<SYNC start=\"800\"><P class=\"KRCC\">"},
         {"<SYNC Start='1000'>", "<SYNC Start='1200'>", "<SYNC Start='800'>"},
+        // The largest time value holds.
+        {"<SYNC Start=2147483600>", "<SYNC Start=2147483647>", "<SYNC Start=2147483247>"},
     };
     TFormMain form;
     form.show();
@@ -1147,4 +1150,66 @@ TEST_F(FormMainTest, ListPageCountsTheLinesAsTheTextPageAndHasNoReplace) {
     EXPECT_EQ(panel->text(), onList);
     EXPECT_EQ(panel->text(), LinesStatusText(form.CaptionEdit()->Lines().Count()));
     EXPECT_TRUE(replace->isEnabled());
+}
+
+// The caption at the caret stays the current one across page switches, as far down the view as it was: back on
+// the text page untouched, the caret is where it stood; a row chosen in the list puts the caret on its caption.
+TEST_F(FormMainTest, SwitchingPagesKeepsTheCurrentCaptionInView) {
+    QString text = QString::fromUtf8(kKoreanSami).section(QStringLiteral("<BODY>\r\n"), 0, 0) +
+                   QStringLiteral("<BODY>\r\n");
+    for (int i = 0; i < 400; ++i)
+        text += QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n자막 %2\r\n<SYNC Start=%3><P Class=KRCC>&nbsp;\r\n")
+                    .arg(1000 * i + 100)
+                    .arg(i)
+                    .arg(1000 * i + 900);
+    text += QStringLiteral("</BODY>\r\n</SAMI>\r\n");
+    const QString file = dir.filePath(QStringLiteral("긴 자막.smi"));
+    WriteTextFile(file, text, TTextFormat{TTextEncoding::encUtf8});
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(form.SmiOpen(file));
+    TSciEdit* e = form.CaptionEdit();
+    QTableView* list = form.UI().sgBodyList;
+    auto lineOf = [&](const QString& s) { return int(e->Lines().ToStringList().indexOf(s)); };
+    auto firstLine = [&] {
+        return int(e->DirectCall(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+    };
+    const int shown = int(e->DirectCall(QsciScintillaBase::SCI_LINESONSCREEN));
+    ASSERT_GT(shown, 6);
+
+    // The caret in the middle of caption 250's text, its line a third down the view.
+    const int line = lineOf(QStringLiteral("자막 250"));
+    ASSERT_GT(line, 0);
+    e->DirectCall(QsciScintillaBase::SCI_SETFIRSTVISIBLELINE, line - shown / 3);
+    e->GotoPos(e->PositionFromLine(line) + 3);
+    ASSERT_EQ(firstLine(), line - shown / 3);
+    form.UI().PageControl1->setCurrentIndex(1);
+    const int row = list->currentIndex().row();
+    EXPECT_EQ(form.UI().BodyModel->Cell(3, row), QStringLiteral("자막 250"));
+    const int y = list->rowViewportPosition(row);
+    EXPECT_GE(y, 0);
+    EXPECT_NEAR(double(y) / list->viewport()->height(), 1.0 / 3, 0.1);
+    form.UI().PageControl1->setCurrentIndex(0);
+    EXPECT_EQ(e->GetCurrentPos(), e->PositionFromLine(line) + 3);
+    EXPECT_NEAR(firstLine(), line - shown / 3, 1);
+
+    // A row chosen in the list: its caption's sync line, as far down as the row was.
+    form.UI().PageControl1->setCurrentIndex(1);
+    const int chosen = 2 * 100;  // caption 100's row
+    ASSERT_EQ(form.UI().BodyModel->Cell(3, chosen), QStringLiteral("자막 100"));
+    form.Sync().Grid().SetRow(chosen);
+    list->scrollTo(list->model()->index(chosen, 0), QAbstractItemView::PositionAtTop);
+    form.UI().PageControl1->setCurrentIndex(0);
+    const int syncLine = lineOf(QStringLiteral("자막 100")) - 1;
+    EXPECT_EQ(e->GetCurrentPos(), e->PositionFromLine(syncLine));
+    EXPECT_NEAR(firstLine(), syncLine, 1);
+
+    // The second language's paragraph of a sync is a row of its own.
+    ASSERT_TRUE(form.SmiOpen(KoreanFile(), false));
+    e->GotoPos(e->PositionFromLine(lineOf(QStringLiteral("First line"))));
+    form.UI().PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(form.UI().BodyModel->Cell(3, list->currentIndex().row()), QStringLiteral("First line"));
 }

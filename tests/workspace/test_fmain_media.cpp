@@ -491,6 +491,15 @@ TEST_F(FormMainMediaTest, SyncStepsInTheListAreOneUndoStep) {
     EXPECT_EQ(g.Cell(0, 0), QStringLiteral("0"));
     EXPECT_EQ(g.Cell(0, 2), QStringLiteral("1100"));
     EXPECT_EQ(g.Cell(0, 3), QStringLiteral("2400"));
+    // Values at the ends of the time range stay there.
+    for (const auto& [from, key, to] : {std::tuple{"2147483600", Qt::Key_Up, "2147483647"},
+                                        std::tuple{"-2147483600", Qt::Key_Down, "-2147483648"}}) {
+        g.SetCell(0, 3, QString::fromLatin1(from));
+        list->selectionModel()->select(QItemSelection(g.Model()->index(3, 0), g.Model()->index(3, 3)),
+                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        QTest::keyClick(list, key, Qt::ControlModifier);
+        EXPECT_EQ(g.Cell(0, 3), QString::fromLatin1(to)) << from;
+    }
 }
 
 TEST_F(FormMainMediaTest, TimeConversionBoxesAndSyncHelp) {
@@ -1169,6 +1178,8 @@ TEST_F(FormMainMediaTest, PressAndHoldSpotsACaption) {
         // Ctrl let go before the key: the release still ends the hold.
         const TLatePress up = PressMoment(graph);
         SendKey(target, QEvent::KeyRelease, Qt::NoModifier, up.Stamp);
+        // The key counts as up once no repeat's press has followed the release.
+        ASSERT_TRUE(WaitUntil([&] { return form.Sync().LastStamp() != syncValue; }));
         const int clearValue = form.Sync().LastStamp();
         EXPECT_NEAR(clearValue, up.PositionMs + delayEnd, 1.0);
         EXPECT_GT(clearValue - delayEnd, syncValue - delay + 200);
@@ -1199,5 +1210,78 @@ TEST_F(FormMainMediaTest, PressAndHoldSpotsACaption) {
             form.Sync().ActUndo();
             EXPECT_EQ(SyncAndTextRows(grid), rowsBefore);
         }
+    }
+}
+
+// X sends the repeats of a held key as a release and a press with one time stamp, not always marked as repeats: they
+// stamp nothing, and only the real release writes the clearing sync. Past the last caption the key writes nothing
+// (no syncs around the closing tags) and says so, in the text and in the list.
+TEST_F(FormMainMediaTest, HeldKeyRepeatsAndTheEndOfTheBodyStampNothing) {
+    const QString file = dir.filePath(QStringLiteral("untimed.smi"));
+    WriteTextFile(file, QString::fromUtf8(kUntimed), TTextFormat{TTextEncoding::encUtf8});
+    for (int page : {0, 1}) {
+        SCOPED_TRACE(page == 0 ? "text" : "list");
+        TFormMain form;
+        OpenGiven(form);
+        QApplication::setActiveWindow(&form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        ASSERT_TRUE(form.SmiOpen(file));
+        MyEnv->IniFile->WriteInteger(cfg::HOLD_SPOT, 1);
+        TSciEdit* e = form.CaptionEdit();
+        TStrGrid& grid = form.Sync().Grid();
+        form.UI().PageControl1->setCurrentIndex(page);
+        QWidget* target = page == 0 ? static_cast<QWidget*>(e) : form.UI().sgBodyList;
+        target->setFocus();
+        // The last caption.
+        if (page == 0)
+            e->GotoPos(e->PositionFromLine(int(e->Lines().ToStringList().indexOf(QStringLiteral("셋")))));
+        else
+            grid.SetRow(grid.RowCount() - 1);
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActPlay")));
+        ASSERT_TRUE(WaitUntil([&] { return form.Media()->Player().GetMovieCurrSync(0) > 1000; }));
+        const int rowsBefore = grid.RowCount();
+
+        const ulong down = ulong(quint32(TInputMoment::NowNs() / 1000000));
+        SendKey(target, QEvent::KeyPress, Qt::ControlModifier, down);
+        const int syncValue = form.Sync().LastStamp();
+        ASSERT_GE(syncValue, 0);
+        for (int i = 0; i < 8; ++i) {
+            QTest::qWait(40);
+            const ulong repeat = down + 700 + 40 * i;
+            SendKey(target, QEvent::KeyRelease, Qt::ControlModifier, repeat);
+            SendKey(target, QEvent::KeyPress, Qt::ControlModifier, repeat);
+        }
+        EXPECT_EQ(form.Sync().LastStamp(), syncValue);
+        SendKey(target, QEvent::KeyRelease, Qt::ControlModifier, down + 1100);
+        ASSERT_TRUE(WaitUntil([&] { return form.Sync().LastStamp() != syncValue; }));
+        const int clearValue = form.Sync().LastStamp();
+        if (page == 0) {
+            const QString text = e->GetTextStr();
+            EXPECT_EQ(text.count(QStringLiteral("<SYNC")), 2) << text.toStdString();
+            EXPECT_TRUE(text.endsWith(QStringLiteral("<SYNC Start=%1><P Class=KRCC>\r\n셋\r\n"
+                                                     "<SYNC Start=%2><P Class=KRCC>&nbsp;\r\n</BODY>\r\n</SAMI>\r\n")
+                                          .arg(syncValue)
+                                          .arg(clearValue)))
+                << text.toStdString();
+        } else {
+            ASSERT_EQ(grid.RowCount(), rowsBefore + 1);
+            EXPECT_EQ(SyncAndTextRows(grid).mid(rowsBefore - 1),
+                      QStringList({QStringLiteral("%1|셋").arg(syncValue), QStringLiteral("%1|&nbsp;").arg(clearValue)}));
+        }
+
+        // Past the last caption: two more holds write nothing (the second press also ends the first hold).
+        const QString textAfter = e->GetTextStr();
+        const QStringList rowsAfter = SyncAndTextRows(grid);
+        form.statusBar()->clearMessage();
+        for (int hold = 0; hold < 2; ++hold) {
+            const ulong at = down + 2000 + 500 * hold;
+            SendKey(target, QEvent::KeyPress, Qt::ControlModifier, at);
+            EXPECT_EQ(form.statusBar()->currentMessage(), QStringLiteral("더 이상 싱크를 넣을 자막이 없습니다."));
+            SendKey(target, QEvent::KeyRelease, Qt::ControlModifier, at + 200);
+        }
+        EXPECT_EQ(form.Sync().LastStamp(), clearValue);
+        EXPECT_EQ(e->GetTextStr(), textAfter);
+        EXPECT_EQ(SyncAndTextRows(grid), rowsAfter);
+        form.Commands().Execute(QStringLiteral("ActPause"));
     }
 }

@@ -317,23 +317,34 @@ TEST_F(FormMainWaveTest, AltArrowsNudgeTheCurrentSyncByOneFrame) {
         int Page;
         const char* Command;
         int Delta;  // ms
+        bool Play;      // a few pictures played first
+        qint64 SeekMs;  // then, paused, a seek there as a click in the lane makes it (0: none)
     };
+    const QString sound = QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg");
     const Case cases[] = {
-        {"list, later", kBursts, 1, "ActWaveNudgeForward", 40},  // 25 frames a second
-        {"list, earlier", kBursts, 1, "ActWaveNudgeBack", -40},
-        {"text, earlier", kBursts, 0, "ActWaveNudgeBack", -40},
-        {"sound only", QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg"), 0, "ActWaveNudgeForward", 10},
+        {"list, later", kBursts, 1, "ActWaveNudgeForward", 40, true, 0},  // 25 frames a second
+        {"list, earlier", kBursts, 1, "ActWaveNudgeBack", -40, true, 0},
+        {"text, earlier", kBursts, 0, "ActWaveNudgeBack", -40, true, 0},
+        {"sound only", sound, 0, "ActWaveNudgeForward", 10, false, 0},
+        // The step from the first picture to the one the seek shows is no frame.
+        {"opened paused, then a seek", kBursts, 1, "ActWaveNudgeForward", 40, false, 5400},
+        {"played, then a seek", kBursts, 0, "ActWaveNudgeForward", 40, true, 5400},
+        {"5 frames a second, a seek", kPictureOnly, 1, "ActWaveNudgeForward", 200, false, 5400},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         UseMovie(c.Movie);
         TFormMain form;
-        Open(form, c.Movie == kBursts);
-        if (c.Movie == kBursts) {
-            // A few pictures shown tell the frame's length.
+        Open(form, c.Movie != sound);
+        if (c.Play) {
             form.Commands().Execute(QStringLiteral("ActPlay"));
             ASSERT_TRUE(WaitUntil([&] { return form.Media()->Player().GetMovieCurrSync(0) > 400; }));
             form.Commands().Execute(QStringLiteral("ActPause"));
+        }
+        if (c.SeekMs > 0) {
+            form.Media()->Player().SetCurrPosExact(c.SeekMs);
+            ASSERT_TRUE(WaitUntil(
+                [&] { return std::abs(form.Media()->Panel()->VideoWindow->ShownPts() - c.SeekMs) <= c.Delta; }));
         }
         form.UI().PageControl1->setCurrentIndex(c.Page);
         // The second caption is the current one: its list row, or the caret on its text line.

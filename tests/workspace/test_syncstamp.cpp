@@ -166,6 +166,44 @@ TEST(SyncStamp, F3InTheText) {
     }
 }
 
+TEST(SyncStamp, CaptionAheadOfTheCaret) {
+    // After the last caption: the body closes, or the text ends without closing it.
+    const QStringList lastClosed{
+        "<SYNC Start=1000><P Class=KRCC>",        // 0
+        "첫째 줄",                                // 1
+        "<SYNC Start=2000><P Class=KRCC>&nbsp;",  // 2
+        "",                                       // 3
+        "</BODY>",                                // 4
+        "</SAMI>",                                // 5
+    };
+    const QStringList lastOpen{
+        "<SYNC Start=1000><P Class=KRCC>",        // 0
+        "첫째 줄",                                // 1
+        "<SYNC Start=2000><P Class=KRCC>&nbsp;",  // 2
+    };
+    const struct {
+        const char* Name;
+        const QStringList& Lines;
+        int Caret;
+        bool AtEnd, Ahead;
+    } cases[] = {
+        {"on a caption line", kBody, 4, false, true},
+        {"at the end of a caption line, the next follows", kBody, 4, true, true},
+        {"on the sync of a caption", kBody, 1, false, true},
+        {"on the clearing sync before untimed lines", kBody, 3, false, true},
+        {"at the end of the last caption line", kBody, 5, true, false},
+        {"on the body's closing tag", kBody, 6, false, false},
+        {"on the clearing sync of the last caption", lastClosed, 2, false, false},
+        {"on the blank line before the closing tags", lastClosed, 3, false, false},
+        {"on the closing tag of the document", lastClosed, 5, true, false},
+        {"on the last caption line, no closing tags", lastOpen, 1, false, true},
+        {"past the last caption, no closing tags", lastOpen, 1, true, false},
+        {"on the last line, no closing tags", lastOpen, 2, false, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasCaptionAhead(Source(c.Lines), c.Caret, c.AtEnd), c.Ahead) << c.Name;
+}
+
 TEST(SyncStamp, ListRowKinds) {
     EXPECT_TRUE(IsNumericRow("-100"));
     EXPECT_TRUE(IsNumericRow("0"));
