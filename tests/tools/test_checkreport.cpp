@@ -12,9 +12,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "../workspace/WindowEnv.h"
 #include "app/fMsg.h"
+#include "app/fMsgQt.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "tools/fCheckReport.h"
@@ -135,6 +138,44 @@ TEST(CheckReportWindow, OneWindowReusedUntilClosed) {
     again->close();
     FlushDeletes();
     EXPECT_EQ(TFormSyncCheck::Instance(), nullptr);
+}
+
+// The report stays on top of the main window; a message box or input box the main window asks while the report is
+// open must come above it, or it opens hidden and the program looks frozen.
+TEST(CheckReportWindow, BoxesOfTheMainWindowComeAboveTheReport) {
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.show();
+    TFormSyncCheck* report = TFormSyncCheck::ShowReport({QStringLiteral("보고")}, &owner);
+    ASSERT_TRUE(report->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    TQtMessageUI ui;
+    SetMessageUI(&ui);
+    const std::function<void()> asks[] = {
+        [] { ShowMessageBox(QStringLiteral("헤더가 이미 있습니다."), mbOK, mkInformation); },
+        [] { PromptText(QStringLiteral("Calvetta"), QStringLiteral("값"), QString()); },
+    };
+    for (size_t i = 0; i < std::size(asks); ++i) {
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        bool seen = false;
+        Qt::WindowFlags flags;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            seen = true;
+            flags = box->windowFlags();
+            parent = box->parentWidget();
+            box->close();
+        });
+        asks[i]();
+        ASSERT_TRUE(seen) << i;
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint)) << i;
+        EXPECT_EQ(parent, &owner) << i;
+    }
+    SetMessageUI(nullptr);
+    report->close();
+    FlushDeletes();
 }
 
 TEST(CheckReportWindow, DoubleClickGoesOnlyFromAFinding) {
