@@ -421,26 +421,21 @@ TEST_F(MainWindowCheck, ALargeDocumentsFindingsPastLine99999) {
 // ---------------------------------------------------------------------------------------------------------------
 // The home page
 
-TEST_F(MainWindowCheck, HomePageGoesToTheDesktopOrNamesTheAddress) {
+// There is no home page yet: the item is not offered, and by name (a script) it runs nothing.
+TEST_F(MainWindowCheck, TheHomePageItemIsHiddenWhileThereIsNoAddress) {
+    ASSERT_TRUE(TFormMain::HomePageUrl().isEmpty());
     TFormMain form;
     QAction* a = form.Commands().Action(QStringLiteral("ActGoHome"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(), QStringLiteral("홈페이지 방문(&S)..."));
-    QList<QUrl> asked;
-    for (const bool handled : {true, false}) {
-        asked.clear();
-        boxes.Texts.clear();
-        form.OnOpenUrl = [&](const QUrl& url) {
-            asked.append(url);
-            return handled;
-        };
-        a->trigger();
-        EXPECT_EQ(asked, QList<QUrl>{TFormMain::HomePageUrl()});
-        if (handled) {
-            EXPECT_TRUE(boxes.Texts.isEmpty());
-        } else {
-            ASSERT_EQ(boxes.Texts.size(), 1);
-            EXPECT_TRUE(boxes.Texts[0].contains(TFormMain::HomePageUrl().toString())) << boxes.Texts[0].toStdString();
-        }
-    }
+    EXPECT_FALSE(a->isVisible());
+    int asked = 0;
+    form.OnOpenUrl = [&](const QUrl&) {
+        ++asked;
+        return true;
+    };
+    EXPECT_FALSE(form.Commands().Execute(QStringLiteral("ActGoHome")));
+    a->trigger();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(boxes.Texts.isEmpty());
 }
