@@ -487,7 +487,7 @@ void TFormMain::OpenAtStart() {
     if (recover && !args.isEmpty())
         recover = AskQuestion(QStringLiteral("비정상 종료로 남은 임시 저장 파일이 있습니다.\n"
                                              "%1 대신 임시 저장 파일을 여시겠습니까?\n\n"
-                                             "아니오를 누르면 %1을(를) 열고, 임시 저장 파일은 나중에 "
+                                             "아니요를 누르면 %1을(를) 열고, 임시 저장 파일은 나중에 "
                                              "복구할 수 있게 남겨 둡니다.")
                                   .arg(QFileInfo(args.first()).fileName()),
                               mbYes | mbNo) == idYes;
