@@ -133,9 +133,11 @@ TEST_F(HelpTest, F1WithoutAProgramForTheGuideSaysWhereItIs) {
     {
         TFormMain form;
         ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActHelp")));
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.Texts.size(), 1, 30000);
-        EXPECT_TRUE(boxes.Texts[0].contains(QStringLiteral("열 프로그램을 찾지 못했습니다")));
-        EXPECT_TRUE(boxes.Texts[0].contains(prog + QStringLiteral("help/index.html"))) << boxes.Texts[0].toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 30000));
+        const QString said = boxes.Texts.join(QLatin1Char('|'));
+        EXPECT_EQ(boxes.Texts.size(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("열 프로그램을 찾지 못했습니다"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(prog + QStringLiteral("help/index.html"))) << said.toStdString();
     }
     qputenv("PATH", oldPath);
     QFile answer(asked);

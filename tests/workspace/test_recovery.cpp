@@ -248,7 +248,7 @@ TEST_F(RecoveryWindowTest, TheRecoveredWorksFileIsNamedInTheCaption) {
     SetProgramArguments({});
     TFormMain form;
     form.show();
-    QTRY_VERIFY(boxes.Texts.contains(QStringLiteral("임시 저장 파일이 존재하여 로드합니다.")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Texts.contains(QStringLiteral("임시 저장 파일이 존재하여 로드합니다.")); }));
     EXPECT_EQ(form.SmiFileName(), file);
     EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("복구될.smi (%1) - ").arg(QDir::toNativeSeparators(dir.path()))))
         << form.windowTitle().toStdString();
@@ -284,7 +284,7 @@ TEST_F(RecoveryWindowTest, AFileNamedAtStartAsksWhichToOpen) {
         {
             TFormMain form;
             form.show();
-            QTRY_COMPARE(form.SmiFileName(), c.opened);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.SmiFileName() == c.opened; })) << form.SmiFileName().toStdString();
             ASSERT_FALSE(boxes.Texts.isEmpty());
             EXPECT_TRUE(boxes.Texts.first().contains(QStringLiteral("명령줄.smi"))) << boxes.Texts.first().toStdString();
             EXPECT_TRUE(form.CaptionEdit()->GetTextStr().contains(QString::fromUtf8(c.text))) << c.text;
