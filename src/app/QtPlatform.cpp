@@ -7,8 +7,10 @@
 #include <QFont>
 #include <QLibraryInfo>
 #include <QPalette>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -91,4 +93,28 @@ QTranslator* InstallKoreanQtTexts() {
         !QCoreApplication::installTranslator(translator.get()))
         return nullptr;
     return translator.release();
+}
+
+QRect FitOnScreen(const QRect& client, const QMargins& frame, const QRect& available) {
+    QRect outer = client.marginsAdded(frame);
+    outer.setWidth(std::min(outer.width(), available.width()));
+    outer.setHeight(std::min(outer.height(), available.height()));
+    outer.moveLeft(std::clamp(outer.left(), available.left(), available.right() + 1 - outer.width()));
+    outer.moveTop(std::clamp(outer.top(), available.top(), available.bottom() + 1 - outer.height()));
+    return outer.marginsRemoved(frame);
+}
+
+void PlaceOnScreen(QWidget* window, const QPoint& framePos, const QSize& clientSize, const QWidget* like) {
+    QMargins frame;
+    if (like && like->isVisible()) {
+        const QRect outer = like->window()->frameGeometry(), inner = like->window()->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    }
+    QScreen* screen = QGuiApplication::screenAt(framePos);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    QRect client(framePos + QPoint(frame.left(), frame.top()), clientSize);
+    if (screen) client = FitOnScreen(client, frame, screen->availableGeometry());
+    window->resize(client.size());
+    window->move(client.topLeft() - QPoint(frame.left(), frame.top()));
 }

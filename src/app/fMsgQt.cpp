@@ -14,8 +14,30 @@ bool HasDisplay() {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
+namespace {
+
+// A box belongs to the window the user is working in: the modal one when there is one, else the active one.
+QWidget* BoxOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
+// The window manager stacks a window that stays on top above every other, also above a box whose owner does not:
+// such a box would open hidden behind a report or tool window, and the program would look frozen. A box shown
+// while any window of the program stays on top stays on top itself.
+void KeepAboveWindowsOnTop(QWidget& box) {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w != &box && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            return;
+        }
+}
+
+}  // namespace
+
 int TQtMessageUI::ShowBox(const QString& text, int layout, int kind) {
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(BoxOwner());
+    KeepAboveWindowsOnTop(box);
     box.setWindowTitle(QStringLiteral("Calvetta"));
     box.setText(text);
     switch (kind) {
@@ -49,7 +71,8 @@ int TQtMessageUI::ShowBox(const QString& text, int layout, int kind) {
 }
 
 bool TQtMessageUI::Prompt(const QString& caption, const QString& prompt, QString& value) {
-    TInputBox box(QApplication::activeWindow(), caption, prompt, value);
+    TInputBox box(BoxOwner(), caption, prompt, value);
+    KeepAboveWindowsOnTop(box);
     if (box.exec() != QDialog::Accepted) return false;
     value = box.Value();
     return true;

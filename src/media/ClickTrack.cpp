@@ -22,8 +22,9 @@ int64_t SteadyNs() {
         .count();
 }
 
-// The sink with a reference of the caller's own (not floating).
-GstElement* MakeSink(const QString& description) {
+// The sink with a reference of the caller's own (not floating); null when it cannot be made, or when the sound
+// device does not open (autoaudiosink then stands an unclocked fake sink in, which plays to nobody).
+GstElement* MakeSink(const QString& description, const QString& deviceFactory) {
     GError* err = nullptr;
     if (!description.isEmpty()) {
         GstElement* sink = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &err);
@@ -31,27 +32,20 @@ GstElement* MakeSink(const QString& description) {
         if (sink) gst_object_ref_sink(sink);
         return sink;
     }
-    // autoaudiosink drops to an unclocked fake sink when no device opens; a clocked one keeps the test meaningful.
-    GstElement* sink = gst_element_factory_make("autoaudiosink", nullptr);
-    if (sink) {
-        gst_object_ref_sink(sink);
-        bool usable = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
-        if (usable) {
-            if (GstElement* fake = gst_bin_get_by_name(GST_BIN(sink), "fake-audio-sink")) {
-                usable = false;
-                gst_object_unref(fake);
-            }
+    GstElement* sink = gst_element_factory_make(deviceFactory.toUtf8().constData(), nullptr);
+    if (!sink) return nullptr;
+    gst_object_ref_sink(sink);
+    bool usable = gst_element_set_state(sink, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    if (usable && GST_IS_BIN(sink)) {
+        if (GstElement* fake = gst_bin_get_by_name(GST_BIN(sink), "fake-audio-sink")) {
+            usable = false;
+            gst_object_unref(fake);
         }
-        gst_element_set_state(sink, GST_STATE_NULL);
-        if (usable) return sink;
-        gst_object_unref(sink);
     }
-    sink = gst_element_factory_make("fakesink", nullptr);
-    if (sink) {
-        gst_object_ref_sink(sink);
-        g_object_set(sink, "sync", TRUE, nullptr);
-    }
-    return sink;
+    gst_element_set_state(sink, GST_STATE_NULL);
+    if (usable) return sink;
+    gst_object_unref(sink);
+    return nullptr;
 }
 
 }  // namespace
@@ -68,8 +62,10 @@ std::vector<int64_t> MakeClickTimes(int count, uint32_t seed) {
     return times;
 }
 
-TClickTrack::TClickTrack(std::vector<int64_t> clicksNs, QString sinkDescription)
-    : fClicks(std::move(clicksNs)), fSinkDescription(std::move(sinkDescription)) {
+TClickTrack::TClickTrack(std::vector<int64_t> clicksNs, QString sinkDescription, QString deviceFactory)
+    : fClicks(std::move(clicksNs)),
+      fSinkDescription(std::move(sinkDescription)),
+      fDeviceFactory(std::move(deviceFactory)) {
     fEndNs = (fClicks.empty() ? 0 : fClicks.back()) + 1000 * kMs;
 }
 
@@ -83,12 +79,14 @@ bool TClickTrack::Start(QString& error) {
     GstElement* src = gst_element_factory_make("appsrc", nullptr);
     GstElement* convert = gst_element_factory_make("audioconvert", nullptr);
     GstElement* resample = gst_element_factory_make("audioresample", nullptr);
-    GstElement* sink = MakeSink(fSinkDescription);
+    GstElement* sink = MakeSink(fSinkDescription, fDeviceFactory);
     if (!src || !convert || !resample || !sink) {
         for (GstElement* e : {src, convert, resample})
             if (e) gst_object_unref(gst_object_ref_sink(e));
         if (sink) gst_object_unref(sink);
-        error = QStringLiteral("오디오 출력을 만들 수 없습니다.");
+        error = !sink && fSinkDescription.isEmpty()
+                    ? QStringLiteral("소리 장치를 열 수 없습니다. 클릭 소리가 나지 않으면 측정할 수 없습니다.")
+                    : QStringLiteral("오디오 출력을 만들 수 없습니다.");
         return false;
     }
     fPipeline = gst_pipeline_new("click-track");

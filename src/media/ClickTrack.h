@@ -15,8 +15,10 @@ std::vector<int64_t> MakeClickTimes(int count, uint32_t seed);
 class TClickTrack {
 public:
     // sinkDescription: a gst-launch description of the sink ("fakesink sync=true"); empty for the sound device,
-    // or a clocked fake sink when no device opens.
-    TClickTrack(std::vector<int64_t> clicksNs, QString sinkDescription = QString());
+    // made by the element factory deviceFactory. Without a device that opens, Start refuses: a track nobody can
+    // hear measures nothing.
+    TClickTrack(std::vector<int64_t> clicksNs, QString sinkDescription = QString(),
+                QString deviceFactory = QStringLiteral("autoaudiosink"));
     ~TClickTrack();
     TClickTrack(const TClickTrack&) = delete;
     TClickTrack& operator=(const TClickTrack&) = delete;
@@ -41,6 +43,7 @@ public:
 private:
     std::vector<int64_t> fClicks;
     QString fSinkDescription;
+    QString fDeviceFactory;
     GstElement* fPipeline = nullptr;
     int64_t fEndNs = 0;
     bool fEnded = false;

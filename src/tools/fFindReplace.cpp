@@ -1,5 +1,7 @@
 #include "tools/fFindReplace.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -25,6 +27,30 @@ constexpr int kButtonX = 312, kButtonW = 100, kButtonH = 24;
 }  // namespace
 
 TFindReplaceDialog* TFindReplaceDialog::Instance() { return gFindReplace; }
+
+namespace {
+
+// Brings a hit into view: its line as the caret goes, and across with its line's start when the hit fits beside it
+// (the caret alone would leave a long hit near the line start cut off at the left), else from the hit's start.
+void ShowHit(TSciEdit* edit, int32_t start, int32_t end) {
+    edit->ScrollCaret();
+    auto x = [edit](int32_t pos) {
+        return int(edit->SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, long(pos)));
+    };
+    const int32_t lineStart = edit->PositionFromLine(edit->LineFromPosition(start));
+    const int offset = int(edit->SendScintilla(QsciScintillaBase::SCI_GETXOFFSET));
+    const int textLeft = x(lineStart) + offset;
+    const int right = edit->viewport()->width();
+    const int margin = 20;  // room after the hit, so it does not stand against the edge
+    int wanted = offset;
+    if (x(end) - x(lineStart) <= right - textLeft - margin)
+        wanted = 0;
+    else if (x(start) < textLeft || x(end) > right)
+        wanted = std::max(0, x(start) - x(lineStart) - margin);
+    if (wanted != offset) edit->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, wanted);
+}
+
+}  // namespace
 
 TFindReplaceDialog* TFindReplaceDialog::Open(QWidget* parentForm, std::function<TSciEdit*()> editor, bool replaceMode) {
     if (!gFindReplace) gFindReplace = new TFindReplaceDialog(parentForm);
@@ -184,7 +210,7 @@ bool TFindReplaceDialog::FindFrom(TSciEdit* edit, int32_t skipEmptyAt) {
     }
     FFoundCnt = 1;
     edit->SetSel(start, end);
-    edit->ScrollCaret();
+    ShowHit(edit, start, end);
     PnlStatus->setText(QStringLiteral("찾았습니다"));
     return true;
 }
@@ -229,7 +255,7 @@ void TFindReplaceDialog::Replace() {
     edit->SetTargetEnd(end);
     const int32_t length = edit->ReplaceTarget(text);
     edit->SetSel(start, start + length);
-    edit->ScrollCaret();
+    ShowHit(edit, start, start + length);
     PnlStatus->setText(QStringLiteral("찾았습니다"));
 }
 

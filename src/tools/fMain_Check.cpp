@@ -102,10 +102,12 @@ void TFormMain::GoToCheckFinding(int line) {
     ui.sgBodyList->setFocus();
 }
 
-QUrl TFormMain::HomePageUrl() { return QUrl(QStringLiteral("https://calvetta.invalid/")); }
+// No home page is named until the project has one; the menu item stays hidden till then.
+QUrl TFormMain::HomePageUrl() { return QUrl(); }
 
 void TFormMain::ActGoHomeExecute() {
     const QUrl url = HomePageUrl();
+    if (url.isEmpty()) return;
     const bool opened = OnOpenUrl ? OnOpenUrl(url) : QDesktopServices::openUrl(url);
     // Without a browser the desktop says nothing; the user gets the address to open by hand.
     if (!opened)

@@ -15,6 +15,7 @@
 #include "tools/fSyncTool.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/MainSync.h"
+#include "workspace/MainWave.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
 
@@ -108,6 +109,11 @@ void TFormMain::ApplySettings() {
     else
         player.ActLetterBox();
     caption.Refresh();
+
+    if (TFormMainWave* wave = Wave()) {
+        wave->SetLaneWanted(ini.ReadBool(cfg::WAVE_LANE));
+        if (TWaveLane* lane = wave->Lane()) lane->SetSpanMs(ini.ReadInteger(cfg::WAVE_SPAN));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -112,7 +112,7 @@ const std::vector<int64_t>& TFormReactionTest::Clicks() const {
 
 void TFormReactionTest::StartTest() {
     const uint32_t seed = Seed != 0 ? Seed : QRandomGenerator::global()->generate() | 1u;
-    fTrack = std::make_unique<TClickTrack>(MakeClickTimes(ClickCount, seed), SinkDescription);
+    fTrack = std::make_unique<TClickTrack>(MakeClickTimes(ClickCount, seed), SinkDescription, DeviceSink);
     fDelaysMs.clear();
     fAnswered.assign(size_t(ClickCount), false);
     fHasOffer = false;
@@ -178,8 +178,20 @@ void TFormReactionTest::Finish() {
         emit Finished();
         return;
     }
-    if (s.Count < (ClickCount + 1) / 2) {
-        LblResult->setText(QStringLiteral("누른 횟수가 너무 적습니다. 다시 측정하세요."));
+    if (s.Count * 4 < ClickCount * 3) {
+        LblResult->setText(QStringLiteral("누른 횟수가 너무 적습니다 (%1 / %2, 4번에 3번 이상 눌러야 합니다). "
+                                          "다시 측정하세요.")
+                               .arg(s.Count)
+                               .arg(ClickCount));
+        emit Finished();
+        return;
+    }
+    const long spread = std::lround(s.Q3 - s.Q1);
+    if (spread > kMaxSpreadMs) {
+        LblResult->setText(QStringLiteral("누른 때가 너무 고르지 않습니다 (사분위 범위 %1 ms, %2 ms 이하여야 "
+                                          "합니다). 소리를 듣고 누르며 다시 측정하세요.")
+                               .arg(spread)
+                               .arg(kMaxSpreadMs));
         emit Finished();
         return;
     }
@@ -190,7 +202,7 @@ void TFormReactionTest::Finish() {
     LblResult->setText(QStringLiteral("지연 중앙값 %1 ms, 사분위 범위 %2 ms (%3 ~ %4 ms)\n"
                                       "출력 지연 %5 ms 반영됨. 적용하면 S 조정값이 %6 ms가 됩니다.")
                            .arg(std::lround(s.Median))
-                           .arg(std::lround(s.Q3 - s.Q1))
+                           .arg(spread)
                            .arg(std::lround(s.Q1))
                            .arg(std::lround(s.Q3))
                            .arg(latencyNs / kMs)

@@ -36,6 +36,11 @@ public:
     int ClickCount = 20;
     uint32_t Seed = 0;  // 0: a new seed each run
     QString SinkDescription;
+    QString DeviceSink = QStringLiteral("autoaudiosink");  // the element factory of the sound device
+
+    // A run is trusted when at least 3 of 4 clicks were answered and the middle half of the delays lies within
+    // this many ms: wider, the presses follow no click and the median means nothing.
+    static constexpr int kMaxSpreadMs = 150;
 
     // Starts a run (the "시작" button).
     void StartTest();

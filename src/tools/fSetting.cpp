@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "app/Env.h"
+#include "app/Settings.h"
 #include "app/KeyText.h"
 #include "app/VelHotKey.h"
 #include "app/fMsg.h"
@@ -165,7 +166,8 @@ const char* const kHotKeyLabels[12] = {"도움말",
 // Every value of the window, read from the fields before anything is stored.
 struct TSettingValues {
     int Min = 0, Max = 0, Delay = 0, DelayEnd = 0, AddDel = 0, DelClear = 0, AutoSaveSeconds = 0, MoveInterval = 0,
-        MaxChar = 0, AlterWindowHeight = 0;
+        MaxChar = 0, AlterWindowHeight = 0, WaveSpan = 0, SyncTimer = 0, SyncMargin = 0, LogKeepCnt = 0,
+        UpdatePort = 0;
 };
 
 const TColorBoxItem* ColorBoxItems(int& count) {
@@ -196,6 +198,8 @@ TFormSetting::TFormSetting(QWidget* parent) : QDialog(parent) {
     PageControl1->addTab(BuildHotKeyPage(), QStringLiteral("단축키 재설정"));
     PageControl1->addTab(BuildFontPage(), QStringLiteral("편집 폰트 / 자막재생창"));
     PageControl1->addTab(BuildFilterPage(), QStringLiteral("필터 설정"));
+    PageControl1->addTab(BuildAssistPage(), QStringLiteral("싱크 보조 / 기타"));
+    BindFields();
 
     Btn_OK = new QPushButton(QStringLiteral("저 장"));
     Btn_Cancel = new QPushButton(QStringLiteral("닫 기"));
@@ -432,6 +436,126 @@ QWidget* TFormSetting::BuildFilterPage() {
     return page;
 }
 
+QWidget* TFormSetting::BuildAssistPage() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(3);
+
+    ckbHoldSpot = new QCheckBox(QStringLiteral("누르고 있는 동안 자막 표시 사용"));
+    HotKeyHoldSpot = new TVelHotKey;
+    HotKeyHoldSpot->setObjectName(QStringLiteral("HotKeyHoldSpot"));
+    HotKeyHoldSpot->SetInvalidKeys(hcNone | hcShift | hcShiftCtrl | hcShiftAlt | hcCtrlAlt | hcShiftCtrlAlt);
+    HotKeyHoldSpot->setFixedWidth(65);
+    auto* hold = new QVBoxLayout;
+    hold->addLayout(Row({ckbHoldSpot, new QLabel(QStringLiteral("키")), HotKeyHoldSpot}));
+    hold->addWidget(SystemNote(QStringLiteral("키를 누를 때 시작 싱크, 뗄 때 지우기 싱크를 넣습니다.")));
+    v->addWidget(Group(QStringLiteral(" 누르고 있기 싱크 "), hold));
+
+    chkWaveLane = new QCheckBox(QStringLiteral("영상 아래에 음성 파형 표시"));
+    chkWaveSnap = new QCheckBox(QStringLiteral("싱크를 음성 시작/끝에 맞추기"));
+    edWaveSpan = NumberEdit(52);
+    auto* wave = new QVBoxLayout;
+    wave->addLayout(Row({chkWaveLane, chkWaveSnap}));
+    wave->addLayout(Row({new QLabel(QStringLiteral("보이는 폭")), edWaveSpan, new QLabel(QStringLiteral("ms"))}));
+    v->addWidget(Group(QStringLiteral(" 음성 파형 "), wave));
+
+    edSyncTimer = NumberEdit(44);
+    edSyncMargin = NumberEdit(44);
+    v->addWidget(Group(QStringLiteral(" 자막 따라가기 "),
+                       Row({new QLabel(QStringLiteral("갱신 간격")), edSyncTimer, new QLabel(QStringLiteral("ms")),
+                            new QLabel(QStringLiteral("  미리 읽기")), edSyncMargin,
+                            new QLabel(QStringLiteral("ms"))})));
+
+    chkForceLoading = new QCheckBox(QStringLiteral("일부만 재생할 수 있는 영상도 묻지 않고 열기"));
+    v->addWidget(Group(QStringLiteral(" 영상 열기 "), Row({chkForceLoading})));
+
+    edLogKeepCnt = NumberEdit(36);
+    edUpdateHost = new QLineEdit;
+    edUpdatePort = NumberEdit(44);
+    v->addWidget(Group(QStringLiteral(" 로그 / 업데이트 "),
+                       Row({new QLabel(QStringLiteral("로그 보관")), edLogKeepCnt, new QLabel(QStringLiteral("개")),
+                            new QLabel(QStringLiteral("  업데이트 서버")), edUpdateHost,
+                            new QLabel(QStringLiteral("포트")), edUpdatePort},
+                           false)));
+    v->addStretch(1);
+    return page;
+}
+
+void TFormSetting::BindFields() {
+    fFields = {
+        {&cfg::MIN, edMin},
+        {&cfg::MAX, edMax},
+        {&cfg::LOG_LEVEL, cmbLogLevel},
+        {&cfg::ADD_DEL, edAddDel},
+        {&cfg::CHECKBR, ckbCheckBR},
+        {&cfg::INSERTNL, ckbInsertNL},
+        {&cfg::DELAY, edDelay},
+        {&cfg::DELAY_END, edDelayEnd},
+        {&cfg::DELCLEAR, edDelClear},
+        {&cfg::ASPECT_RATIO, cmbAspectRatio},
+        {&cfg::TING, ckbTing},
+        {&cfg::MOVE_INTERVAL, edMoveInterval},
+        {&cfg::AUTO_SAVE, cbAutoSave},
+        {&cfg::AUTO_SAVE_SECONDS, edAutoSaveSeconds},
+        {&cfg::MAX_CHAR_PER_LINE, edMaxChar},
+        {&cfg::SetCurLineMiddleF2, chkSetScrollF2},
+        {&cfg::SetCurLineMiddleF3, chkSetScrollF3},
+        {&cfg::CHECK_UPDATE, chkCheckUpdate},
+        {&cfg::REMAP_HOTKEY, ckbRemap},
+        {&cfg::FONT_NAME, edFontName},
+        {&cfg::FONT_SIZE, edFontSize},
+        {&cfg::FONT_CHARSET, edFontCharset},
+        {&cfg::FONT_COLOR, cbFontColor},
+        {&cfg::BACK_COLOR, cbBackColor},
+        {&cfg::USE_ALTER_WINDOW, cbUseAlterWindow},
+        {&cfg::ALTER_WINDOW_HEIGHT, edAlterWindowHeight},
+        {&cfg::CAPTION_VIEW_POS, ckbCaptionViewPos},
+        {&cfg::OUTLINE_COLOR, edOutlineColor},
+        {&cfg::DivXG400LOAD, chkDivXG400Load},
+        {&cfg::FFDSHOW_V_LOAD, chkFfdshowVideoForce},
+        {&cfg::FFDSHOW_A_LOAD, chkFfdshowAudioForce},
+        {&cfg::VELSWITCH_LOAD, chkAudioSwitcherLoad},
+        {&cfg::HOLD_SPOT, ckbHoldSpot},
+        {&cfg::ONHOLDSPOT, HotKeyHoldSpot},
+        {&cfg::WAVE_LANE, chkWaveLane},
+        {&cfg::WAVE_SNAP, chkWaveSnap},
+        {&cfg::WAVE_SPAN, edWaveSpan},
+        {&cfg::SYNC_TIMER, edSyncTimer},
+        {&cfg::SYNC_MARGIN, edSyncMargin},
+        {&cfg::FORCE_LOADING, chkForceLoading},
+        {&cfg::LOG_KEEP_CNT, edLogKeepCnt},
+        {&cfg::UPDATE_HOST, edUpdateHost},
+        {&cfg::UPDATE_PORT, edUpdatePort},
+    };
+    for (int i = 0; i < 12; ++i) fFields.emplace_back(cfg::ShortCutKeys[i], HotKeys[size_t(i)]);
+    // A number the window cannot read is reported by the name the user sees beside the field.
+    const std::pair<QLineEdit*, const char*> names[] = {
+        {edMin, "싱크 구간 간격 검증 MIN"},
+        {edMax, "싱크 구간 간격 검증 MAX"},
+        {edDelay, "입력 조정값 S"},
+        {edDelayEnd, "입력 조정값 E"},
+        {edAddDel, "증가 감소치"},
+        {edDelClear, "클리어 삭제시 적용할 최대구간"},
+        {edAutoSaveSeconds, "자동 저장 (초)"},
+        {edMoveInterval, "동영상 이동 시간 간격"},
+        {edMaxChar, "한줄 최대 길이"},
+        {edAlterWindowHeight, "고정 자막창 높이"},
+        {edWaveSpan, "음성 파형 보이는 폭"},
+        {edSyncTimer, "자막 따라가기 갱신 간격"},
+        {edSyncMargin, "자막 따라가기 미리 읽기"},
+        {edLogKeepCnt, "로그 보관"},
+        {edUpdatePort, "업데이트 서버 포트"},
+    };
+    for (const auto& [field, name] : names) field->setAccessibleName(QString::fromUtf8(name));
+}
+
+QWidget* TFormSetting::FieldOf(const TSetting& setting) const {
+    for (const auto& [s, field] : fFields)
+        if (s == &setting) return field;
+    return nullptr;
+}
+
 void TFormSetting::showEvent(QShowEvent* event) {
     if (!fShown) {
         fShown = true;
@@ -506,6 +630,18 @@ void TFormSetting::FormShow() {
     chkSetScrollF2->setChecked(ini.ReadBool(cfg::SetCurLineMiddleF2));
     chkSetScrollF3->setChecked(ini.ReadBool(cfg::SetCurLineMiddleF3));
     chkCheckUpdate->setChecked(ini.ReadBool(cfg::CHECK_UPDATE));
+
+    ckbHoldSpot->setChecked(ini.ReadBool(cfg::HOLD_SPOT));
+    HotKeyHoldSpot->SetHotKey(KeyTextToShortCut(ini.Read(cfg::ONHOLDSPOT)));
+    chkWaveLane->setChecked(ini.ReadBool(cfg::WAVE_LANE));
+    chkWaveSnap->setChecked(ini.ReadBool(cfg::WAVE_SNAP));
+    edWaveSpan->setText(ini.Read(cfg::WAVE_SPAN));
+    edSyncTimer->setText(ini.Read(cfg::SYNC_TIMER));
+    edSyncMargin->setText(ini.Read(cfg::SYNC_MARGIN));
+    chkForceLoading->setChecked(ini.ReadBool(cfg::FORCE_LOADING));
+    edLogKeepCnt->setText(ini.Read(cfg::LOG_KEEP_CNT));
+    edUpdateHost->setText(ini.Read(cfg::UPDATE_HOST));
+    edUpdatePort->setText(ini.Read(cfg::UPDATE_PORT));
 }
 
 void TFormSetting::cbUseAlterWindowChange() { edAlterWindowHeight->setEnabled(cbUseAlterWindow->currentIndex() == 1); }
@@ -549,7 +685,8 @@ struct TFieldError {
 int ReadField(QLineEdit* field) {
     int32_t v = 0;
     if (!TryStrToInt(field->text(), v))
-        throw TFieldError{field, QStringLiteral("'%1' is not a valid integer value").arg(field->text())};
+        throw TFieldError{field, QStringLiteral("'%1' 값이 정수가 아닙니다: '%2'\n정수를 입력하세요.")
+                                     .arg(field->accessibleName(), field->text())};
     return v;
 }
 
@@ -614,6 +751,11 @@ bool TFormSetting::Btn_OKClick() {
         v.MoveInterval = ReadField(edMoveInterval);
         v.MaxChar = ReadField(edMaxChar);
         v.AlterWindowHeight = ReadField(edAlterWindowHeight);
+        v.WaveSpan = ReadField(edWaveSpan);
+        v.SyncTimer = ReadField(edSyncTimer);
+        v.SyncMargin = ReadField(edSyncMargin);
+        v.LogKeepCnt = ReadField(edLogKeepCnt);
+        v.UpdatePort = ReadField(edUpdatePort);
     } catch (const TFieldError& e) {
         // Nothing of this press is stored, so a later close or exit cannot write half of it.
         for (int p = 0; p < PageControl1->count(); ++p)
@@ -678,6 +820,18 @@ void TFormSetting::StoreAll(TIniStore& ini, const TSettingValues& v) {
     StoreInt(ini, cfg::ALTER_WINDOW_HEIGHT, v.AlterWindowHeight);
 
     for (int i = 0; i < 12; ++i) StoreHotKey(ini, *cfg::ShortCutKeys[i], HotKeys[size_t(i)]->HotKey());
+
+    StoreBool(ini, cfg::HOLD_SPOT, ckbHoldSpot->isChecked());
+    StoreHotKey(ini, cfg::ONHOLDSPOT, HotKeyHoldSpot->HotKey());
+    StoreBool(ini, cfg::WAVE_LANE, chkWaveLane->isChecked());
+    StoreBool(ini, cfg::WAVE_SNAP, chkWaveSnap->isChecked());
+    StoreInt(ini, cfg::WAVE_SPAN, v.WaveSpan);
+    StoreInt(ini, cfg::SYNC_TIMER, v.SyncTimer);
+    StoreInt(ini, cfg::SYNC_MARGIN, v.SyncMargin);
+    StoreBool(ini, cfg::FORCE_LOADING, chkForceLoading->isChecked());
+    StoreInt(ini, cfg::LOG_KEEP_CNT, v.LogKeepCnt);
+    StoreText(ini, cfg::UPDATE_HOST, edUpdateHost->text().trimmed());
+    StoreInt(ini, cfg::UPDATE_PORT, v.UpdatePort);
 }
 
 void TFormSetting::BtnReactionTestClick() {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +17,7 @@ class QPushButton;
 class QTabWidget;
 class TIniStore;
 class TVelHotKey;
+struct TSetting;
 
 // The named platform colours a colour box offers (standard, then system colours), with English display names.
 struct TColorBoxItem {
@@ -68,6 +70,14 @@ public:
     // Page "필터 설정"
     QCheckBox *chkDivXG400Load, *chkFfdshowVideoForce, *chkFfdshowAudioForce, *chkAudioSwitcherLoad;
 
+    // Page "싱크 보조 / 기타": spotting, the audio lane, the caption follower, media opening, log and update check
+    QCheckBox *ckbHoldSpot, *chkWaveLane, *chkWaveSnap, *chkForceLoading;
+    TVelHotKey* HotKeyHoldSpot;
+    QLineEdit *edWaveSpan, *edSyncTimer, *edSyncMargin, *edLogKeepCnt, *edUpdateHost, *edUpdatePort;
+
+    // The field that shows and stores a setting; nullptr for one the window does not offer.
+    QWidget* FieldOf(const TSetting& setting) const;
+
     // The colour a colour box shows (0x00BBGGRR or a system colour), and selecting one by its value.
     static int32_t BoxColor(const QComboBox* box);
     static void SelectBoxColor(QComboBox* box, int32_t color, const QString& shownText);
@@ -87,7 +97,10 @@ private:
     QWidget* BuildHotKeyPage();
     QWidget* BuildFontPage();
     QWidget* BuildFilterPage();
+    QWidget* BuildAssistPage();
+    void BindFields();
     void StoreAll(TIniStore& ini, const struct TSettingValues& v);
 
     bool fShown = false;
+    std::vector<std::pair<const TSetting*, QWidget*>> fFields;
 };

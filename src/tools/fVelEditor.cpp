@@ -28,6 +28,7 @@
 #include <optional>
 
 #include "app/Env.h"
+#include "app/QtPlatform.h"
 #include "app/fMsg.h"
 #include "document/RegExpr.h"
 #include "document/TextFile.h"
@@ -86,6 +87,13 @@ TFormVelEditor::TFormVelEditor(QWidget* owner) : QMainWindow(nullptr), fOwner(ow
     if (owner) {
         owner->installEventFilter(this);
         move(owner->geometry().center() - rect().center());
+    }
+    // Placed before it is shown: a window moved while the window manager frames it can end with its frame above
+    // the screen.
+    if (MyEnv && MyEnv->IniFile) {
+        const TIniStore& ini = *MyEnv->IniFile;
+        PlaceOnScreen(this, QPoint(ini.ReadInteger(cfg::SE_W_LEFT), ini.ReadInteger(cfg::SE_W_TOP)),
+                      QSize(ini.ReadInteger(cfg::SE_W_WIDTH), ini.ReadInteger(cfg::SE_W_HEIGHT)), owner);
     }
 
     QString fontName = QString::fromUtf8(cfg::SE_FONT_NAME.Default);
@@ -627,8 +635,6 @@ void TFormVelEditor::showEvent(QShowEvent* event) {
     fShownOnce = true;
     if (MyEnv && MyEnv->IniFile) {
         const TIniStore& ini = *MyEnv->IniFile;
-        move(ini.ReadInteger(cfg::SE_W_LEFT), ini.ReadInteger(cfg::SE_W_TOP));
-        resize(ini.ReadInteger(cfg::SE_W_WIDTH), ini.ReadInteger(cfg::SE_W_HEIGHT));
         const int right = ini.ReadInteger(cfg::SE_W_SPLIT1);
         const int bottom = ini.ReadInteger(cfg::SE_W_SPLIT2);
         SplitRight->setSizes({std::max(1, SplitRight->width() - right), right});

@@ -109,6 +109,17 @@ void TRecoveryCopy::ClearStaleLocks() {
     }
 }
 
+bool TRecoveryCopy::HasOrphan() const {
+    const QString own = QFileInfo(FileName()).fileName();
+    for (const QFileInfo& copy :
+         QDir(fFolder).entryInfoList({kStemPrefix + QStringLiteral("*.txt")}, QDir::Files | QDir::Hidden)) {
+        if (copy.fileName() == own) continue;
+        // Held only for the look: given back at once, the file stays for the start that takes it over.
+        if (TFileLock::TryTake(fFolder + copy.completeBaseName() + QStringLiteral(".lock"))) return true;
+    }
+    return false;
+}
+
 bool TRecoveryCopy::TakeOverOrphan() {
     ClearStaleLocks();
     QFileInfoList copies =

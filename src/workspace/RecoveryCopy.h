@@ -27,6 +27,8 @@ public:
     // Takes over the newest orphan: it becomes this instance's copy (FileName, NameFileName). False when there is
     // none, or when another instance took it first. Locks that gone instances left without a copy are deleted.
     bool TakeOverOrphan();
+    // True when an orphan waits to be taken over; nothing is taken, moved or deleted.
+    bool HasOrphan() const;
     // False when the lock could not be taken (a folder without write access): the copy is then unprotected.
     bool Locked() const;
 

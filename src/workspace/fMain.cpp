@@ -173,7 +173,8 @@ void TFormMain::SetLeftColumnWidth(int columnWidth) {
 
 void TFormMain::UpdateCaption() {
     if (!MyEnv) return;
-    setWindowTitle(MyEnv->GetFormCaption());
+    fCaptionFileName = fSmiFileName;
+    setWindowTitle(DocumentCaption(MyEnv->GetFormCaption(), fSmiFileName));
     // Unsaved work keeps its mark when the caption is rebuilt.
     if (MyModified.GetModified()) SetDataModifiedUI(true);
 }

@@ -34,7 +34,8 @@ public:
     explicit TFormMain(QWidget* parent = nullptr);
     ~TFormMain() override;
 
-    // Caption from the environment (title, version, short-cut set); the "*" of unsaved work comes back.
+    // Caption from the document's file and the environment (title, version, short-cut set); the "*" of unsaved work
+    // comes back.
     void UpdateCaption();
     // Size and place from W_LEFT, W_TOP, W_WIDTH, W_HEIGHT; maximised when W_STATE is 2.
     void RestorePlacement();
@@ -118,7 +119,7 @@ public:
     // Media files: the player installs what opens them; without one they are refused with a message.
     std::function<void(const QString& fileName)> OnOpenMedia;
     // The desktop's handler for a file or folder (a browser, a file manager); false when there is none.
-    // Unset: QDesktopServices::openUrl.
+    // Unset: the desktop opener (xdg-open), whose exit tells whether it found one.
     std::function<bool(const QUrl& url)> OnOpenUrl;
     // A page of the help shipped in "help/" beside the program.
     static QString HelpFileName(const QString& page);
@@ -317,6 +318,7 @@ private:
     TMyModified MyModified;
     QString fMovieFileName;
     QString fSmiFileName;
+    QString fCaptionFileName;  // the file name the caption shows
     TTextEncoding fEncoding = TTextEncoding::encUtf8;        // how the open document is saved
     TTextEncoding fChosenEncoding = TTextEncoding::encUtf8;  // the menu's choice
     bool fReadDamaged = false;

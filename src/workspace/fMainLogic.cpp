@@ -1,6 +1,7 @@
 // The main window's rules that need no widgets.
 #include "workspace/fMainLogic.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 bool IsMovieExtension(const QString& ext) {
@@ -56,6 +57,13 @@ QString MediaStatusText(const QString& movieFileName, const QString& smiFileName
     if (!movieFileName.isEmpty() && !smiFileName.isEmpty())
         text += QStringLiteral("  [자막: ") + QFileInfo(smiFileName).fileName() + QLatin1Char(']');
     return text;
+}
+
+QString DocumentCaption(const QString& programCaption, const QString& smiFileName) {
+    if (smiFileName.isEmpty()) return programCaption;
+    const QFileInfo file(smiFileName);
+    return file.fileName() + QStringLiteral(" (") + QDir::toNativeSeparators(file.absolutePath()) +
+           QStringLiteral(") - ") + programCaption;
 }
 
 QString CaretStatusText(int line, int column) { return QStringLiteral("줄: %1, 열: %2").arg(line).arg(column); }

@@ -44,6 +44,9 @@ bool HeaderHasSAMI(const QStringList& headerLines);
 
 // Status panel 0: "[영상: name]" and, with both files open, "  [자막: name]"; names without folders.
 QString MediaStatusText(const QString& movieFileName, const QString& smiFileName);
+// The main window's caption: the document's file name and folder in front of the program's caption, so that where
+// a save goes is always in sight; the program's caption alone for a document without a file.
+QString DocumentCaption(const QString& programCaption, const QString& smiFileName);
 // Status panel 2: "줄: line, 열: column" (1-based) in the text view, "줄: row" in the list.
 QString CaretStatusText(int line, int column);
 QString RowStatusText(int row);

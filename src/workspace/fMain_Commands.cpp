@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSet>
 #include <QUrl>
 
@@ -241,6 +242,8 @@ void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kHiddenCommands);
     InstallFormatting();
     InstallWave();
+    // An item that would lead nowhere is not offered.
+    if (QAction* home = fCommands->Action(QStringLiteral("ActGoHome"))) home->setVisible(!HomePageUrl().isEmpty());
 }
 
 void TFormMain::ReleaseEditorKeys() {
@@ -383,13 +386,31 @@ void TFormMain::OpenWithDesktop(const QString& path) {
         return;
     }
     const QUrl url = QUrl::fromLocalFile(path);
-    const bool opened = OnOpenUrl ? OnOpenUrl(url) : QDesktopServices::openUrl(url);
     // Without a handler the desktop says nothing; the user gets the path to open by hand.
-    if (!opened)
+    auto notOpened = [path] {
         ShowMessageBox(QStringLiteral("이 경로를 열 프로그램을 찾지 못했습니다. 파일 관리자나 웹 브라우저에서 직접 "
                                       "여세요.\n") +
                            QDir::toNativeSeparators(path),
                        mbOK, mkWarning);
+    };
+    if (OnOpenUrl) {
+        if (!OnOpenUrl(url)) notOpened();
+        return;
+    }
+    // The desktop's opener is asked directly: through the platform it counts as opened once it has started, even
+    // when it then finds no program for the file. Its exit says whether it did. It runs on without a parent, so that
+    // a program it starts in its own place is never ended with this window.
+    auto* opener = new QProcess;
+    QObject::connect(opener, &QProcess::finished, this, [opener, notOpened](int code, QProcess::ExitStatus status) {
+        opener->deleteLater();
+        if (status != QProcess::NormalExit || code != 0) notOpened();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, this, [this, opener, url, notOpened](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        opener->deleteLater();
+        if (!QDesktopServices::openUrl(url)) notOpened();
+    });
+    opener->start(QStringLiteral("xdg-open"), {url.toString()});
 }
 
 void TFormMain::ActHelpExecute() { OpenWithDesktop(HelpFileName(QStringLiteral("index.html"))); }

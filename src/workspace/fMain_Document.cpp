@@ -329,6 +329,7 @@ void TFormMain::UpdateHeaderLabel() {
 
 void TFormMain::StatusBarCaptionChange() {
     ui.StatusPanels[0]->setText(MediaStatusText(fMovieFileName, fSmiFileName));
+    if (fCaptionFileName != fSmiFileName) UpdateCaption();
     // The document counts the line after the last line end, as the component does; the text view's list of lines
     // does not, and both pages show the count of that list.
     int lines = std::max(0, SAMI.LineCount() - 1);
@@ -652,8 +653,18 @@ void TFormMain::ActAutoSaveExecute() {
 }
 
 void TFormMain::OpenAtStart() {
-    // Only the copy of an instance that is gone: one that still runs keeps its own.
-    if (fRecovery && fRecovery->TakeOverOrphan()) {
+    const QStringList args = ProgramArguments();
+    // Only the copy of an instance that is gone: one that still runs keeps its own. A file named on the command
+    // line is not replaced without asking; the copy that is not taken now waits for a later start.
+    bool recover = fRecovery && fRecovery->HasOrphan();
+    if (recover && !args.isEmpty())
+        recover = AskQuestion(QStringLiteral("비정상 종료로 남은 임시 저장 파일이 있습니다.\n"
+                                             "%1 대신 임시 저장 파일을 여시겠습니까?\n\n"
+                                             "아니요를 누르면 %1을(를) 열고, 임시 저장 파일은 나중에 "
+                                             "복구할 수 있게 남겨 둡니다.")
+                                  .arg(QFileInfo(args.first()).fileName()),
+                              mbYes | mbNo) == idYes;
+    if (recover && fRecovery->TakeOverOrphan()) {
         const QString recovery = RecoveryFileName();
         QString original;
         QFile nameFile(RecoveryNameFileName());
@@ -668,6 +679,5 @@ void TFormMain::OpenAtStart() {
         ShowMessageBox(QStringLiteral("임시 저장 파일이 존재하여 로드합니다."), mbOK, mkInformation);
         return;
     }
-    const QStringList args = ProgramArguments();
     if (!args.isEmpty()) OpenGivenFile(args.first());
 }

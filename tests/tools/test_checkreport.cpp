@@ -12,9 +12,12 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "../workspace/WindowEnv.h"
 #include "app/fMsg.h"
+#include "app/fMsgQt.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "tools/fCheckReport.h"
@@ -135,6 +138,44 @@ TEST(CheckReportWindow, OneWindowReusedUntilClosed) {
     again->close();
     FlushDeletes();
     EXPECT_EQ(TFormSyncCheck::Instance(), nullptr);
+}
+
+// The report stays on top of the main window; a message box or input box the main window asks while the report is
+// open must come above it, or it opens hidden and the program looks frozen.
+TEST(CheckReportWindow, BoxesOfTheMainWindowComeAboveTheReport) {
+    QWidget owner;
+    owner.resize(800, 600);
+    owner.show();
+    TFormSyncCheck* report = TFormSyncCheck::ShowReport({QStringLiteral("보고")}, &owner);
+    ASSERT_TRUE(report->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    TQtMessageUI ui;
+    SetMessageUI(&ui);
+    const std::function<void()> asks[] = {
+        [] { ShowMessageBox(QStringLiteral("헤더가 이미 있습니다."), mbOK, mkInformation); },
+        [] { PromptText(QStringLiteral("Calvetta"), QStringLiteral("값"), QString()); },
+    };
+    for (size_t i = 0; i < std::size(asks); ++i) {
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner));
+        bool seen = false;
+        Qt::WindowFlags flags;
+        QWidget* parent = nullptr;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            seen = true;
+            flags = box->windowFlags();
+            parent = box->parentWidget();
+            box->close();
+        });
+        asks[i]();
+        ASSERT_TRUE(seen) << i;
+        EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint)) << i;
+        EXPECT_EQ(parent, &owner) << i;
+    }
+    SetMessageUI(nullptr);
+    report->close();
+    FlushDeletes();
 }
 
 TEST(CheckReportWindow, DoubleClickGoesOnlyFromAFinding) {
@@ -380,26 +421,21 @@ TEST_F(MainWindowCheck, ALargeDocumentsFindingsPastLine99999) {
 // ---------------------------------------------------------------------------------------------------------------
 // The home page
 
-TEST_F(MainWindowCheck, HomePageGoesToTheDesktopOrNamesTheAddress) {
+// There is no home page yet: the item is not offered, and by name (a script) it runs nothing.
+TEST_F(MainWindowCheck, TheHomePageItemIsHiddenWhileThereIsNoAddress) {
+    ASSERT_TRUE(TFormMain::HomePageUrl().isEmpty());
     TFormMain form;
     QAction* a = form.Commands().Action(QStringLiteral("ActGoHome"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(), QStringLiteral("홈페이지 방문(&S)..."));
-    QList<QUrl> asked;
-    for (const bool handled : {true, false}) {
-        asked.clear();
-        boxes.Texts.clear();
-        form.OnOpenUrl = [&](const QUrl& url) {
-            asked.append(url);
-            return handled;
-        };
-        a->trigger();
-        EXPECT_EQ(asked, QList<QUrl>{TFormMain::HomePageUrl()});
-        if (handled) {
-            EXPECT_TRUE(boxes.Texts.isEmpty());
-        } else {
-            ASSERT_EQ(boxes.Texts.size(), 1);
-            EXPECT_TRUE(boxes.Texts[0].contains(TFormMain::HomePageUrl().toString())) << boxes.Texts[0].toStdString();
-        }
-    }
+    EXPECT_FALSE(a->isVisible());
+    int asked = 0;
+    form.OnOpenUrl = [&](const QUrl&) {
+        ++asked;
+        return true;
+    };
+    EXPECT_FALSE(form.Commands().Execute(QStringLiteral("ActGoHome")));
+    a->trigger();
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(boxes.Texts.isEmpty());
 }

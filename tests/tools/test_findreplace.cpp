@@ -174,6 +174,44 @@ TEST_F(FindReplaceDialogTest, FindDownTwiceThenNotFoundKeepsTheSelection) {
     EXPECT_EQ(view.edit.GetSelectionStart(), view.Byte(9));
 }
 
+// A hit found while the view is scrolled far to the right (the caret was at the end of a long line) comes into view
+// with its line's start when it fits beside it, else as much of it as the view holds from its start.
+TEST(FindReplaceScrolling, AHitNearALineStartComesIntoViewHorizontally) {
+    const struct {
+        int column;
+        int length;
+        bool lineStartShown;
+    } cases[] = {{0, 4, true}, {3, 30, true}, {200, 6, false}};
+    for (const auto& c : cases) {
+        const QString hit = QStringLiteral("찾").repeated(1) + QString(c.length - 1, QLatin1Char('k'));
+        const QString text = QString(800, QLatin1Char('x')) + QStringLiteral("\n") + QString(c.column, QLatin1Char('y')) +
+                             hit + QString(600, QLatin1Char('z')) + QStringLiteral("\n");
+        TView view(text);
+        view.edit.resize(500, 200);
+        view.edit.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view.edit));
+        view.edit.GotoPos(view.edit.GetLineEndPosition(0));
+        view.edit.ScrollCaret();
+        ASSERT_GT(view.edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET), 1000);
+        QWidget owner;
+        TFindReplaceDialog* d = TFindReplaceDialog::Open(&owner, [&] { return &view.edit; }, false);
+        d->edFindText->setText(hit);
+        d->BtnFind->click();
+        ASSERT_EQ(view.edit.GetSelText(), hit) << c.column;
+        auto x = [&](int32_t pos) {
+            return int(view.edit.SendScintilla(QsciScintillaBase::SCI_POINTXFROMPOSITION, 0L, long(pos)));
+        };
+        const int32_t lineStart = view.edit.PositionFromLine(1);
+        const int textLeft = x(lineStart) + int(view.edit.SendScintilla(QsciScintillaBase::SCI_GETXOFFSET));
+        const int right = view.edit.viewport()->width();
+        EXPECT_GE(x(view.edit.GetSelectionStart()), textLeft) << c.column;
+        EXPECT_LE(x(view.edit.GetSelectionEnd()), right) << c.column;
+        if (c.lineStartShown) EXPECT_EQ(x(lineStart), textLeft) << c.column;
+        d->close();
+        FlushDeletes();
+    }
+}
+
 TEST_F(FindReplaceDialogTest, ReplaceTakesTheSelectedMatchFirst) {
     struct Case {
         bool up;

@@ -1,14 +1,21 @@
 // The help menu: its pages and the settings folder go to the desktop's handler; what the guide says about keys.
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
 #include <QRegularExpression>
+#include <QTest>
 #include <QUrl>
 
 #include "WindowEnv.h"
 #include "app/fMsg.h"
+#include "app/Settings.h"
+#include "tools/fSetting.h"
+#include "tools/fSyncTool.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -107,6 +114,38 @@ TEST_F(HelpTest, WithoutAHandlerOrAFileTheMessageNamesThePath) {
     EXPECT_EQ(asked, 3);
 }
 
+// Without a program for the guide the desktop's opener fails after it has started, which the platform counts as
+// opened: F1 must still say where the guide is.
+TEST_F(HelpTest, F1WithoutAProgramForTheGuideSaysWhereItIs) {
+    ShipHelp();
+    StartEnv();
+    const QString bin = dir.filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString asked = dir.filePath(QStringLiteral("asked.txt"));
+    {
+        QFile opener(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write("#!/bin/sh\necho \"$1\" > '" + QFile::encodeName(asked) + "'\nexit 3\n");
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ":" + oldPath);
+    {
+        TFormMain form;
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActHelp")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }, 30000));
+        const QString said = boxes.Texts.join(QLatin1Char('|'));
+        EXPECT_EQ(boxes.Texts.size(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("열 프로그램을 찾지 못했습니다"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(prog + QStringLiteral("help/index.html"))) << said.toStdString();
+    }
+    qputenv("PATH", oldPath);
+    QFile answer(asked);
+    ASSERT_TRUE(answer.open(QIODevice::ReadOnly)) << "the desktop's opener was not asked";
+    EXPECT_EQ(QString::fromUtf8(answer.readAll().trimmed()),
+              QUrl::fromLocalFile(prog + QStringLiteral("help/index.html")).toString());
+}
+
 // Every key the guide names is the key the command really has.
 TEST_F(HelpTest, TheGuidesKeysAreTheCommandsKeys) {
     StartEnv();
@@ -124,6 +163,26 @@ TEST_F(HelpTest, TheGuidesKeysAreTheCommandsKeys) {
     }
     EXPECT_GT(rows, 0) << "the key table's rows were not found";
     EXPECT_EQ(rows, guide.count(QStringLiteral("data-command="))) << "a row the check does not read";
+}
+
+// The guide names buttons and boxes by the words they carry, and the audio lane's reach as it is drawn.
+TEST_F(HelpTest, TheGuidesWordsAreTheWindowsWords) {
+    StartEnv();
+    TFormMain form;
+    form.ActSyncToolExecute();
+    ASSERT_NE(form.SyncTool(), nullptr);
+    TFormSetting setting;
+    const QString guide = ReadUtf8(kHelpDir + QStringLiteral("index.html"));
+    const QString quoted[] = {
+        form.SyncTool()->btnTest->text(), form.SyncTool()->BtnExec->text(), setting.Btn_OK->text(),
+        setting.BtnReactionTest->text(),  setting.ckbHoldSpot->text(),      setting.chkWaveSnap->text(),
+        setting.PageControl1->tabText(setting.PageControl1->indexOf(setting.chkWaveSnap->parentWidget()->parentWidget())),
+    };
+    for (const QString& words : quoted)
+        EXPECT_TRUE(guide.contains(QLatin1Char('"') + words + QLatin1Char('"'))) << words.toStdString();
+    // The lane is centred on the playback position: its span reaches half of it either way.
+    const int halfSeconds = QByteArray(cfg::WAVE_SPAN.Default).toInt() / 2000;
+    EXPECT_TRUE(guide.contains(QStringLiteral("재생 위치 앞뒤 %1초").arg(halfSeconds)));
 }
 
 // The pages link only to each other and their style sheet, and the build puts them beside the program.

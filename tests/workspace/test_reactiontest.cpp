@@ -25,10 +25,12 @@ constexpr int64_t kMs = 1000000;
 // Presses F2 on the window `offsetMs` after each click comes out of the track, carrying that moment as the key
 // event's own time (the steady clock's milliseconds, as the display server gives them), so a late timer or a busy
 // GUI thread does not move the press. Click 0 gets a second press shortly after and one stray press comes before
-// the first click; both must be ignored.
+// the first click; both must be ignored. With a list of offsets, click i is answered after offsets[i] ms, or not at
+// all when that is negative.
 class TTapper : public QObject {
 public:
-    TTapper(TFormReactionTest& form, int offsetMs) : fForm(form), fOffsetNs(offsetMs * kMs) {
+    TTapper(TFormReactionTest& form, int offsetMs) : TTapper(form, std::vector<int>{offsetMs}) {}
+    TTapper(TFormReactionTest& form, std::vector<int> offsetsMs) : fForm(form), fOffsetsMs(std::move(offsetsMs)) {
         fTimer.setTimerType(Qt::PreciseTimer);
         fTimer.setInterval(2);
         connect(&fTimer, &QTimer::timeout, this, &TTapper::Tick);
@@ -53,7 +55,12 @@ private:
         if (fNext >= clicks.size()) return;
         // Only from a position that is moving near the click: a starting pipeline reports a stale one.
         if (pos < clicks[fNext] - 300 * kMs) return;
-        const int64_t at = read + (clicks[fNext] - pos) + fOffsetNs;
+        const int offsetMs = fOffsetsMs[fNext % fOffsetsMs.size()];
+        if (offsetMs < 0) {
+            ++fNext;
+            return;
+        }
+        const int64_t at = read + (clicks[fNext] - pos) + offsetMs * kMs;
         if (TInputMoment::NowNs() < at) return;
         Post(at);
         if (fNext == 0) Post(at + 40 * kMs);
@@ -61,7 +68,7 @@ private:
     }
 
     TFormReactionTest& fForm;
-    int64_t fOffsetNs;
+    std::vector<int> fOffsetsMs;
     QTimer fTimer;
     size_t fNext = 0;
     bool fStray = false;
@@ -80,10 +87,11 @@ protected:
         return dialog;
     }
     // Runs the track to its end with a tapper at offsetMs; false when the run never finished.
-    bool Run(TFormReactionTest& dialog, int offsetMs) {
+    bool Run(TFormReactionTest& dialog, int offsetMs) { return Run(dialog, std::vector<int>{offsetMs}); }
+    bool Run(TFormReactionTest& dialog, const std::vector<int>& offsetsMs) {
         QSignalSpy finished(&dialog, &TFormReactionTest::Finished);
         dialog.BtnStart->click();
-        TTapper tapper(dialog, offsetMs);
+        TTapper tapper(dialog, offsetsMs);
         return finished.wait(60000);
     }
 };
@@ -204,8 +212,60 @@ TEST_F(ReactionTestWindow, TooFewPressesOfferNothing) {
     ASSERT_TRUE(finished.wait(60000));
     EXPECT_FALSE(dialog->HasOffer());
     EXPECT_FALSE(dialog->BtnApply->isEnabled());
-    EXPECT_EQ(dialog->LblResult->text(), QStringLiteral("누른 횟수가 너무 적습니다. 다시 측정하세요."));
+    EXPECT_EQ(dialog->LblResult->text(),
+              QStringLiteral("누른 횟수가 너무 적습니다 (0 / 8, 4번에 3번 이상 눌러야 합니다). 다시 측정하세요."));
     EXPECT_EQ(form.edDelay->text(), QStringLiteral("-70"));
+}
+
+// Presses that answer too few clicks, or follow them at no steady delay (a key pressed at its own pace), give a
+// median that means nothing: no value is offered, and the window says why.
+TEST_F(ReactionTestWindow, UntrustworthyRunsOfferNothingAndSayWhy) {
+    const struct {
+        std::vector<int> offsetsMs;
+        const char* why;  // empty: the run is trusted
+    } cases[] = {
+        {{120, 120, 120, 120, 120, -1, -1, -1}, "누른 횟수가 너무 적습니다 (5 / 8"},
+        {{120, 120, 120, 120, 120, 120, -1, -1}, ""},
+        {{100, 500}, "누른 때가 너무 고르지 않습니다 (사분위 범위 400 ms, 150 ms 이하여야 합니다)"},
+        {{100, 180}, ""},
+    };
+    StartEnv();
+    for (const auto& c : cases) {
+        TFormSetting form;
+        form.FormShow();
+        form.edDelay->setText(QStringLiteral("-70"));
+        TFormReactionTest* dialog = Open(form);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(Run(*dialog, c.offsetsMs)) << c.why;
+        const std::string result = dialog->LblResult->text().toStdString();
+        if (*c.why) {
+            EXPECT_FALSE(dialog->HasOffer()) << result;
+            EXPECT_FALSE(dialog->BtnApply->isEnabled());
+            EXPECT_NE(result.find(c.why), std::string::npos) << result;
+        } else {
+            EXPECT_TRUE(dialog->HasOffer()) << result;
+            EXPECT_TRUE(dialog->BtnApply->isEnabled());
+        }
+        dialog->BtnCancel->click();
+        EXPECT_EQ(form.edDelay->text(), QStringLiteral("-70"));
+    }
+}
+
+// Without a sound device nobody hears the clicks: the run does not start and the window says so.
+TEST_F(ReactionTestWindow, WithoutASoundDeviceNothingIsMeasured) {
+    StartEnv();
+    TFormSetting form;
+    form.FormShow();
+    TFormReactionTest* dialog = Open(form, QString());
+    ASSERT_NE(dialog, nullptr);
+    dialog->DeviceSink = QStringLiteral("calvettanodevicesink");
+    dialog->BtnStart->click();
+    EXPECT_EQ(dialog->LblResult->text(),
+              QStringLiteral("소리 장치를 열 수 없습니다. 클릭 소리가 나지 않으면 측정할 수 없습니다."));
+    EXPECT_EQ(dialog->Track(), nullptr);
+    EXPECT_FALSE(dialog->HasOffer());
+    EXPECT_FALSE(dialog->BtnApply->isEnabled());
+    EXPECT_TRUE(dialog->BtnStart->isEnabled());
 }
 
 TEST_F(ReactionTestWindow, AnOutputThatCannotOpenIsSaidAndOffersNothing) {

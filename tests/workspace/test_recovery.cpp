@@ -15,6 +15,7 @@
 #include "ProgramProcess.h"
 #include "WindowEnv.h"
 #include "app/IniStore.h"
+#include "app/RunMode.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "workspace/RecoveryCopy.h"
@@ -235,6 +236,65 @@ TEST_F(RecoveryWindowTest, ASecondWindowNeitherRecoversNorDeletesTheFirstOnesCop
     EXPECT_FALSE(QFile::exists(firstCopy));
     EXPECT_TRUE(third.close());
     EXPECT_EQ(CopiesIn(prog), "");
+}
+
+// After a recovery the work belongs to a file that no video names in the status bar: the caption names it, so that
+// Ctrl+S never writes to a file the user cannot see.
+TEST_F(RecoveryWindowTest, TheRecoveredWorksFileIsNamedInTheCaption) {
+    const QString file = dir.filePath(QStringLiteral("복구될.smi"));
+    LeaveCopy(prog, QStringLiteral("_tmp_editing.91"), QByteArray(kDocument), file.toUtf8(),
+              QDateTime::currentDateTime());
+    WriteDeadOwnersLock(prog + QStringLiteral("_tmp_editing.91.lock"));
+    SetProgramArguments({});
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.Texts.contains(QStringLiteral("임시 저장 파일이 존재하여 로드합니다.")); }));
+    EXPECT_EQ(form.SmiFileName(), file);
+    EXPECT_TRUE(form.windowTitle().startsWith(QStringLiteral("복구될.smi (%1) - ").arg(QDir::toNativeSeparators(dir.path()))))
+        << form.windowTitle().toStdString();
+    EXPECT_TRUE(form.windowTitle().endsWith(QLatin1Char('*'))) << form.windowTitle().toStdString();
+    form.ActSmiInitExecute();
+    EXPECT_FALSE(form.windowTitle().contains(QStringLiteral("복구될.smi"))) << form.windowTitle().toStdString();
+}
+
+// A file named on the command line is not silently replaced by a recovery copy: the user chooses, and the copy not
+// taken stays for a later start.
+TEST_F(RecoveryWindowTest, AFileNamedAtStartAsksWhichToOpen) {
+    const QString named = dir.filePath(QStringLiteral("명령줄.smi"));
+    QString namedText = QString::fromUtf8(kDocument);
+    namedText.replace(QStringLiteral("처음 자막"), QStringLiteral("명령줄의 자막"));
+    WriteTextFile(named, namedText, TTextFormat{TTextEncoding::encUtf8});
+    const QString belongsTo = dir.filePath(QStringLiteral("복구될.smi"));
+    const struct {
+        int answer;
+        QString opened;
+        const char* text;
+        bool copyLeft;
+    } cases[] = {
+        {idNo, named, "명령줄의 자막", true},
+        {idYes, belongsTo, "처음 자막", false},
+    };
+    for (const auto& c : cases) {
+        boxes.Texts.clear();
+        boxes.Answers = {c.answer};
+        LeaveCopy(prog, QStringLiteral("_tmp_editing.92"), QByteArray(kDocument), belongsTo.toUtf8(),
+                  QDateTime::currentDateTime());
+        WriteDeadOwnersLock(prog + QStringLiteral("_tmp_editing.92.lock"));
+        SetProgramArguments({named});
+        {
+            TFormMain form;
+            form.show();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form.SmiFileName() == c.opened; })) << form.SmiFileName().toStdString();
+            ASSERT_FALSE(boxes.Texts.isEmpty());
+            EXPECT_TRUE(boxes.Texts.first().contains(QStringLiteral("명령줄.smi"))) << boxes.Texts.first().toStdString();
+            EXPECT_TRUE(form.CaptionEdit()->GetTextStr().contains(QString::fromUtf8(c.text))) << c.text;
+            EXPECT_EQ(QFile::exists(prog + QStringLiteral("_tmp_editing.92.txt")), c.copyLeft);
+            form.ActSmiInitExecute();  // nothing to ask at close
+            EXPECT_TRUE(form.close());
+        }
+        EXPECT_EQ(QFile::exists(prog + QStringLiteral("_tmp_editing.92.txt")), c.copyLeft);
+    }
+    SetProgramArguments({});
 }
 
 // The program as a second process beside a running instance (this test) and a killed one.

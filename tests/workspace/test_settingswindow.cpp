@@ -19,6 +19,7 @@
 #include "WindowEnv.h"
 #include "app/Env.h"
 #include "app/KeyText.h"
+#include "app/Settings.h"
 #include "app/VelHotKey.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
@@ -27,6 +28,7 @@
 #include "media/VideoWindow.h"
 #include "tools/fSetting.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainWave.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -146,15 +148,18 @@ TEST_F(SettingsWindowTest, TheFileChangesOnlyInTheKeysTheUserChanged) {
 }
 
 TEST_F(SettingsWindowTest, ARefusedFieldStoresNothingNowOrAtExit) {
+    // A number the window cannot read is named by the field's Korean name.
     const struct {
-        const char* field;
+        QLineEdit* TFormSetting::*field;
         const char* text;
         const char* message;
     } cases[] = {
-        {"edMaxChar", "4o", "'4o' is not a valid integer value"},
-        {"edAlterWindowHeight", "", "'' is not a valid integer value"},
+        {&TFormSetting::edMaxChar, "4o", "'한줄 최대 길이' 값이 정수가 아닙니다: '4o'\n정수를 입력하세요."},
+        {&TFormSetting::edAlterWindowHeight, "", "'고정 자막창 높이' 값이 정수가 아닙니다: ''\n정수를 입력하세요."},
+        {&TFormSetting::edDelay, "-40x", "'입력 조정값 S' 값이 정수가 아닙니다: '-40x'\n정수를 입력하세요."},
+        {&TFormSetting::edWaveSpan, "10s", "'음성 파형 보이는 폭' 값이 정수가 아닙니다: '10s'\n정수를 입력하세요."},
         // Refused also while automatic saving is off.
-        {"edAutoSaveSeconds", "5", "자동 저장 간격은 10초 이상을 지정하세요."},
+        {&TFormSetting::edAutoSaveSeconds, "5", "자동 저장 간격은 10초 이상을 지정하세요."},
     };
     for (const auto& c : cases) {
         CopyShippedData();
@@ -166,22 +171,88 @@ TEST_F(SettingsWindowTest, ARefusedFieldStoresNothingNowOrAtExit) {
             form.FormShow();
             form.cbAutoSave->setChecked(false);
             form.edMin->setText(QStringLiteral("900"));  // a field before the refused one
-            QLineEdit* field = QLatin1String(c.field) == QLatin1String("edMaxChar") ? form.edMaxChar
-                               : QLatin1String(c.field) == QLatin1String("edAlterWindowHeight")
-                                   ? form.edAlterWindowHeight
-                                   : form.edAutoSaveSeconds;
-            field->setText(QLatin1String(c.text));
-            EXPECT_FALSE(form.Btn_OKClick()) << c.field;
-            EXPECT_EQ(boxes.Texts, QStringList{QString::fromUtf8(c.message)}) << c.field;
-            EXPECT_EQ(form.result(), 0) << c.field;
-            EXPECT_EQ(env->IniFile->Read(cfg::MIN), QStringLiteral("800")) << c.field;
-            EXPECT_FALSE(env->IniFile->Changed()) << c.field;
-            EXPECT_TRUE(env->AutoSave) << c.field;
+            (form.*c.field)->setText(QLatin1String(c.text));
+            EXPECT_FALSE(form.Btn_OKClick()) << c.message;
+            EXPECT_EQ(boxes.Texts, QStringList{QString::fromUtf8(c.message)});
+            EXPECT_EQ(form.result(), 0) << c.message;
+            EXPECT_EQ(env->IniFile->Read(cfg::MIN), QStringLiteral("800")) << c.message;
+            EXPECT_FALSE(env->IniFile->Changed()) << c.message;
+            EXPECT_TRUE(env->AutoSave) << c.message;
+            // The refused field is on the page shown, with the focus.
+            EXPECT_TRUE(form.PageControl1->currentWidget()->isAncestorOf(form.*c.field)) << c.message;
             form.reject();
         }
         StopEnv();  // the program's end writes the file back when something changed
-        EXPECT_EQ(ReadBytes(prog + QStringLiteral("Calvetta.ini")), before) << c.field;
+        EXPECT_EQ(ReadBytes(prog + QStringLiteral("Calvetta.ini")), before) << c.message;
     }
+}
+
+// Every setting the program reads is offered, except those the program keeps by itself from what the user does
+// elsewhere (window places, last folders, the volume slider, menu toggles, the sync slots, colour dialogs, the script
+// editor's own bar).
+TEST_F(SettingsWindowTest, EverySettingTheProgramReadsHasAField) {
+    const TSetting* const keptElsewhere[] = {
+        &cfg::W_LEFT,     &cfg::W_TOP,        &cfg::W_WIDTH,    &cfg::W_HEIGHT,       &cfg::W_STATE,
+        &cfg::W_SPLIT1,   &cfg::W_SPLIT2,     &cfg::VOLUME,     &cfg::ENCODING,       &cfg::MOVIE_FOLDER,
+        &cfg::SAMI_FOLDER, &cfg::SYNTAX_COLOR,
+    };
+    const QStringList sectionsKeptElsewhere{QStringLiteral("SHORTKEY"), QStringLiteral("CustomColor"),
+                                            QStringLiteral("ScriptEditor")};
+    StartEnv();
+    TFormSetting form;
+    for (const TSetting* s : SettingsTable()) {
+        if (std::find(std::begin(keptElsewhere), std::end(keptElsewhere), s) != std::end(keptElsewhere)) continue;
+        if (sectionsKeptElsewhere.contains(QLatin1String(s->Section))) continue;
+        EXPECT_NE(form.FieldOf(*s), nullptr) << s->Section << "/" << s->Key;
+    }
+}
+
+// The fields of spotting, the audio lane, the caption follower, media opening, log and update check show what the
+// file holds and store what the user gives them.
+TEST_F(SettingsWindowTest, TheAssistingSettingsShowAndStore) {
+    const struct {
+        const TSetting* setting;
+        const char* shipped;
+        const char* given;
+    } cases[] = {
+        {&cfg::HOLD_SPOT, "0", "1"},          {&cfg::ONHOLDSPOT, "Ctrl+F2", "Alt+F3"},
+        {&cfg::WAVE_LANE, "1", "0"},          {&cfg::WAVE_SNAP, "0", "1"},
+        {&cfg::WAVE_SPAN, "10000", "6000"},   {&cfg::SYNC_TIMER, "50", "40"},
+        {&cfg::SYNC_MARGIN, "120", "200"},    {&cfg::FORCE_LOADING, "0", "1"},
+        {&cfg::LOG_KEEP_CNT, "7", "3"},       {&cfg::UPDATE_HOST, "", "127.0.0.1"},
+        {&cfg::UPDATE_PORT, "80", "8080"},
+    };
+    // What a field shows, as the file would hold it.
+    auto shown = [](QWidget* field) {
+        if (auto* box = qobject_cast<QCheckBox*>(field)) return QString::number(box->isChecked() ? 1 : 0);
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) return edit->text();
+        if (auto* key = qobject_cast<TVelHotKey*>(field)) return ShortCutToKeyText(key->HotKey());
+        return QStringLiteral("?");
+    };
+    StartEnv();
+    {
+        TFormSetting form;
+        form.FormShow();
+        for (const auto& c : cases) {
+            QWidget* field = form.FieldOf(*c.setting);
+            ASSERT_NE(field, nullptr) << c.setting->Key;
+            EXPECT_EQ(shown(field), QLatin1String(c.shipped)) << c.setting->Key;
+            const QString given = QLatin1String(c.given);
+            if (auto* box = qobject_cast<QCheckBox*>(field)) box->setChecked(given == QLatin1String("1"));
+            if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->setText(given);
+            if (auto* key = qobject_cast<TVelHotKey*>(field)) key->SetHotKey(KeyTextToShortCut(given));
+        }
+        ASSERT_TRUE(form.Btn_OKClick()) << boxes.Texts.join(QLatin1Char('|')).toStdString();
+    }
+    const QStringList lines = IniText().split(QStringLiteral("\r\n"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(env->IniFile->Read(*c.setting), QLatin1String(c.given)) << c.setting->Key;
+        EXPECT_TRUE(lines.contains(QLatin1String(c.setting->Key) + QLatin1Char('=') + QLatin1String(c.given)))
+            << c.setting->Key;
+    }
+    TFormSetting again;
+    again.FormShow();
+    for (const auto& c : cases) EXPECT_EQ(shown(again.FieldOf(*c.setting)), QLatin1String(c.given)) << c.setting->Key;
 }
 
 TEST_F(SettingsWindowTest, OnlyTheTwoMovingCommandsTakeShiftWithCtrl) {
@@ -376,6 +447,20 @@ TEST_F(SettingsCommandTest, PictureAndCaptionSettingsApplyAtOnce) {
         if (QAction* a = form.Commands().Action(QLatin1String(c.letterBox ? "ActLetterBox" : "ActStretched")))
             EXPECT_TRUE(a->isChecked()) << c.aspect;
     }
+}
+
+TEST_F(SettingsCommandTest, TheAudioLaneFollowsTheWindowAtOnce) {
+    TFormMain form;
+    ASSERT_NE(form.Wave(), nullptr);
+    ASSERT_TRUE(form.Wave()->LaneWanted());
+    WhenSettingOpen([](TFormSetting& s) {
+        s.chkWaveLane->setChecked(false);
+        s.edWaveSpan->setText(QStringLiteral("6000"));
+        s.Btn_OK->click();
+    });
+    form.ActSettingExecute();
+    EXPECT_FALSE(form.Wave()->LaneWanted());
+    EXPECT_EQ(form.Wave()->Lane()->SpanMs(), 6000);
 }
 
 TEST_F(SettingsCommandTest, TheNextAutomaticSaveFollowsTheWindow) {

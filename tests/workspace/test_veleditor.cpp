@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QSet>
 #include <QTabWidget>
 #include <QTest>
@@ -494,6 +495,44 @@ TEST_F(VelEditorTest, FontSizeAndColourReachEveryTabAndTheSettings) {
 
 // ---------------------------------------------------------------------------------------------------------------
 // The main window's side
+
+// A stored place the screen does not hold (a frame above or beside it, a size larger than it) opens the window fully
+// on the screen; a place on the screen is kept as stored.
+TEST_F(VelEditorTest, TheWindowOpensFullyOnTheScreen) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    const struct {
+        QRect stored;
+        bool kept;
+    } cases[] = {
+        {QRect(available.left() + 10, available.top() + 20, 400, 300), true},
+        {QRect(available.left(), available.top() - 40, 400, 300), false},
+        {QRect(available.left() - 300, available.top() + 10, 400, 300), false},
+        {QRect(available.right() - 100, available.bottom() - 50, 400, 300), false},
+        {QRect(available.left(), available.top(), available.width() + 400, available.height() + 300), false},
+    };
+    for (const auto& c : cases) {
+        TIniStore& ini = *MyEnv->IniFile;
+        ini.WriteInteger(cfg::SE_W_LEFT, c.stored.left());
+        ini.WriteInteger(cfg::SE_W_TOP, c.stored.top());
+        ini.WriteInteger(cfg::SE_W_WIDTH, c.stored.width());
+        ini.WriteInteger(cfg::SE_W_HEIGHT, c.stored.height());
+        TFormMain form;
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActScriptEditor")));
+        TFormVelEditor* w = TFormVelEditor::Instance();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QRect frame = w->frameGeometry();
+        EXPECT_TRUE(available.contains(frame)) << c.stored.left() << "," << c.stored.top() << " " << frame.left()
+                                               << "," << frame.top() << " " << frame.width() << "x" << frame.height();
+        if (c.kept) EXPECT_EQ(QRect(w->pos(), w->size()), c.stored);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
 
 TEST_F(VelEditorTest, TheMainWindowOpensOneEditorWithTheBridge) {
     TFormMain form;
