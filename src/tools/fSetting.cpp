@@ -166,7 +166,7 @@ const char* const kHotKeyLabels[12] = {"도움말",
 // Every value of the window, read from the fields before anything is stored.
 struct TSettingValues {
     int Min = 0, Max = 0, Delay = 0, DelayEnd = 0, AddDel = 0, DelClear = 0, AutoSaveSeconds = 0, MoveInterval = 0,
-        MaxChar = 0, AlterWindowHeight = 0, WaveSpan = 0, SyncTimer = 0, SyncMargin = 0, LogKeepCnt = 0,
+        MaxChar = 0, AlterWindowHeight = 0, WaveSpan = 0, SyncTimer = 0, SyncMargin = 0, JumpKeyTolerance = 0, LogKeepCnt = 0,
         UpdatePort = 0;
 };
 
@@ -468,7 +468,12 @@ QWidget* TFormSetting::BuildAssistPage() {
                             new QLabel(QStringLiteral("ms"))})));
 
     chkForceLoading = new QCheckBox(QStringLiteral("일부만 재생할 수 있는 영상도 묻지 않고 열기"));
-    v->addWidget(Group(QStringLiteral(" 영상 열기 "), Row({chkForceLoading})));
+    edJumpKeyTolerance = NumberEdit(44);
+    auto* opening = new QVBoxLayout;
+    opening->addLayout(Row({chkForceLoading}));
+    opening->addLayout(Row({new QLabel(QStringLiteral("앞뒤 건너뛰기(F4/F5)가 키 프레임에 설 수 있는 거리")),
+                            edJumpKeyTolerance, new QLabel(QStringLiteral("ms"))}));
+    v->addWidget(Group(QStringLiteral(" 영상 열기 / 건너뛰기 "), opening));
 
     edLogKeepCnt = NumberEdit(36);
     edUpdateHost = new QLineEdit;
@@ -523,6 +528,7 @@ void TFormSetting::BindFields() {
         {&cfg::WAVE_SPAN, edWaveSpan},
         {&cfg::SYNC_TIMER, edSyncTimer},
         {&cfg::SYNC_MARGIN, edSyncMargin},
+        {&cfg::JUMP_KEY_TOLERANCE, edJumpKeyTolerance},
         {&cfg::FORCE_LOADING, chkForceLoading},
         {&cfg::LOG_KEEP_CNT, edLogKeepCnt},
         {&cfg::UPDATE_HOST, edUpdateHost},
@@ -544,6 +550,7 @@ void TFormSetting::BindFields() {
         {edWaveSpan, "음성 파형 보이는 폭"},
         {edSyncTimer, "자막 따라가기 갱신 간격"},
         {edSyncMargin, "자막 따라가기 미리 읽기"},
+        {edJumpKeyTolerance, "건너뛰기 키 프레임 거리"},
         {edLogKeepCnt, "로그 보관"},
         {edUpdatePort, "업데이트 서버 포트"},
     };
@@ -638,6 +645,7 @@ void TFormSetting::FormShow() {
     edWaveSpan->setText(ini.Read(cfg::WAVE_SPAN));
     edSyncTimer->setText(ini.Read(cfg::SYNC_TIMER));
     edSyncMargin->setText(ini.Read(cfg::SYNC_MARGIN));
+    edJumpKeyTolerance->setText(ini.Read(cfg::JUMP_KEY_TOLERANCE));
     chkForceLoading->setChecked(ini.ReadBool(cfg::FORCE_LOADING));
     edLogKeepCnt->setText(ini.Read(cfg::LOG_KEEP_CNT));
     edUpdateHost->setText(ini.Read(cfg::UPDATE_HOST));
@@ -754,6 +762,7 @@ bool TFormSetting::Btn_OKClick() {
         v.WaveSpan = ReadField(edWaveSpan);
         v.SyncTimer = ReadField(edSyncTimer);
         v.SyncMargin = ReadField(edSyncMargin);
+        v.JumpKeyTolerance = ReadField(edJumpKeyTolerance);
         v.LogKeepCnt = ReadField(edLogKeepCnt);
         v.UpdatePort = ReadField(edUpdatePort);
     } catch (const TFieldError& e) {
@@ -828,6 +837,7 @@ void TFormSetting::StoreAll(TIniStore& ini, const TSettingValues& v) {
     StoreInt(ini, cfg::WAVE_SPAN, v.WaveSpan);
     StoreInt(ini, cfg::SYNC_TIMER, v.SyncTimer);
     StoreInt(ini, cfg::SYNC_MARGIN, v.SyncMargin);
+    StoreInt(ini, cfg::JUMP_KEY_TOLERANCE, v.JumpKeyTolerance);
     StoreBool(ini, cfg::FORCE_LOADING, chkForceLoading->isChecked());
     StoreInt(ini, cfg::LOG_KEEP_CNT, v.LogKeepCnt);
     StoreText(ini, cfg::UPDATE_HOST, edUpdateHost->text().trimmed());

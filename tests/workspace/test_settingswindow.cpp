@@ -220,7 +220,7 @@ TEST_F(SettingsWindowTest, TheAssistingSettingsShowAndStore) {
         {&cfg::WAVE_SPAN, "10000", "6000"},   {&cfg::SYNC_TIMER, "50", "40"},
         {&cfg::SYNC_MARGIN, "120", "200"},    {&cfg::FORCE_LOADING, "0", "1"},
         {&cfg::LOG_KEEP_CNT, "7", "3"},       {&cfg::UPDATE_HOST, "", "127.0.0.1"},
-        {&cfg::UPDATE_PORT, "80", "8080"},
+        {&cfg::UPDATE_PORT, "80", "8080"},  {&cfg::JUMP_KEY_TOLERANCE, "250", "0"},
     };
     // What a field shows, as the file would hold it.
     auto shown = [](QWidget* field) {
