@@ -320,7 +320,7 @@ public:
     void ActDelClearExecute();
     void ActDeleteNLExecute();
     void ActDeleteDupClearExecute();
-    // Imports a foreign subtitle file (DetectSubtitleFormat code 2 to 7) as the document, named like the file
+    // Imports a foreign subtitle file (DetectSubtitleFormat code 2 to 8) as the document, named like the file
     // with ".smi" (no name when that file exists) and not saved yet. A failure is told and leaves the document, its name and its marks as they
     // were; false then.
     bool ImportSubtitle(const QString& fileName, int format, const TConvertOptions& options);

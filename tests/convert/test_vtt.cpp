@@ -155,6 +155,31 @@ TEST(ImportVtt, CuesAsNodesAreTheLoadedText) {
     }
 }
 
+// The hand-written files of the test data, read as a user's import reads them.
+TEST(ImportVtt, HandWrittenFiles) {
+    struct {
+        const char* file;
+        const char* syncs;
+    } cases[] = {
+        {"vtt_edge_cases.vtt",
+         "1000 안녕하세요<br>/<i>두 번째 줄</i> &amp; <b>굵게</b> ; 2500 - ; 3000 노란 word &lt;tag&gt; a&nbsp;b "
+         "\u200Ex\u200F ; 4000 - ; 5000 길이 없는 자막 ; 5000 - ; 5000 &lt;SYNC Start=9000&gt;&lt;P "
+         "Class=X&gt;대본에서 붙여 넣은 글&lt;/P&gt; ; 7000 - ; 3600000 한 시간 뒤 ; 3601250 -"},
+        {"vtt_crlf_bom.vtt",
+         "1000 first line<br>/second line ; 2000 - ; 2000 <u>under</u> &gt; over ; 3000 - ; 3000 no blank line "
+         "before this cue ; 4000 -"},
+        {"vtt_cr_empty_cue.vtt", "1000 mac ; 2000 - ; 2500 - ; 4000 after an empty cue ; 5000 -"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = QStringLiteral(CALVETTA_TEST_DATA "/convert/") + QLatin1String(c.file);
+        EXPECT_EQ(DetectSubtitleFormat(path), ifVTT);
+        TSAMIFile doc;
+        EXPECT_TRUE(ImportVtt(doc, path, false, TestHeader()).Imported);
+        EXPECT_EQ(SyncDump(doc), QString::fromUtf8(c.syncs));
+    }
+}
+
 QString Body(const char* body) {
     return TestHeader().join(QStringLiteral("\r\n")) + QStringLiteral("\r\n") + QString::fromUtf8(body) +
            QStringLiteral("\r\n</BODY>\r\n</SAMI>\r\n");
