@@ -146,7 +146,7 @@ void AppendVttCueText(QString& out, QStringView line, bool specialChange) {
                 // A time tag inside the cue (karaoke): no place for it in a paragraph.
             } else if (SameLetters(name, "i") || SameLetters(name, "b") || SameLetters(name, "u")) {
                 out += closing ? QLatin1String("</") : QLatin1String("<");
-                out += name.toString().toLower();
+                out += name[0].toLower();
                 out += u'>';
             } else if (SameLetters(name, "c") || SameLetters(name, "v") || SameLetters(name, "lang") ||
                        SameLetters(name, "ruby") || SameLetters(name, "rt")) {
@@ -266,23 +266,49 @@ struct TVttTextCues {
     }
 };
 
+// Cue lines made for a part, written one after another into large blocks the part keeps: one allocation for
+// thousands of lines rather than one each. A block is never moved once lines point into it.
+class TLineBlocks {
+public:
+    explicit TLineBlocks(TCueBodyPart& part) : fPart(part) {}
+    ~TLineBlocks() {
+        if (!fBlock.isEmpty()) fPart.Hold(std::move(fBlock));
+    }
+    TLineBlocks(const TLineBlocks&) = delete;
+    TLineBlocks& operator=(const TLineBlocks&) = delete;
+    // Line as AppendVttCueText makes it, given to the part.
+    void Add(QStringView line, bool specialChange) {
+        // A "<" becomes "&lt;" at most: four characters for one.
+        const qsizetype need = 4 * line.size() + 16;
+        if (fBlock.capacity() - fBlock.size() < need) {
+            if (!fBlock.isEmpty()) fPart.Hold(std::move(fBlock));
+            fBlock = QString();
+            fBlock.reserve(std::max<qsizetype>(need, 32768));
+        }
+        const qsizetype from = fBlock.size();
+        AppendVttCueText(fBlock, line, specialChange);
+        fPart.Line(QStringView(fBlock).sliced(from));
+    }
+
+private:
+    TCueBodyPart& fPart;
+    QString fBlock;
+};
+
 // Cue lines as nodes. Times reach it checked (IsTimeValue).
 struct TVttNodeCues {
     TCueBodyPart& Part;
     bool SpecialChange;
+    TLineBlocks Blocks{Part};
     void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
     void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
     void Nbsp() { Part.Nbsp(); }
     void Other(QStringView) {}
     void Text(QStringView line) {
-        if (!NeedsCueWork(line, SpecialChange)) {
+        if (!NeedsCueWork(line, SpecialChange))
             Part.Line(line);
-            return;
-        }
-        QString t;
-        t.reserve(line.size() + 8);
-        AppendVttCueText(t, line, SpecialChange);
-        Part.Line(Part.Hold(std::move(t)));
+        else
+            Blocks.Add(line, SpecialChange);
     }
 };
 
@@ -293,6 +319,7 @@ struct TVttUtf8NodeCues {
     TCueBodyPart& Part;
     bool SpecialChange;
     bool Ok = true;
+    TLineBlocks Blocks{Part};
     void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
     void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
     void Nbsp() { Part.Nbsp(); }
@@ -314,10 +341,7 @@ struct TVttUtf8NodeCues {
             Ok = false;
             return;
         }
-        QString t;
-        t.reserve(n + 8);
-        AppendVttCueText(t, QStringView(wide.data(), n), SpecialChange);
-        Part.Line(Part.Hold(std::move(t)));
+        Blocks.Add(QStringView(wide.data(), n), SpecialChange);
     }
 };
 
@@ -388,6 +412,12 @@ QString ColourClass(QStringView fontTag) {
     return QString();
 }
 
+QStringView TrimBlanks(QStringView t) {
+    while (!t.isEmpty() && t.front().unicode() <= 0x20) t = t.sliced(1);
+    while (!t.isEmpty() && t.back().unicode() <= 0x20) t.chop(1);
+    return t;
+}
+
 // A character reference of SAMI text at I ("&name;" or "&#n;"): its length, 0 when there is none.
 qsizetype ReferenceLength(QStringView t, qsizetype i) {
     qsizetype e = i + 1;
@@ -449,13 +479,33 @@ void AppendVttLines(QString& out, const QString& paragraphText) {
             (p + 1 == close || !t[p + 1].isLetterOrNumber()))
             t = t.sliced(close + 1);
     }
-    QStringList lines{QString()};
-    QString* line = &lines.back();
+    // Most paragraphs are one line of plain words.
+    bool plain = true;
+    for (QChar c : t)
+        if (c == u'<' || c == u'&' || c == u'>' || c == u'\r' || c == u'\n') {
+            plain = false;
+            break;
+        }
+    if (plain) {
+        const QStringView l = TrimBlanks(t);
+        if (!IsBlankLine(l)) out += l;
+        return;
+    }
+    // The line being made; lines that turn out blank are left out.
+    thread_local QString made;
+    made.clear();
+    QString* line = &made;
+    bool first = true;
     std::vector<bool> fonts;  // per open font tag: whether it became a class span
     const qsizetype n = t.size();
     auto newLine = [&] {
-        lines.append(QString());
-        line = &lines.back();
+        const QStringView l = TrimBlanks(made);
+        if (!l.isEmpty() && !IsBlankLine(l)) {
+            if (!first) out += QLatin1String("\r\n");
+            first = false;
+            out += l;
+        }
+        made.clear();
     };
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = t[i];
@@ -504,27 +554,14 @@ void AppendVttLines(QString& out, const QString& paragraphText) {
             *line += c;
         }
     }
-    bool first = true;
-    for (const QString& l : lines) {
-        if (IsBlankLine(l)) continue;
-        if (!first) out += QLatin1String("\r\n");
-        first = false;
-        out += QStringView(l).trimmed();
-    }
+    newLine();
 }
 
-// "hh:mm:ss.ttt"; hours grow past two digits when they need to; zero and negative times are 00:00:00.000.
+// "hh:mm:ss.ttt": the SRT time with a period before the milliseconds (hours grow past two digits when they
+// need to; zero and negative times are 00:00:00.000).
 void AppendVttTime(QString& out, int64_t ms) {
-    if (ms < 0) ms = 0;
-    const int64_t h = ms / 3600000, m = ms / 60000 % 60, s = ms / 1000 % 60, f = ms % 1000;
-    auto put = [&](int64_t v, int width) { out += QString::number(v).rightJustified(width, u'0'); };
-    put(h, 2);
-    out += u':';
-    put(m, 2);
-    out += u':';
-    put(s, 2);
-    out += u'.';
-    put(f, 3);
+    AppendSrtTime(out, ms);
+    out[out.size() - 4] = u'.';
 }
 
 }  // namespace
