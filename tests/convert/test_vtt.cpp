@@ -131,6 +131,18 @@ TEST(ImportVtt, LineEndsAndMarkReadAlike) {
     }
 }
 
+// Files made on Korean Windows, in code page 949 or UTF-16, read as every other import reads them.
+TEST(ImportVtt, OtherEncodingsOfTheFile) {
+    const QString text = QStringLiteral("WEBVTT\r\n\r\n00:01.000 --> 00:02.000\r\n<v 철수>한글 &amp; 자막</v>\r\n");
+    for (TTextFormat format : {TTextFormat{TTextEncoding::encDefault}, TTextFormat{TTextEncoding::encUnicode},
+                               TTextFormat{TTextEncoding::encUnicode, true}}) {
+        SCOPED_TRACE(int(format.Encoding) * 2 + format.BigEndian);
+        TSAMIFile doc;
+        EXPECT_TRUE(ImportBytes(doc, ifVTT, EncodeText(text, format), TestOptions()).Imported);
+        EXPECT_EQ(SyncDump(doc), QStringLiteral("1000 한글 &amp; 자막 ; 2000 -"));
+    }
+}
+
 // The cue builder and the loader of the SAMI text must make the same document of any cue text.
 TEST(ImportVtt, CuesAsNodesAreTheLoadedText) {
     const char* const texts[] = {
