@@ -122,11 +122,12 @@ void BM_FormMainImportVtt(benchmark::State& state) {
     const QString file = dir.filePath(QStringLiteral("big.vtt"));
     QString vtt = QStringLiteral("WEBVTT\n\n");
     for (int i = 0; i < state.range(0); ++i)
-        vtt += QStringLiteral("%1\n%2 --> %3 align:center\n<v 민수>%4번째 자막 줄입니다</v>\n<i>둘째 줄</i> &amp; 끝\n\n")
-                   .arg(i + 1)
-                   .arg(MsToSrtTime(i * 2000).replace(QLatin1Char(','), QLatin1Char('.')),
-                        MsToSrtTime(i * 2000 + 1500).replace(QLatin1Char(','), QLatin1Char('.')))
-                   .arg(i);
+        vtt +=
+            QStringLiteral("%1\n%2 --> %3 align:center\n<v 민수>%4번째 자막 줄입니다</v>\n<i>둘째 줄</i> &amp; 끝\n\n")
+                .arg(i + 1)
+                .arg(MsToSrtTime(i * 2000).replace(QLatin1Char(','), QLatin1Char('.')),
+                     MsToSrtTime(i * 2000 + 1500).replace(QLatin1Char(','), QLatin1Char('.')))
+                .arg(i);
     WriteTextFile(file, vtt, TTextFormat{TTextEncoding::encUtf8});
     TFormMain form;
     form.resize(1000, 700);

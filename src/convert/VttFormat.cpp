@@ -439,8 +439,8 @@ void AppendReference(QString& out, QStringView ref) {
     if (ref.size() > 3 && ref[1] == u'#') {
         bool ok = false;
         const QStringView digits = ref.sliced(2, ref.size() - 3);
-        const uint v = digits.startsWith(u'x', Qt::CaseInsensitive) ? digits.sliced(1).toUInt(&ok, 16)
-                                                                      : digits.toUInt(&ok, 10);
+        const uint v =
+            digits.startsWith(u'x', Qt::CaseInsensitive) ? digits.sliced(1).toUInt(&ok, 16) : digits.toUInt(&ok, 10);
         if (ok && v > 0 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF)) u = v;
     } else if (ref == u"&quot;") {
         u = u'"';

@@ -265,8 +265,7 @@ void TFormMain::ImportGivenFile(const QString& fileName, bool askOptions, bool a
     TConvertOptions options;
     if (askOptions) {
         // WebVTT files come from the same English sources as SRT ones, acute accents for apostrophes included.
-        if (!AskConvertOption(format == ifSub || format == ifSTL, format == ifSrt || format == ifVTT, options))
-            return;
+        if (!AskConvertOption(format == ifSub || format == ifSTL, format == ifSrt || format == ifVTT, options)) return;
     } else {
         try {
             options = TFormConvertOption::Defaults(HeaderClasses());

@@ -51,13 +51,15 @@ TEST(ImportVtt, CueReading) {
         const char* input;
         const char* syncs;
     } cases[] = {
-        {"identifiers and hour times", "WEBVTT - t\n\n1\n00:00:01.000 --> 00:00:02.500\nHello\n\nb\n01:00:00.000 --> "
-                                       "01:00:01.000\nWorld\n",
+        {"identifiers and hour times",
+         "WEBVTT - t\n\n1\n00:00:01.000 --> 00:00:02.500\nHello\n\nb\n01:00:00.000 --> "
+         "01:00:01.000\nWorld\n",
          "1000 Hello ; 2500 - ; 3600000 World ; 3601000 -"},
         {"minute times and hours past 99", "WEBVTT\n\n00:01.000 --> 100:00:00.000\nA\n", "1000 A ; 360000000 -"},
         {"cue settings after the end time", "WEBVTT\n\n00:01.000 --> 00:02.000 align:start position:10%\nA\n",
          "1000 A ; 2000 -"},
-        {"two text lines", "WEBVTT\n\n00:01.000 --> 00:02.000\nLine one\nLine two\n", "1000 Line one<br>/Line two ; 2000 -"},
+        {"two text lines", "WEBVTT\n\n00:01.000 --> 00:02.000\nLine one\nLine two\n",
+         "1000 Line one<br>/Line two ; 2000 -"},
         {"style, region and note blocks",
          "WEBVTT\n\nSTYLE\n::cue { color: red }\n\nREGION\nid:r1 width:40%\n\nNOTE times below are old\n"
          "00:05.000 --> 00:06.000\nnot a cue\n\nNOTE\n\n00:01.000 --> 00:02.000\nA\n",
@@ -67,8 +69,7 @@ TEST(ImportVtt, CueReading) {
         {"a zero-length cue", "WEBVTT\n\n00:01.000 --> 00:01.000\nA\n\n00:01.000 --> 00:03.000\nB\n",
          "1000 A ; 1000 - ; 1000 B ; 3000 -"},
         {"a timing line inside cue text starts the next cue",
-         "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> 00:04.000\nB\n",
-         "1000 A ; 2000 - ; 3000 B ; 4000 -"},
+         "WEBVTT\n\n00:01.000 --> 00:02.000\nA\n00:03.000 --> 00:04.000\nB\n", "1000 A ; 2000 - ; 3000 B ; 4000 -"},
         {"file ends on the timing line", "WEBVTT\n\n00:01.000 --> 00:02.000", "1000 - ; 2000 -"},
         {"not times: comma, one-digit minutes, two-digit milliseconds, no space after the end",
          "WEBVTT\n\n00:00:01,000 --> 00:00:02,000\nA\n\n0:01.000 --> 00:02.000\nB\n\n00:01.00 --> 00:02.00\nC\n\n"
@@ -104,7 +105,8 @@ TEST(ImportVtt, CueReading) {
 // the decoded text: the same document every way.
 TEST(ImportVtt, LineEndsAndMarkReadAlike) {
     const QByteArray lf =
-        "WEBVTT\n\nNOTE n\n\n1\n00:00:01.000 --> 00:00:02.000\n한글 <i>줄</i>\n&amp; 둘\n\n00:03.000 --> 00:04.000\nB\n";
+        "WEBVTT\n\nNOTE n\n\n1\n00:00:01.000 --> 00:00:02.000\n한글 <i>줄</i>\n&amp; 둘\n\n00:03.000 --> "
+        "00:04.000\nB\n";
     const QString want = QStringLiteral("1000 한글 <i>줄</i><br>/&amp; 둘 ; 2000 - ; 3000 B ; 4000 -");
     for (const char* end : {"\n", "\r\n", "\r"}) {
         for (bool mark : {false, true}) {
@@ -146,14 +148,8 @@ TEST(ImportVtt, OtherEncodingsOfTheFile) {
 // The cue builder and the loader of the SAMI text must make the same document of any cue text.
 TEST(ImportVtt, CuesAsNodesAreTheLoadedText) {
     const char* const texts[] = {
-        "plain",
-        "<SYNC Start=5000>after",
-        "<P Class=ENCC>x",
-        "</BODY></SAMI> y",
-        "&nbsp;",
-        "<v A></v>",
-        "<font color=red>r</font><br>x",
-        "<!-- x y",
+        "plain",     "<SYNC Start=5000>after",        "<P Class=ENCC>x", "</BODY></SAMI> y", "&nbsp;",
+        "<v A></v>", "<font color=red>r</font><br>x", "<!-- x y",
     };
     for (const char* t : texts) {
         const QString text = QStringLiteral("WEBVTT\n\n00:01.000 --> 00:02.000\n") + QString::fromUtf8(t) +
@@ -251,8 +247,8 @@ TEST(ExportVtt, FileIsUtf8WithoutMarkAndReplacesTheOld) {
     ASSERT_TRUE(Write2VTT(doc, path, doc.GetLangKind(0)));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QStringLiteral("WEBVTT\r\n\r\n00:00:01.000 --> 00:00:02.000\r\n한글 \U0001F600 lone ?\r\n\r\n")
-                               .toUtf8());
+    EXPECT_EQ(f.readAll(),
+              QStringLiteral("WEBVTT\r\n\r\n00:00:01.000 --> 00:00:02.000\r\n한글 \U0001F600 lone ?\r\n\r\n").toUtf8());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.vtt")});
 }
 

@@ -256,7 +256,8 @@ TEST_F(VelSami, ExportsRefuseWhatTheyCannotWrite) {
          "FalseFalseFalseFalse"},
     };
     Check(std::begin(cases), std::end(cases));
-    for (const char* f : {"never.srt", "never.txt", "never.xml", "never.stl", "never.vtt"}) EXPECT_FALSE(QFile::exists(P(f))) << f;
+    for (const char* f : {"never.srt", "never.txt", "never.xml", "never.stl", "never.vtt"})
+        EXPECT_FALSE(QFile::exists(P(f))) << f;
 }
 
 TEST_F(VelSami, ExportsWriteTheChosenLanguage) {
@@ -266,8 +267,9 @@ TEST_F(VelSami, ExportsWriteTheChosenLanguage) {
                                  "SAMIExportStl(d, '@en.stl', 25, 2) + SAMIExportText(d, '@all.txt') + "
                                  "SAMIExportVtt(d, '@en.vtt', 2)")),
               QStringLiteral("TrueTrueTrueTrueTrueTrueTrue"));
-    EXPECT_EQ(Bytes(QStringLiteral("en.vtt")), QByteArray("WEBVTT\r\n\r\n00:00:01.000 --> 00:00:03.000\r\none\r\ntwo\r\n\r\n"
-                                                          "00:00:03.000 --> 00:00:05.000\r\nthree\r\n\r\n"));
+    EXPECT_EQ(Bytes(QStringLiteral("en.vtt")),
+              QByteArray("WEBVTT\r\n\r\n00:00:01.000 --> 00:00:03.000\r\none\r\ntwo\r\n\r\n"
+                         "00:00:03.000 --> 00:00:05.000\r\nthree\r\n\r\n"));
     EXPECT_EQ(Bytes(QStringLiteral("kr.srt")), QByteArray("\xEF\xBB\xBF"
                                                           "1\r\n00:00:01,000 --> 00:00:03,000\r\n") +
                                                    QStringLiteral("하나\r\n둘\r\n\r\n").toUtf8());

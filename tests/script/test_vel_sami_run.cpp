@@ -134,7 +134,8 @@ TEST_F(SamiScripts, WebVttToSami) {
     r = RunShipped("tosami.vel", {in, P(QStringLiteral("vtt_any.smi")), QStringLiteral("KRCC")});
     EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
     const QByteArray smi = ReadAll(P(QStringLiteral("vtt.smi")));
-    EXPECT_TRUE(smi.contains("<SYNC Start=2000><P Class=KRCC>\r\n<u>under</u> &gt; over\r\n<SYNC Start=3000>")) << smi.constData();
+    EXPECT_TRUE(smi.contains("<SYNC Start=2000><P Class=KRCC>\r\n<u>under</u> &gt; over\r\n<SYNC Start=3000>"))
+        << smi.constData();
     EXPECT_EQ(ReadAll(P(QStringLiteral("vtt_any.smi"))), smi);
 }
 

@@ -656,7 +656,8 @@ TEST_F(ConvertCmdTest, OptionAndExportDialogs) {
     EXPECT_EQ(askedFormat, efSTL);
     EXPECT_EQ(exportDialog.FileName(), QStringLiteral("/x/chosen.stl"));
     EXPECT_EQ(TFormExport::ExportFileName(QStringLiteral("noext"), efASFScript), QStringLiteral("noext.xml"));
-    EXPECT_EQ(TFormExport::ExportFileName(QStringLiteral("/a/b.c/movie.smi"), efVTT), QStringLiteral("/a/b.c/movie.vtt"));
+    EXPECT_EQ(TFormExport::ExportFileName(QStringLiteral("/a/b.c/movie.smi"), efVTT),
+              QStringLiteral("/a/b.c/movie.vtt"));
     exportDialog.SetFormat(efVTT);
     EXPECT_EQ(exportDialog.Format(), efVTT);
     EXPECT_EQ(TFormExport::ExportFileName(QString(), efSRT), QString());
