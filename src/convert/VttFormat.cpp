@@ -129,6 +129,14 @@ void AppendVttCueText(QString& out, QStringView line, bool specialChange) {
     const qsizetype n = line.size();
     qsizetype i = 0;
     while (i < n) {
+        // Plain words up to the next character that may need work, in one piece.
+        qsizetype plain = i;
+        while (plain < n && line[plain] != u'<' && line[plain] != u'&' && line[plain].unicode() != 0x00B4) ++plain;
+        if (plain > i) {
+            out += line.sliced(i, plain - i);
+            i = plain;
+            continue;
+        }
         const QChar c = line[i];
         if (c == u'<') {
             const qsizetype close = TagEnd(line, i);
