@@ -1,4 +1,4 @@
-// Fuzzes format detection, every import (through the document loader) and both exports. An import that
+// Fuzzes format detection, every import (through the document loader) and the exports. An import that
 // builds its body from the cues must give the very document the loader gives from its SAMI text.
 #include <QCoreApplication>
 #include <QDir>
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), static_cast<qsizetype>(size - 1));
     const QString text = DecodeText(bytes);
     const int detected = DetectSubtitleFormatText(text, (pick & 0x80) != 0);
-    if (detected < ifNone || detected > ifASS) __builtin_trap();
+    if (detected < ifNone || detected > ifVTT) __builtin_trap();
     static const double rates[] = {23.976, 24.0, 25.0, 29.97, 30.0, 0.5, 1000.0, 0.0};
     TImportOptions options;
     options.FrameRate = rates[(pick >> 3) & 7];
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                       QStringLiteral("--></STYLE>"),
                       QStringLiteral("</HEAD>"),
                       QStringLiteral("<BODY>")};
-    const int code = ifSrt + (pick & 7) % 6;
+    const int code = ifSrt + (pick & 7) % 7;
     // Small parts, so the joins between parts read apart are tried as well.
     SetImportParts(16 + (size % 64), 1 + static_cast<int>(size % 4));
     TImportResult direct, viaSami, viaBytes;
@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         viaBytes.OutOfRange != viaSami.OutOfRange)
         __builtin_trap();
     // The same read from a file.
-    if (code == ifSrt && !bytes.isEmpty()) {
+    if ((code == ifSrt || code == ifVTT) && !bytes.isEmpty()) {
         TImportResult viaFile;
         if (ImportDump(TWay::File, code, bytes, text, options, viaFile) != expected || viaFile.Cues != viaSami.Cues ||
             viaFile.OutOfRange != viaSami.OutOfRange || viaFile.Imported != viaSami.Imported)
@@ -115,6 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const QString srt = SrtText(doc, LANG_ALL);
             if (SrtFileBytes(doc, LANG_ALL) != QByteArray("\xEF\xBB\xBF") + srt.toUtf8()) __builtin_trap();
             (void)StlText(doc, options.FrameRate, doc.GetLangKind(0));
+            // A WebVTT file written from any document is one that reads back: its cues are all there.
+            const QString vtt = VttText(doc, LANG_ALL);
+            if (DetectSubtitleFormatText(vtt, true) != ifVTT) __builtin_trap();
+            TSAMIFile back;
+            int cues = 0;
+            for (qsizetype at = 0; (at = vtt.indexOf(QLatin1String(" --> "), at)) >= 0; ++at) ++cues;
+            const TImportResult read = ImportText(back, ifVTT, vtt, options);
+            if (read.Cues + read.OutOfRange != cues) __builtin_trap();
         }
     } catch (const EConvertError&) {
         // A frame rate of 0 is refused; a sync tag inside cue text may hold a value beyond 32 bits.

@@ -1,4 +1,5 @@
-// SRT import and export of a generated 50,000-cue file, against the floor of reading and decoding it.
+// SRT import and export of a generated 50,000-cue file, against the floor of reading and decoding it; the
+// same cues as WebVTT.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -249,8 +250,64 @@ void BM_AsfScriptExport(benchmark::State& state) {
     for (auto _ : state) Write2ASFScript(doc, out, doc.GetLangKind(0));
 }
 
+// The same cues as WebVTT: a voice span, a class span and a reference now and then, LF line ends, no mark.
+QString GenerateVtt(int cues) {
+    static const QString kr[] = {QStringLiteral("<v 민수>안녕, 날씨 좋네</v>"), QStringLiteral("어디 가?"),
+                                 QStringLiteral("<i>조심해!</i>")};
+    static const QString en[] = {QStringLiteral("Hello, nice weather"), QStringLiteral("Where to? &amp; why"),
+                                 QStringLiteral("<c.yellow>Watch out!</c>")};
+    QString s = QStringLiteral("WEBVTT\n\n");
+    s.reserve(qsizetype(cues) * 90);
+    int64_t t = 1000;
+    auto time = [](int64_t ms) { return MsToSrtTime(ms).replace(QLatin1Char(','), QLatin1Char('.')); };
+    for (int i = 0; i < cues; ++i) {
+        s += QString::number(i + 1) + QStringLiteral("\n") + time(t) + QStringLiteral(" --> ") + time(t + 2500) +
+             QStringLiteral(" align:center\n") + kr[i % 3] + QStringLiteral("\n") + en[(i + 1) % 3] +
+             QStringLiteral("\n\n");
+        t += 3000;
+    }
+    return s;
+}
+
+struct VttFile {
+    QTemporaryDir dir;
+    QString path;
+    VttFile() {
+        path = dir.filePath(QStringLiteral("bench.vtt"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(GenerateVtt(50000).toUtf8());
+    }
+};
+
+VttFile& Vtt() {
+    static VttFile f;
+    return f;
+}
+
+void BM_VttImport(benchmark::State& state) {
+    const TImportOptions o = Options();
+    const QString path = Vtt().path;
+    for (auto _ : state) {
+        auto* doc = new TSAMIFile;
+        benchmark::DoNotOptimize(ImportFile(*doc, ifVTT, path, o).Cues);
+        state.PauseTiming();
+        delete doc;
+        state.ResumeTiming();
+    }
+}
+
+void BM_VttExport(benchmark::State& state) {
+    TSAMIFile doc;
+    ImportFile(doc, ifVTT, Vtt().path, Options());
+    const QString out = Vtt().dir.filePath(QStringLiteral("out.vtt"));
+    for (auto _ : state) Write2VTT(doc, out, doc.GetLangKind(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_VttImport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VttExport)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtFloorBytesThenText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SrtImport)->Unit(benchmark::kMillisecond)->UseRealTime();

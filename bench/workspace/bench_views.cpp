@@ -7,8 +7,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <ctime>
 
 #include "GuiBenchMain.h"
+#include "document/uTimeCode.h"
 #include "editor/EditStyle.h"
 #include "editor/SciEdit.h"
 #include "workspace/SyncListModel.h"
@@ -112,6 +114,36 @@ void BM_FormMainOpenAndSwitch(benchmark::State& state) {
     state.counters["to_text_ms"] = toText / state.iterations();
 }
 BENCHMARK(BM_FormMainOpenAndSwitch)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A 50,000-cue WebVTT file imported by the window as a dropped file is (options as first offered): detection,
+// the import, and the text page filled and painted.
+void BM_FormMainImportVtt(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.vtt"));
+    QString vtt = QStringLiteral("WEBVTT\n\n");
+    for (int i = 0; i < state.range(0); ++i)
+        vtt +=
+            QStringLiteral("%1\n%2 --> %3 align:center\n<v 민수>%4번째 자막 줄입니다</v>\n<i>둘째 줄</i> &amp; 끝\n\n")
+                .arg(i + 1)
+                .arg(MsToSrtTime(i * 2000).replace(QLatin1Char(','), QLatin1Char('.')),
+                     MsToSrtTime(i * 2000 + 1500).replace(QLatin1Char(','), QLatin1Char('.')))
+                .arg(i);
+    WriteTextFile(file, vtt, TTextFormat{TTextEncoding::encUtf8});
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    // The process's processor time, every thread's: what the import costs on a machine that is not busy.
+    double cpu = 0;
+    for (auto _ : state) {
+        const std::clock_t c0 = std::clock();
+        form.ImportGivenFile(file, false, false);
+        form.repaint();
+        cpu += double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
+    }
+    state.counters["syncs"] = form.Document().BODY.SyncCount();
+    state.counters["process_cpu_ms"] = cpu / state.iterations();
+}
+BENCHMARK(BM_FormMainImportVtt)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

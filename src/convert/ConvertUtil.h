@@ -6,6 +6,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -128,12 +129,17 @@ void SubBody(const QString& text, const TImportOptions& options, TImportText& ou
 void RtBody(const QString& text, const TImportOptions& options, TImportText& out);
 void StlBody(const QString& text, const TImportOptions& options, TImportText& out);
 void AssBody(const QString& text, const TImportOptions& options, TImportText& out);
+void VttBody(const QString& text, const TImportOptions& options, TImportText& out);
 // The same cues as SrtBody and SubRipBody give, as nodes; Text may be a part of the file cut after a blank line.
 void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 // The same from the UTF-8 bytes of the text; false when a line that is no cue text is not UTF-8 (the
 // part fails when a text line is not: TCueBodyPart::BadUtf8).
 bool SrtUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 void SubRipCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
+void VttCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
+bool VttUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
+// The first line of a WebVTT file: "WEBVTT" alone or followed by a blank and more text.
+bool IsVttHeaderLine(QStringView line);
 
 // An SSA/ASS event text with its line-break escapes and basic override blocks as HTML.
 QString AssTextToHtml(QStringView text);
@@ -148,27 +154,37 @@ struct TExportCue {
     const TSAMINode* Paragraph = nullptr;
 };
 // Walks the sync nodes of a language and calls Fn for each cue: the first paragraph of the language
-// that is not clearing; the end is the next sync of the language, or the start plus 5,000 ms when
-// there is none or it does not lie after the start (an unsorted document).
+// that is not clearing. The cue ends at the next sync of the language when that is not earlier than the
+// start (two syncs at one time leave the first zero-length); in an unsorted document, where it is earlier,
+// at the first later sync after it whose time lies past the start; when there is none, or the time found is
+// negative, 5,000 ms after the start.
 template <class Fn>
 void ForEachExportCue(const TSAMIFile& doc, int32_t langKind, Fn&& fn) {
     const int count = doc.BODY.Count();
-    // The next sync of the language, found once per sync rather than by a search from every cue.
-    int next = 0;
-    auto nextOf = [&](int i) {
-        if (next <= i) next = i + 1;
-        while (next < count && !(doc.BODY[next]->IsSync() && (doc.BODY[next]->iHasLang & langKind) > 0)) ++next;
-        return next < count ? doc.BODY[next] : nullptr;
-    };
+    std::vector<const TSAMINode*> syncs;
     for (int i = 0; i < count; ++i) {
         const TSAMINode* n = doc.BODY[i];
-        if (!n->IsSync() || (n->iHasLang & langKind) == 0) continue;
+        if (n->IsSync() && (n->iHasLang & langKind) > 0) syncs.push_back(n);
+    }
+    // For each sync the first one after it with a later time, found for all at once from the end: a stack of
+    // the syncs after, each later than the ones above it. No search from every cue of a reversed document.
+    constexpr std::size_t kNone = std::size_t(-1);
+    std::vector<std::size_t> later(syncs.size(), kNone);
+    std::vector<std::size_t> stack;
+    for (std::size_t k = syncs.size(); k-- > 0;) {
+        while (!stack.empty() && syncs[stack.back()]->iSync <= syncs[k]->iSync) stack.pop_back();
+        if (!stack.empty()) later[k] = stack.back();
+        stack.push_back(k);
+    }
+    for (std::size_t k = 0; k < syncs.size(); ++k) {
+        const TSAMINode* n = syncs[k];
         TSAMINode* p = nullptr;
         if (!n->GetSubNode(langKind, p, true)) continue;
         TExportCue cue;
         cue.Start = n->iSync;
-        const TSAMINode* after = nextOf(i);
-        cue.End = after && after->iSync >= 0 && after->iSync > n->iSync ? int64_t(after->iSync) : cue.Start + 5000;
+        const TSAMINode* after = k + 1 < syncs.size() ? syncs[k + 1] : nullptr;
+        if (after && after->iSync < n->iSync) after = later[k] != kNone ? syncs[later[k]] : nullptr;
+        cue.End = after && after->iSync >= 0 ? int64_t(after->iSync) : cue.Start + 5000;
         cue.Paragraph = p;
         fn(cue);
     }

@@ -203,13 +203,14 @@ void TImportText::Finish() {
 
 namespace {
 
-const std::array<TImportFormatDef, 6> kFormats{{
+const std::array<TImportFormatDef, 7> kFormats{{
     {ifSrt, "SRT", SrtBody, false, SrtCues, SrtUtf8Cues},
     {ifSub, "MicroDVD", SubBody, false, nullptr, nullptr},
     {ifSubRip, "SubRip text", SubRipBody, false, SubRipCues, nullptr},
     {ifSTL, "STL", StlBody, true, nullptr, nullptr},
     {ifRT, "RT", RtBody, true, nullptr, nullptr},
     {ifASS, "SSA/ASS", AssBody, true, nullptr, nullptr},
+    {ifVTT, "WebVTT", VttBody, false, VttCues, VttUtf8Cues},
 }};
 
 constexpr qsizetype kDetectBytes = 4096;
@@ -493,6 +494,11 @@ int DetectSubtitleFormatText(const QString& text, bool wholeFile) {
     ForEachLine(text, [&](QStringView view) {
         if (result != ifNone || lines >= kDetectLines) return;
         ++lines;
+        // A WebVTT file says what it is on its first line.
+        if (lines == 1 && IsVttHeaderLine(view)) {
+            result = ifVTT;
+            return;
+        }
         if (IsScriptInfoLine(view)) scriptInfo = true;
         if (view.contains(u"<SAMI>", Qt::CaseInsensitive)) {
             result = ifSAMI;
@@ -730,4 +736,10 @@ TImportResult ImportSTL(TSAMIFile& doc, const QString& fileName, double frameRat
 
 TImportResult ImportASS(TSAMIFile& doc, const QString& fileName, const QStringList& header) {
     return ImportFile(doc, ifASS, fileName, WithHeader(header));
+}
+
+TImportResult ImportVtt(TSAMIFile& doc, const QString& fileName, bool specialChange, const QStringList& header) {
+    TImportOptions o = WithHeader(header);
+    o.SpecialChange = specialChange;
+    return ImportFile(doc, ifVTT, fileName, o);
 }

@@ -25,9 +25,10 @@ enum TImportFormat : int {
     ifSTL = 5,
     ifRT = 6,
     ifASS = 7,
+    ifVTT = 8,  // WebVTT
 };
 
-// The format code of a file (0 to 7), of any size. Never raises: unreadable or unrecognised files give
+// The format code of a file (0 to 8), of any size. Never raises: unreadable or unrecognised files give
 // ifNone. Only the first 4,096 bytes and 200 lines are looked at, except that a file starting as an SSA/ASS
 // script ("[Script Info]") is read on for its events section.
 int DetectSubtitleFormat(const QString& fileName);
@@ -104,7 +105,7 @@ struct TImportFormatDef {
                      convert::TCueCounts& counts);
 };
 
-// Every import format, one entry per code from ifSrt to ifASS.
+// Every import format, one entry per code from ifSrt to ifVTT.
 std::span<const TImportFormatDef> ImportFormats();
 const TImportFormatDef* FindImportFormat(int code);  // nullptr for ifNone, ifSAMI and unknown codes
 
@@ -146,6 +147,7 @@ TImportResult ImportSubRip(TSAMIFile& doc, const QString& fileName, const QStrin
 TImportResult ImportRT(TSAMIFile& doc, const QString& fileName, const QStringList& header);
 TImportResult ImportSTL(TSAMIFile& doc, const QString& fileName, double frameRate, const QStringList& header);
 TImportResult ImportASS(TSAMIFile& doc, const QString& fileName, const QStringList& header);
+TImportResult ImportVtt(TSAMIFile& doc, const QString& fileName, bool specialChange, const QStringList& header);
 
 // ---- Exports ----
 
@@ -157,6 +159,15 @@ QByteArray SrtFileBytes(const TSAMIFile& doc, int32_t langKind);
 // Writes SrtFileBytes atomically. False (no file) when the document is not
 // filled. Raises EFileError.
 bool Write2SRT(const TSAMIFile& doc, const QString& fileName, int32_t langKind);
+
+// One language of the document as WebVTT text (CR LF line ends): "WEBVTT", then one cue per text sync
+// with the SRT export's times. Font colours that WebVTT names become its colour classes, other font tags
+// are dropped. Empty when the document is not filled.
+QString VttText(const TSAMIFile& doc, int32_t langKind);
+// VttText as the bytes of the file: UTF-8 without a mark (a lone surrogate becomes "?").
+QByteArray VttFileBytes(const TSAMIFile& doc, int32_t langKind);
+// Writes VttFileBytes atomically. False (no file) when the document is not filled. Raises EFileError.
+bool Write2VTT(const TSAMIFile& doc, const QString& fileName, int32_t langKind);
 
 // One language of the document as STL text. Raises EConvertError for a frame rate that is not a
 // positive finite number. Empty when the document is not filled.

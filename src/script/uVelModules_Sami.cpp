@@ -94,7 +94,7 @@ VEL_BUILTIN(VelFileCaptionType) {
         r = QStringLiteral("None");
         return;
     }
-    static const char* const names[] = {"Unknown", "SAMI", "SRT", "SUB", "SUBRIP", "STL", "RT", "SSA"};
+    static const char* const names[] = {"Unknown", "SAMI", "SRT", "SUB", "SUBRIP", "STL", "RT", "SSA", "VTT"};
     const int code = DetectSubtitleFormat(f);
     r = QLatin1String(code >= 0 && code < int(std::size(names)) ? names[code] : names[0]);
 }
@@ -383,6 +383,12 @@ VEL_BUILTIN(VelSAMIImportSSA) {
     r = Imported(c, ifASS);
 }
 
+VEL_BUILTIN(VelSAMIImportVtt) {
+    TImportCall c = ImportTarget(m, 3, ifVTT);
+    c.Options.SpecialChange = m.ArgCount() >= 4 && IsTrue(m.GetArg(4));
+    r = Imported(c, ifVTT);
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Exports
 
@@ -401,6 +407,11 @@ VEL_BUILTIN(VelSAMIExportASFScript) {
 VEL_BUILTIN(VelSAMIExportSrt) {
     const TSAMIFile* d = ExportSource(m, 2);
     r = BoolText(d && Write2SRT(*d, m.GetArg(2), LangMaskArg(m, 3, *d)));
+}
+
+VEL_BUILTIN(VelSAMIExportVtt) {
+    const TSAMIFile* d = ExportSource(m, 2);
+    r = BoolText(d && Write2VTT(*d, m.GetArg(2), LangMaskArg(m, 3, *d)));
 }
 
 VEL_BUILTIN(VelSAMIExportStl) {
@@ -548,9 +559,11 @@ const TSamiBuiltin kSami[] = {
     {"SAMIImportStl", VelSAMIImportStl, mgFiles},
     {"SAMIImportRT", VelSAMIImportRT, mgFiles},
     {"SAMIImportSSA", VelSAMIImportSSA, mgFiles},
+    {"SAMIImportVtt", VelSAMIImportVtt, mgFiles},
     {"SAMIExportASFScript", VelSAMIExportASFScript, mgFiles},
     {"SAMIExportSrt", VelSAMIExportSrt, mgFiles},
     {"SAMIExportStl", VelSAMIExportStl, mgFiles},
+    {"SAMIExportVtt", VelSAMIExportVtt, mgFiles},
     {"SAMIExportText", VelSAMIExportText, mgFiles},
     {"SAMISyncAdjust", VelSAMISyncAdjust, 0},
     {"SAMISyncRateAdjust", VelSAMISyncRateAdjust, 0},

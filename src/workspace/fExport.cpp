@@ -14,11 +14,11 @@
 
 namespace {
 
-const char* const kExtensions[] = {"", ".srt", ".xml", ".stl"};
+const char* const kExtensions[] = {"", ".srt", ".xml", ".stl", ".vtt"};
 
 QStringList SaveFilters() {
     return {QStringLiteral("SRT 파일 (srt) (*.srt)"), QStringLiteral("ASF Script (xml) (*.xml)"),
-            QStringLiteral("STL 파일 (stl) (*.stl)")};
+            QStringLiteral("STL 파일 (stl) (*.stl)"), QStringLiteral("WebVTT 파일 (vtt) (*.vtt)")};
 }
 
 }  // namespace
@@ -32,12 +32,14 @@ TFormExport::TFormExport(QWidget* owner, const QString& presetName) : QDialog(ow
     rbSRT = new QRadioButton(QStringLiteral("SRT 형식으로 저장하기"), group);
     rbASF = new QRadioButton(QStringLiteral("ASF Script 형식으로 저장하기"), group);
     rbSTL = new QRadioButton(QStringLiteral("STL 형식으로 저장하기"), group);
+    rbVTT = new QRadioButton(QStringLiteral("WebVTT 형식으로 저장하기"), group);
     rbSRT->setObjectName(QStringLiteral("rbSRT"));
     rbASF->setObjectName(QStringLiteral("rbASF"));
     rbSTL->setObjectName(QStringLiteral("rbSTL"));
+    rbVTT->setObjectName(QStringLiteral("rbVTT"));
     rbSRT->setChecked(true);
     auto* choices = new QVBoxLayout(group);
-    for (QRadioButton* b : {rbSRT, rbASF, rbSTL}) choices->addWidget(b);
+    for (QRadioButton* b : {rbSRT, rbASF, rbSTL, rbVTT}) choices->addWidget(b);
 
     lblLanguage = new QLabel(this);
     lblLanguage->setObjectName(QStringLiteral("lblLanguage"));
@@ -63,11 +65,11 @@ TFormExport::TFormExport(QWidget* owner, const QString& presetName) : QDialog(ow
 }
 
 TExportFormat TFormExport::Format() const {
-    return rbASF->isChecked() ? efASFScript : rbSTL->isChecked() ? efSTL : efSRT;
+    return rbASF->isChecked() ? efASFScript : rbSTL->isChecked() ? efSTL : rbVTT->isChecked() ? efVTT : efSRT;
 }
 
 void TFormExport::SetFormat(TExportFormat format) {
-    (format == efASFScript ? rbASF : format == efSTL ? rbSTL : rbSRT)->setChecked(true);
+    (format == efASFScript ? rbASF : format == efSTL ? rbSTL : format == efVTT ? rbVTT : rbSRT)->setChecked(true);
 }
 
 void TFormExport::SetLanguage(const QString& className) {

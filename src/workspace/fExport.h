@@ -9,7 +9,7 @@ class QLabel;
 class QRadioButton;
 
 // Output formats, numbered as the save dialog's filters.
-enum TExportFormat : int { efSRT = 1, efASFScript = 2, efSTL = 3 };
+enum TExportFormat : int { efSRT = 1, efASFScript = 2, efSTL = 3, efVTT = 4 };
 
 class TFormExport : public QDialog {
     Q_OBJECT
@@ -27,7 +27,7 @@ public:
     // Replaces the save dialog (tests): gets the preset name and the format, sets the name; false cancels.
     std::function<bool(QString& fileName, TExportFormat format)> OnAskFileName;
 
-    // Name with its extension replaced by the format's (".srt", ".xml", ".stl"); empty stays empty.
+    // Name with its extension replaced by the format's (".srt", ".xml", ".stl", ".vtt"); empty stays empty.
     static QString ExportFileName(const QString& name, TExportFormat format);
 
 private:
@@ -37,6 +37,7 @@ private:
     QRadioButton* rbSRT;
     QRadioButton* rbASF;
     QRadioButton* rbSTL;
+    QRadioButton* rbVTT;
     QLabel* lblLanguage;
     QString fPresetName;
     QString fFileName;

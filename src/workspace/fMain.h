@@ -353,7 +353,7 @@ public:
     void ActDelClearExecute();
     void ActDeleteNLExecute();
     void ActDeleteDupClearExecute();
-    // Imports a foreign subtitle file (ReadSubtitleFile: its code 2 to 7 and its bytes) as the document, named like
+    // Imports a foreign subtitle file (ReadSubtitleFile: its code 2 to 8 and its bytes) as the document, named like
     // the file with ".smi" (no name when that file exists) and not saved yet. A failure is told and leaves the
     // document, its name and its marks as they were; false then.
     bool ImportSubtitle(const QString& fileName, const QByteArray& bytes, int format, const TConvertOptions& options);

@@ -194,8 +194,8 @@ bool TFormMain::AskImportName(QString& name) {
     if (!HasDisplay()) return false;
     name = QFileDialog::getOpenFileName(
         this, QStringLiteral("자막 열기"), folder,
-        QStringLiteral("자막 파일 (srt, sub, stl, rt, ssa) (*.srt *.sub *.stl *.rt *.ssa *.ass *.SRT *.SUB *.STL *.RT "
-                       "*.SSA *.ASS);;텍스트 파일 (txt) (*.txt *.TXT);;모든 파일 (*.*) (*)"));
+        QStringLiteral("자막 파일 (srt, sub, stl, rt, ssa, vtt) (*.srt *.sub *.stl *.rt *.ssa *.ass *.vtt *.SRT *.SUB "
+                       "*.STL *.RT *.SSA *.ASS *.VTT);;텍스트 파일 (txt) (*.txt *.TXT);;모든 파일 (*.*) (*)"));
     return !name.isEmpty();
 }
 
@@ -312,7 +312,8 @@ void TFormMain::ImportGivenFile(const QString& fileName, bool askOptions, bool a
     const double declaredRate = format == ifSub ? SubBytesFrameRate(file.Bytes) : 0;
     options.DeclaredFrameRate = declaredRate;
     if (askOptions) {
-        if (!AskConvertOption(format == ifSub || format == ifSTL, format == ifSrt, options)) return;
+        // WebVTT files come from the same English sources as SRT ones, acute accents for apostrophes included.
+        if (!AskConvertOption(format == ifSub || format == ifSTL, format == ifSrt || format == ifVTT, options)) return;
     } else {
         try {
             options = TFormConvertOption::Defaults(HeaderClasses());
@@ -375,7 +376,9 @@ void TFormMain::ActExportExecute() {
             }
         } else {
             TBusyCursor busy;
-            written = format == efASFScript ? Write2ASFScript(SAMI, name, langKind) : Write2SRT(SAMI, name, langKind);
+            written = format == efASFScript ? Write2ASFScript(SAMI, name, langKind)
+                      : format == efVTT     ? Write2VTT(SAMI, name, langKind)
+                                            : Write2SRT(SAMI, name, langKind);
         }
     } catch (const ECalvettaError& e) {
         // A file that cannot be written, or a character the format's encoding cannot hold: nothing was written.

@@ -45,9 +45,6 @@ TEST(ExportSrt, Cues) {
         {"empty lines inside a paragraph are dropped",
          "<SYNC Start=1000><P Class=KRCC>A<br>\r\n<br>\r\n   \r\nB<SYNC Start=2000><P Class=KRCC>&nbsp;",
          "1\r\n00:00:01,000 --> 00:00:02,000\r\nA\r\nB\r\n\r\n"},
-        {"a next sync at or before the start gives 5 seconds",
-         "<SYNC Start=9000><P Class=KRCC>Late<SYNC Start=2000><P Class=KRCC>Early<SYNC Start=2000><P Class=KRCC>&nbsp;",
-         "1\r\n00:00:09,000 --> 00:00:14,000\r\nLate\r\n\r\n2\r\n00:00:02,000 --> 00:00:07,000\r\nEarly\r\n\r\n"},
         {"negative start is written as zero", "<SYNC Start=-500><P Class=KRCC>Neg<SYNC Start=700><P Class=KRCC>&nbsp;",
          "1\r\n00:00:00,000 --> 00:00:00,700\r\nNeg\r\n\r\n"},
         {"other tags stay", "<SYNC Start=0><P Class=KRCC><i>It</i><SYNC Start=10><P Class=KRCC>&nbsp;",
@@ -59,6 +56,51 @@ TEST(ExportSrt, Cues) {
         Loaded(doc, c.body);
         EXPECT_EQ(SrtText(doc, doc.GetLangKind(0)), QString::fromUtf8(c.srt));
     }
+}
+
+// Where a cue ends when the next sync is not later than its start; SRT and STL share the rule.
+TEST(ExportCueEnd, NextSyncAtOrBeforeTheStart) {
+    struct {
+        const char* name;
+        const char* body;
+        const char* ends;  // "start-end" per cue
+    } cases[] = {
+        {"two speakers at one time: the first ends there, the second at the clear",
+         "<SYNC Start=1000><P Class=KRCC>A<SYNC Start=1000><P Class=KRCC>B<SYNC Start=3000><P Class=KRCC>&nbsp;",
+         "1000-1000 1000-3000"},
+        {"a zero-length cue stays zero-length",
+         "<SYNC Start=1000><P Class=KRCC>A<SYNC Start=1000><P Class=KRCC>&nbsp;<SYNC Start=2000><P Class=KRCC>B"
+         "<SYNC Start=2500><P Class=KRCC>&nbsp;",
+         "1000-1000 2000-2500"},
+        {"an earlier next sync: the first later one after it",
+         "<SYNC Start=9000><P Class=KRCC>Late<SYNC Start=2000><P Class=KRCC>Early<SYNC Start=9500><P Class=KRCC>&nbsp;",
+         "9000-9500 2000-9500"},
+        {"an earlier next sync and none later: 5 seconds",
+         "<SYNC Start=9000><P Class=KRCC>Late<SYNC Start=2000><P Class=KRCC>Early<SYNC Start=3000><P Class=KRCC>&nbsp;",
+         "9000-14000 2000-3000"},
+        {"a later sync at the same time as the start is not later",
+         "<SYNC Start=5000><P Class=KRCC>A<SYNC Start=1000><P Class=KRCC>&nbsp;<SYNC Start=5000><P Class=KRCC>&nbsp;"
+         "<SYNC Start=6000><P Class=KRCC>&nbsp;",
+         "5000-6000"},
+        {"the last cue: 5 seconds", "<SYNC Start=1000><P Class=KRCC>Only", "1000-6000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSAMIFile doc;
+        Loaded(doc, c.body);
+        QStringList ends;
+        convert::ForEachExportCue(doc, doc.GetLangKind(0), [&](const convert::TExportCue& cue) {
+            ends << QStringLiteral("%1-%2").arg(cue.Start).arg(cue.End);
+        });
+        EXPECT_EQ(ends.join(QLatin1Char(' ')), QString::fromUtf8(c.ends));
+    }
+    // Both exports write those ends.
+    TSAMIFile doc;
+    Loaded(doc, cases[0].body);
+    EXPECT_TRUE(SrtText(doc, doc.GetLangKind(0))
+                    .contains(QStringLiteral("00:00:01,000 --> 00:00:01,000\r\nA\r\n\r\n2\r\n00:00:01,000 --> ")));
+    EXPECT_TRUE(StlText(doc, 25.0, doc.GetLangKind(0))
+                    .endsWith(QStringLiteral("00:00:01:00,00:00:01:00,A\r\n00:00:01:00,00:00:03:00,B\r\n")));
 }
 
 TEST(ExportSrt, TimeTextIsTheDocumentCoresOne) {

@@ -31,6 +31,8 @@ const char kTwoLangs[] =
 
 const char kSrt[] =
     "1\r\n00:00:01,000 --> 00:00:02,500\r\nHello\r\n\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\nWorld\r\n";
+// A speaker span and an acute accent used as an apostrophe.
+const char kVtt[] = "WEBVTT\r\n\r\n00:01.000 --> 00:02.500\r\n<v A>it\xC2\xB4s</v>\r\n";
 const char kMicroDvd[] = "{24}{48}Hello\r\n{72}{96}World\r\n";
 const char kStl[] = "00:00:01:00 , 00:00:02:00 , Hello\r\n00:00:03:00 , 00:00:04:00 , World\r\n";
 
@@ -61,6 +63,7 @@ protected:
         Write(QStringLiteral("a.srt"), kSrt);
         Write(QStringLiteral("a.sub"), kMicroDvd);
         Write(QStringLiteral("rate.sub"), QByteArray("{1}{1}25\r\n") + kMicroDvd);
+        Write(QStringLiteral("a.vtt"), kVtt);
         Write(QStringLiteral("a.stl"), kStl);
         Write(QStringLiteral("plain.txt"), "nothing to see\r\n");
     }
@@ -242,11 +245,11 @@ TEST_F(VelSami, CheckListReadsItsLimitsByArgumentCount) {
 TEST_F(VelSami, ExportsRefuseWhatTheyCannotWrite) {
     const Case cases[] = {
         {"d = SAMICreate()\nSAMIExportSrt(d, '@never.srt') + SAMIExportText(d, '@never.txt') + "
-         "SAMIExportASFScript(d, '@never.xml') + SAMIExportStl(d, '@never.stl', 25)",
-         "FalseFalseFalseFalse"},
+         "SAMIExportASFScript(d, '@never.xml') + SAMIExportStl(d, '@never.stl', 25) + SAMIExportVtt(d, '@never.vtt')",
+         "FalseFalseFalseFalseFalse"},
         {"d = SAMICreate()\nSAMILoad(d, '@two.smi', '')\nSAMIExportSrt(d, 'never.srt') + SAMIExportStl(d, "
-         "'@never.stl')",
-         "FalseFalse"},
+         "'@never.stl') + SAMIExportVtt(d, 'never.vtt')",
+         "FalseFalseFalse"},
         // A frame rate that gives no frame length is refused before anything is written.
         {"d = SAMICreate()\nSAMILoad(d, '@two.smi', '')\nSAMIExportStl(d, '@never.stl', 0) + "
          "SAMIExportStl(d, '@never.stl', -25) + SAMIExportStl(d, '@never.stl', 'abc') + "
@@ -254,15 +257,20 @@ TEST_F(VelSami, ExportsRefuseWhatTheyCannotWrite) {
          "FalseFalseFalseFalse"},
     };
     Check(std::begin(cases), std::end(cases));
-    for (const char* f : {"never.srt", "never.txt", "never.xml", "never.stl"}) EXPECT_FALSE(QFile::exists(P(f))) << f;
+    for (const char* f : {"never.srt", "never.txt", "never.xml", "never.stl", "never.vtt"})
+        EXPECT_FALSE(QFile::exists(P(f))) << f;
 }
 
 TEST_F(VelSami, ExportsWriteTheChosenLanguage) {
     ASSERT_EQ(Run(QStringLiteral("d = SAMICreate()\nSAMILoad(d, '@two.smi', '')\n"
                                  "SAMIExportSrt(d, '@kr.srt') + SAMIExportSrt(d, '@en.srt', 2) + "
                                  "SAMIExportSrt(d, '@und.srt', 0) + SAMIExportSrt(d, '@x.srt', 'x') + "
-                                 "SAMIExportStl(d, '@en.stl', 25, 2) + SAMIExportText(d, '@all.txt')")),
-              QStringLiteral("TrueTrueTrueTrueTrueTrue"));
+                                 "SAMIExportStl(d, '@en.stl', 25, 2) + SAMIExportText(d, '@all.txt') + "
+                                 "SAMIExportVtt(d, '@en.vtt', 2)")),
+              QStringLiteral("TrueTrueTrueTrueTrueTrueTrue"));
+    EXPECT_EQ(Bytes(QStringLiteral("en.vtt")),
+              QByteArray("WEBVTT\r\n\r\n00:00:01.000 --> 00:00:03.000\r\none\r\ntwo\r\n\r\n"
+                         "00:00:03.000 --> 00:00:05.000\r\nthree\r\n\r\n"));
     EXPECT_EQ(Bytes(QStringLiteral("kr.srt")), QByteArray("\xEF\xBB\xBF"
                                                           "1\r\n00:00:01,000 --> 00:00:03,000\r\n") +
                                                    QStringLiteral("하나\r\n둘\r\n\r\n").toUtf8());
@@ -285,6 +293,14 @@ TEST_F(VelSami, ImportsCheckTheFormatAndTheFrameRate) {
          "TrueENCCTrue1000\\0Hello"},
         {"d = SAMICreate()\nSAMIImportSrt(d, '@a.srt') + SAMIImportSrt(d, '@a.sub', 'KRCC') + SAMIInfo(d, 'Valid')",
          "FalseFalseFalse"},
+        {"d = SAMICreate()\nSAMIImportVtt(d, '@a.vtt', 'ENCC', 1) + SAMILangs(d) + SAMIStartCaption(d) + "
+         "SAMINextCaption(d, 1)",
+         "TrueENCCTrue1000\\0it's"},
+        {"d = SAMICreate()\nSAMIImportVtt(d, '@a.vtt', 'KRCC') + SAMIStartCaption(d) + SAMINextCaption(d, 1)",
+         "TrueTrue1000\\0it\u00B4s"},
+        {"d = SAMICreate()\nSAMIImportVtt(d, '@a.srt', 'KRCC') + SAMIImportSrt(d, '@a.vtt', 'KRCC') + "
+         "SAMIImportVtt(d, '@a.vtt') + SAMIInfo(d, 'Valid')",
+         "FalseFalseFalseFalse"},
         // Frame rates: one that does not read, or 0, is the one the file declares, else the usual 23.976; one
         // without a frame length is refused. A given one is used whatever the file declares.
         {"d = SAMICreate()\nSAMIImportSub(d, '@rate.sub', 'KRCC', 0) + SAMIStartCaption(d) + SAMINextCaption(d, 1)",
@@ -418,8 +434,9 @@ TEST_F(VelSami, HeaderTemplateAndFormatNames) {
          "GetClassFromHeader('$list9')",
          "ENCC|my-cls|"},
         {"FileCaptionType('@two.smi') + FileCaptionType('@a.srt') + FileCaptionType('@a.sub') + "
-         "FileCaptionType('@a.stl') + FileCaptionType('@plain.txt') + FileCaptionType('@none') + FileCaptionType()",
-         "SAMISRTSUBSTLUnknownNoneNone"},
+         "FileCaptionType('@a.stl') + FileCaptionType('@plain.txt') + FileCaptionType('@none') + FileCaptionType() + "
+         "FileCaptionType('@a.vtt')",
+         "SAMISRTSUBSTLUnknownNoneNoneVTT"},
     };
     Check(std::begin(cases), std::end(cases));
 }

@@ -126,6 +126,19 @@ TEST_F(SamiScripts, EveryImportFormatToSami) {
     }
 }
 
+// The WebVTT scripts: the file read by its own script and by the one that knows every format alike.
+TEST_F(SamiScripts, WebVttToSami) {
+    const QString in = QStringLiteral(CALVETTA_TEST_DATA "/convert/vtt_crlf_bom.vtt");
+    TRun r = RunShipped("vtt2sami.vel", {in, P(QStringLiteral("vtt.smi")), QStringLiteral("KRCC")});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    r = RunShipped("tosami.vel", {in, P(QStringLiteral("vtt_any.smi")), QStringLiteral("KRCC")});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    const QByteArray smi = ReadAll(P(QStringLiteral("vtt.smi")));
+    EXPECT_TRUE(smi.contains("<SYNC Start=2000><P Class=KRCC>\r\n<u>under</u> &gt; over\r\n<SYNC Start=3000>"))
+        << smi.constData();
+    EXPECT_EQ(ReadAll(P(QStringLiteral("vtt_any.smi"))), smi);
+}
+
 TEST_F(SamiScripts, CheckReportAndSyncShift) {
     const QString in = kCorpus + QStringLiteral("sami/multi_language.smi");
     TRun r = RunShipped("smicheck.vel", {in, P(QStringLiteral("check.txt")), QStringLiteral("500")});
@@ -171,6 +184,9 @@ TEST_F(SamiScripts, BadArgumentsEndWithStatusOneAndTheMessage) {
         {kScripts + QStringLiteral("srt2sami.vel"),
          {smi, P(QStringLiteral("out.smi"))},
          QStringLiteral("SRT 자막 파일이 아닙니다: ") + smi},
+        {kScripts + QStringLiteral("vtt2sami.vel"),
+         {srt, P(QStringLiteral("out.smi"))},
+         QStringLiteral("WebVTT 자막 파일이 아닙니다: ") + srt},
         {kScripts + QStringLiteral("tosami.vel"),
          {P(QStringLiteral("kind.vel")), P(QStringLiteral("out.smi"))},
          QStringLiteral("읽을 수 있는 자막 파일이 아닙니다 (Unknown): ") + P(QStringLiteral("kind.vel"))},

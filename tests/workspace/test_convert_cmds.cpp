@@ -237,6 +237,7 @@ TEST_F(ConvertCmdTest, ImportsOneFileOfEveryFormat) {
         {"rt/simple.rt", ifRT, false, false, "", 23.976},
         {"ass/typical.ass", ifASS, false, false, "ENCC", 23.976},
         {"ssa/subsrt_sample.ssa", ifASS, false, false, "", 23.976},
+        {"../convert/vtt_edge_cases.vtt", ifVTT, false, true, "", 23.976},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -533,6 +534,17 @@ TEST_F(ConvertCmdTest, GivenAndDroppedForeignFilesAreImported) {
     EXPECT_EQ(form->Document().WriteText(), CoreImport(srt, ifSub, QStringLiteral("KRCC"), 25.0));
     EXPECT_EQ(form->SmiFileName(), dir.filePath(QStringLiteral("dropped.smi")));
 
+    // A dropped WebVTT file: the options it shares with SRT are offered.
+    boxes.Answers = {idNo};
+    optionAsks = 0;
+    const QString vtt = Copy(kData + QStringLiteral("../convert/vtt_crlf_bom.vtt"), QStringLiteral("dropped.vtt"));
+    form->AcceptFiles({vtt});
+    EXPECT_EQ(optionAsks, 1);
+    EXPECT_TRUE(srtEnabled);
+    EXPECT_FALSE(frameRateEnabled);
+    EXPECT_EQ(form->Document().WriteText(), CoreImport(vtt, ifVTT, QStringLiteral("KRCC"), 25.0));
+    EXPECT_EQ(form->Document().BODY.SyncCount(), 6);
+
     // A dropped file of no known format is refused before anything is asked.
     const TSnapshot before = Snapshot();
     boxes.Texts.clear();
@@ -553,7 +565,8 @@ TEST_F(ConvertCmdTest, ExportsTheChosenLanguageAsTheGoldenFiles) {
     } cases[] = {
         {efSRT, 1, 0, "export_encc.srt"},       {efSRT, 0, 0, "export_krcc.srt"},
         {efASFScript, 0, 0, "export_krcc.xml"}, {efSTL, 0, 29.97, "export_krcc_2997.stl"},
-        {efSTL, 1, 25.0, "export_encc_25.stl"},
+        {efSTL, 1, 25.0, "export_encc_25.stl"}, {efVTT, 0, 0, "export_krcc.vtt"},
+        {efVTT, 1, 0, "export_encc.vtt"},
     };
     ASSERT_TRUE(form->SmiOpen(Copy(kData + QStringLiteral("export_source.smi"), QStringLiteral("work.smi"))));
     for (const auto& c : cases) {
@@ -798,6 +811,10 @@ TEST_F(ConvertCmdTest, OptionAndExportDialogs) {
     EXPECT_EQ(askedFormat, efSTL);
     EXPECT_EQ(exportDialog.FileName(), QStringLiteral("/x/chosen.stl"));
     EXPECT_EQ(TFormExport::ExportFileName(QStringLiteral("noext"), efASFScript), QStringLiteral("noext.xml"));
+    EXPECT_EQ(TFormExport::ExportFileName(QStringLiteral("/a/b.c/movie.smi"), efVTT),
+              QStringLiteral("/a/b.c/movie.vtt"));
+    exportDialog.SetFormat(efVTT);
+    EXPECT_EQ(exportDialog.Format(), efVTT);
     EXPECT_EQ(TFormExport::ExportFileName(QString(), efSRT), QString());
 }
 
