@@ -76,9 +76,10 @@ QStringList TFormMemo::Values() const {
 
 bool TFormMemo::AskSaveName(QString& fileName) {
     if (OnAskSaveName) return OnAskSaveName(fileName);
-    // A new dialog for each save, starting in the program folder.
+    // A new dialog for each save, starting in the settings folder: the program folder itself when the settings
+    // live there, the user's own when the program's folder is not theirs to write.
     QFileDialog dialog(this, QStringLiteral("저장할 파일명 선택"),
-                       MyEnv ? MyEnv->MyProgPath : QCoreApplication::applicationDirPath(),
+                       MyEnv ? MyEnv->MyAppPath : QCoreApplication::applicationDirPath(),
                        QStringLiteral("텍스트 파일 (*.txt)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
