@@ -79,8 +79,8 @@ TGuiModule LoadGuiModule() {
 
 // A headless run is one short job that mostly converts a whole file: tens of megabytes of text and nodes made
 // once and dropped at the end. Taken 4 KB at a time, that memory costs more in page faults than the
-// conversion itself; so the run's memory comes from one heap, grown in large steps and backed by huge pages
-// where the system allows them (with huge pages off the advice changes nothing).
+// conversion itself; so the run's memory comes from one heap, grown in large steps, its first step backed by
+// huge pages where the system allows them (with huge pages off the advice changes nothing).
 void PrepareHeapForOneJob() {
 #ifdef __GLIBC__
     constexpr std::size_t kMiB = std::size_t(1) << 20;
