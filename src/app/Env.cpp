@@ -96,7 +96,7 @@ void TMyEnv::SeedPerUserFolder(bool firstRun, bool installed) {
     if (!QFileInfo::exists(style)) {
         QFile::copy(MyProgPath + kStyleName, style);
     } else if (firstRun && QFileInfo::exists(MyProgPath + kStyleName)) {
-        // A colouring file older than version 1 lacks what the editor now expects: replace it.
+        // A colouring file older than version 1 lacks what the editor expects: replace it.
         // One that cannot even be read is replaced as well.
         int version = 0;
         try {

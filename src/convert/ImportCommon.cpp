@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <future>
 #include <memory>
 #include <system_error>
@@ -353,6 +354,59 @@ bool StartsAsUtf8(QByteArrayView bytes) {
     return IsWellFormedUtf8(bytes.data(), n);
 }
 
+// Reads one part into its calls, not yet built into nodes (Built stays empty when the part is skipped because
+// Stop is set). False when the part's bytes are not UTF-8.
+bool ReadCuePart(TSAMIFile& doc, const TImportFormatDef& def, TCuePiece& piece, bool firstPart,
+                 const TImportOptions& options, const QString& cls, const std::atomic<bool>& stop,
+                 std::unique_ptr<TCueBodyPart>& built, TCueCounts& counts) {
+    if (!piece.Utf8.isNull() && def.Utf8Cues) {
+        // Only the cue texts are decoded, when the part is built. The whole text's decoding drops a mark at
+        // its very start (after the file's own); a later one is a character.
+        QByteArrayView bytes = piece.Utf8;
+        if (firstPart && bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+        if (!StartsAsUtf8(bytes)) return false;
+        built = std::make_unique<TCueBodyPart>(doc, cls);
+        built->Reserve(bytes.size() / 16);  // lines of usual captions are longer
+        return def.Utf8Cues(bytes, options, *built, counts);
+    }
+    if (!piece.Utf8.isNull()) {
+        // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
+        if (!piece.MarkedUtf8 && !piece.Utf8.isValidUtf8()) return false;
+        // A mark at the start of a later part is a character inside the text, kept as such (the plain
+        // conversion, the faster one, drops it).
+        const bool leadingMark = !firstPart && piece.Utf8.startsWith("\xEF\xBB\xBF");
+        piece.Decoded = !leadingMark ? QString::fromUtf8(piece.Utf8)
+                                     : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                                                QStringDecoder::Flag::ConvertInitialBom)
+                                           .decode(piece.Utf8);
+        if (piece.MarkedUtf8 && piece.Decoded.contains(QChar::ReplacementCharacter)) return false;
+        piece.Text = piece.Decoded;
+    }
+    if (stop) return true;
+    built = std::make_unique<TCueBodyPart>(doc, cls);
+    built->Reserve(piece.Text.size() / 16);  // lines of usual captions are longer
+    def.Cues(piece.Text, options, *built, counts);
+    return true;
+}
+
+// Calls Read for parts 0 to N - 1 on up to ImportThreads() threads, this one among them. A few parts for each
+// thread, taken in order by whichever thread is free: a thread slowed down by other work on the machine then
+// holds up little, and a part waits only for parts taken before it.
+void ReadInParts(std::size_t n, const std::function<void(std::size_t)>& read) {
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+        for (std::size_t k; (k = next++) < n;) read(k);
+    };
+    std::vector<std::thread> workers;
+    try {
+        for (std::size_t t = 1; t < std::min(n, ImportThreads()); ++t) workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads to be had: the parts are read by those there are.
+    }
+    work();
+    for (std::thread& w : workers) w.join();
+}
+
 // The import with its body built from the cues straight away: no SAMI text to make and read, and a large
 // file read in parts on several threads. NotDirect when the nodes could differ from what loading the text
 // gives, BadText when a part's bytes are not UTF-8 (the caller then loads the text; the document is
@@ -376,44 +430,10 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
     // A part is not UTF-8; some part went wrong.
     std::atomic<bool> bad = false, stop = false;
     auto read = [&](std::size_t k) {
-        TCuePiece& piece = pieces[k];
         int from = firstLine;
         try {
-            const bool fromBytes = !piece.Utf8.isNull() && def.Utf8Cues;
-            if (fromBytes) {
-                // Only the cue texts are decoded, when the part is built. The whole text's decoding drops a
-                // mark at its very start (after the file's own); a later one is a character.
-                QByteArrayView bytes = piece.Utf8;
-                if (k == 0 && bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-                if (!StartsAsUtf8(bytes)) {
-                    bad = stop = true;
-                } else {
-                    built[k] = std::make_unique<TCueBodyPart>(doc, cls);
-                    built[k]->Reserve(bytes.size() / 16);  // lines of usual captions are longer
-                    if (!def.Utf8Cues(bytes, options, *built[k], partCounts[k])) bad = stop = true;
-                }
-            } else if (!piece.Utf8.isNull()) {
-                // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
-                bool notUtf8 = !piece.MarkedUtf8 && !piece.Utf8.isValidUtf8();
-                if (!notUtf8) {
-                    // A mark at the start of a later part is a character inside the text, kept as such (the
-                    // plain conversion, the faster one, drops it).
-                    const bool leadingMark = k > 0 && piece.Utf8.startsWith("\xEF\xBB\xBF");
-                    piece.Decoded =
-                        !leadingMark ? QString::fromUtf8(piece.Utf8)
-                                     : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                                                QStringDecoder::Flag::ConvertInitialBom)
-                                           .decode(piece.Utf8);
-                    notUtf8 = piece.MarkedUtf8 && piece.Decoded.contains(QChar::ReplacementCharacter);
-                    piece.Text = piece.Decoded;
-                }
-                if (notUtf8) bad = stop = true;
-            }
-            if (!stop && !fromBytes) {
-                built[k] = std::make_unique<TCueBodyPart>(doc, cls);
-                built[k]->Reserve(piece.Text.size() / 16);  // lines of usual captions are longer
-                def.Cues(piece.Text, options, *built[k], partCounts[k]);
-            }
+            if (!ReadCuePart(doc, def, pieces[k], k == 0, options, cls, stop, built[k], partCounts[k]))
+                bad = stop = true;
             if (k > 0) from = endLines[k - 1].get_future().get();
             endLines[k].set_value(from + (built[k] ? built[k]->Lines() : 0));
         } catch (...) {
@@ -434,20 +454,7 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
             stop = true;
         }
     };
-    // A few parts for each thread, taken in order by whichever thread is free: a thread slowed down by
-    // other work on the machine then holds up little. A part waits only for parts taken before it.
-    std::atomic<std::size_t> next = 0;
-    auto work = [&] {
-        for (std::size_t k; (k = next++) < n;) read(k);
-    };
-    std::vector<std::thread> workers;
-    try {
-        for (std::size_t t = 1; t < std::min(n, ImportThreads()); ++t) workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads to be had: the parts are read by those there are.
-    }
-    work();
-    for (std::thread& w : workers) w.join();
+    ReadInParts(n, read);
     for (const std::exception_ptr& e : crash)
         if (e) std::rethrow_exception(e);
     for (const auto& p : built)

@@ -26,7 +26,7 @@ constexpr int32_t clEditWindowText = static_cast<int32_t>(0xFF000008);
 constexpr int32_t clEditHighlight = static_cast<int32_t>(0xFF00000D);
 constexpr int32_t clEditHighlightText = static_cast<int32_t>(0xFF00000E);
 
-// Messages the component still understands but that its headers no longer name.
+// Messages the component understands but its headers do not name.
 constexpr unsigned SCI_SETKEYSUNICODE_MSG = 2521;
 
 enum class TBorderStyle { bsNone, bsSingle };

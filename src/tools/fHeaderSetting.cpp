@@ -139,10 +139,39 @@ TFormHeaderSetting::TFormHeaderSetting(QWidget* parent, THeaderSettingKind kind,
     LoadClasses(head);
 }
 
+// Built in the order the keyboard visits them: the classes, the style groups, the head text, the preview,
+// OK and Cancel.
 void TFormHeaderSetting::BuildControls() {
     auto* root = new QHBoxLayout(this);
+    root->addLayout(BuildClassColumn());
 
-    // Left: the classes and their buttons.
+    // Right: font and margin groups, the head text, the preview, OK and Cancel.
+    auto* right = new QVBoxLayout();
+    right->addLayout(BuildStyleGroups());
+
+    MemoHeader = new QPlainTextEdit(this);
+    MemoHeader->setObjectName(QStringLiteral("MemoHeader"));
+    MemoHeader->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MemoHeader->setTabChangesFocus(false);
+    MemoHeader->setMinimumSize(420, 220);
+    MemoHeader->installEventFilter(this);
+    right->addWidget(MemoHeader, 1);
+    right->addWidget(BuildPreview());
+
+    auto* okRow = new QHBoxLayout();
+    okRow->addStretch(1);
+    BtnOK = new QPushButton(QStringLiteral("확 인"), this);
+    BtnCancel = new QPushButton(QStringLiteral("취 소"), this);
+    BtnOK->setDefault(true);
+    okRow->addWidget(BtnOK);
+    okRow->addWidget(BtnCancel);
+    right->addLayout(okRow);
+    root->addLayout(right, 1);
+    ConnectControls();
+}
+
+// The classes and their buttons.
+QLayout* TFormHeaderSetting::BuildClassColumn() {
     auto* left = new QVBoxLayout();
     LvClasses = new QListWidget(this);
     LvClasses->setObjectName(QStringLiteral("LvClasses"));
@@ -164,10 +193,11 @@ void TFormHeaderSetting::BuildControls() {
     sBtnUp = tool(QStringLiteral("↑"), QStringLiteral("선택 클래스 위로"));
     buttons->addStretch(1);
     left->addLayout(buttons);
-    root->addLayout(left);
+    return left;
+}
 
-    // Right: font and margin groups, the head text, the preview, OK and Cancel.
-    auto* right = new QVBoxLayout();
+// The font and margin groups.
+QLayout* TFormHeaderSetting::BuildStyleGroups() {
     auto* groups = new QHBoxLayout();
     auto* fontBox = new QGroupBox(QStringLiteral(" 폰트 설정 "), this);
     auto* fontGrid = new QGridLayout(fontBox);
@@ -217,16 +247,10 @@ void TFormHeaderSetting::BuildControls() {
         marginGrid->addWidget(margins[i].Edit, i, 1);
     }
     groups->addWidget(marginBox, 1);
-    right->addLayout(groups);
+    return groups;
+}
 
-    MemoHeader = new QPlainTextEdit(this);
-    MemoHeader->setObjectName(QStringLiteral("MemoHeader"));
-    MemoHeader->setLineWrapMode(QPlainTextEdit::NoWrap);
-    MemoHeader->setTabChangesFocus(false);
-    MemoHeader->setMinimumSize(420, 220);
-    MemoHeader->installEventFilter(this);
-    right->addWidget(MemoHeader, 1);
-
+QWidget* TFormHeaderSetting::BuildPreview() {
     // The preview: the sample text inside four black margin panels.
     auto* preview = new QFrame(this);
     preview->setStyleSheet(QStringLiteral("background: black;"));
@@ -254,18 +278,10 @@ void TFormHeaderSetting::BuildControls() {
     grid->addWidget(MemoSample, 1, 1);
     grid->addWidget(PnlMarginRight, 1, 2);
     grid->addWidget(PnlMarginBottom, 2, 0, 1, 3);
-    right->addWidget(preview);
+    return preview;
+}
 
-    auto* okRow = new QHBoxLayout();
-    okRow->addStretch(1);
-    BtnOK = new QPushButton(QStringLiteral("확 인"), this);
-    BtnCancel = new QPushButton(QStringLiteral("취 소"), this);
-    BtnOK->setDefault(true);
-    okRow->addWidget(BtnOK);
-    okRow->addWidget(BtnCancel);
-    right->addLayout(okRow);
-    root->addLayout(right, 1);
-
+void TFormHeaderSetting::ConnectControls() {
     connect(BtnOK, &QPushButton::clicked, this, [this] {
         if (Confirm()) accept();
     });

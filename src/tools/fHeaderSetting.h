@@ -67,6 +67,10 @@ protected:
 
 private:
     void BuildControls();
+    QLayout* BuildClassColumn();
+    QLayout* BuildStyleGroups();
+    QWidget* BuildPreview();
+    void ConnectControls();
     void LoadClasses(const QStringList& head);
     void CurrentClassChanged(QListWidgetItem* current, QListWidgetItem* previous);
     void ClassRenamed(QListWidgetItem* item);

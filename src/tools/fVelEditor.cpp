@@ -124,7 +124,36 @@ TFormVelEditor::~TFormVelEditor() {
 // ---------------------------------------------------------------------------------------------------------------
 // Layout
 
+// The editor tabs and the function list side by side, above the message and help pages.
 void TFormVelEditor::BuildUI() {
+    BuildToolBar();
+    BuildEditorTabs();
+    BuildFunctionPanel();
+    SplitRight = new QSplitter(Qt::Horizontal);
+    SplitRight->addWidget(PageControl1);
+    SplitRight->addWidget(Panel3);
+    SplitRight->setStretchFactor(0, 1);
+    SplitRight->setStretchFactor(1, 0);
+    SplitRight->setChildrenCollapsible(false);
+
+    BuildMessagePanel();
+
+    SplitBottom = new QSplitter(Qt::Vertical);
+    SplitBottom->addWidget(SplitRight);
+    SplitBottom->addWidget(Panel4);
+    SplitBottom->setStretchFactor(0, 1);
+    SplitBottom->setStretchFactor(1, 0);
+    SplitBottom->setChildrenCollapsible(false);
+    setCentralWidget(SplitBottom);
+
+    StatusPanel0 = new QLabel;
+    StatusPanel1 = new QLabel;
+    StatusPanel1->setFixedWidth(120);
+    statusBar()->addWidget(StatusPanel0, 1);
+    statusBar()->addPermanentWidget(StatusPanel1);
+}
+
+void TFormVelEditor::BuildToolBar() {
     ToolBar = addToolBar(QStringLiteral("ToolBar"));
     ToolBar->setMovable(false);
     ToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -169,7 +198,9 @@ void TFormVelEditor::BuildUI() {
     cbBackColor->setObjectName(QStringLiteral("cbBackColor"));
     cbBackColor->setFixedWidth(120);
     ToolBar->addWidget(cbBackColor);
+}
 
+void TFormVelEditor::BuildEditorTabs() {
     PageControl1 = new QTabWidget;
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->setDocumentMode(true);
@@ -180,7 +211,10 @@ void TFormVelEditor::BuildUI() {
     tabMenu->addAction(QStringLiteral("현재 탭 닫기 (&C)"), this, [this] { ActCloseDocExecute(); });
     connect(strip, &QWidget::customContextMenuRequested, this,
             [strip, tabMenu](const QPoint& p) { tabMenu->popup(strip->mapToGlobal(p)); });
+}
 
+// The built-in functions, a double click inserting one.
+void TFormVelEditor::BuildFunctionPanel() {
     Panel3 = new QWidget;
     auto* rightLayout = new QVBoxLayout(Panel3);
     rightLayout->setContentsMargins(0, 0, 0, 0);
@@ -196,14 +230,10 @@ void TFormVelEditor::BuildUI() {
     rightLayout->addWidget(TreeView1);
     connect(TreeView1, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { ShowHelp(item); });
     connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { InsertFunction(item); });
+}
 
-    SplitRight = new QSplitter(Qt::Horizontal);
-    SplitRight->addWidget(PageControl1);
-    SplitRight->addWidget(Panel3);
-    SplitRight->setStretchFactor(0, 1);
-    SplitRight->setStretchFactor(1, 0);
-    SplitRight->setChildrenCollapsible(false);
-
+// The run's messages with their level filters, and the help of the chosen function.
+void TFormVelEditor::BuildMessagePanel() {
     Panel4 = new QWidget;
     auto* bottomLayout = new QVBoxLayout(Panel4);
     bottomLayout->setContentsMargins(0, 0, 0, 0);
@@ -236,20 +266,6 @@ void TFormVelEditor::BuildUI() {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     PageControl2->addTab(Memo1, QStringLiteral("함수 도움말"));
-
-    SplitBottom = new QSplitter(Qt::Vertical);
-    SplitBottom->addWidget(SplitRight);
-    SplitBottom->addWidget(Panel4);
-    SplitBottom->setStretchFactor(0, 1);
-    SplitBottom->setStretchFactor(1, 0);
-    SplitBottom->setChildrenCollapsible(false);
-    setCentralWidget(SplitBottom);
-
-    StatusPanel0 = new QLabel;
-    StatusPanel1 = new QLabel;
-    StatusPanel1->setFixedWidth(120);
-    statusBar()->addWidget(StatusPanel0, 1);
-    statusBar()->addPermanentWidget(StatusPanel1);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -134,6 +134,10 @@ protected:
 
 private:
     void BuildUI();
+    void BuildToolBar();
+    void BuildEditorTabs();
+    void BuildFunctionPanel();
+    void BuildMessagePanel();
     void ReadSyntaxFile();
     void FillTree();
     TEditorTabSheet* AddTab();

@@ -9,8 +9,8 @@ class TFileLock;
 // One instance's recovery copy in the settings folder: "_tmp_editing.<pid>.txt", beside it ".name" (the file the
 // work belongs to) and ".lock", locked for the instance's life. A copy whose lock nobody holds any more (its
 // instance ended without closing, its process is gone) is an orphan that a start may take over; a copy whose
-// instance still runs is never taken over nor deleted by another one. The single "_tmp_editing.txt" of earlier
-// versions counts as an orphan.
+// instance still runs is never taken over nor deleted by another one. A lone "_tmp_editing.txt" (one copy for every
+// instance, the name other versions of the program use) counts as an orphan.
 class TRecoveryCopy {
 public:
     // folder: the settings folder, ending in "/". Takes this instance's names and their lock.

@@ -1,4 +1,4 @@
-// The program as a process: the required-file refusal, and settings kept through a start and end.
+// The program as a process: the required-file refusal, the window module it refuses, and settings kept through a start and end.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -99,6 +99,67 @@ TEST_F(ProgramRun, RefusesToStartWithoutARequiredFile) {
         f.close();
         QFile::remove(Prog + QStringLiteral("use-appdata-per-user"));
         QDir(Config).removeRecursively();
+    }
+}
+
+// A window module the executable cannot run is refused with a message that says why, not taken for a
+// missing file. The copies are edited the way another build or another system would leave them: the build id
+// the module asks the executable for is not this build's, or a system library it needs is not installed.
+TEST_F(ProgramRun, RefusesAWindowModuleItCannotLoadAndSaysWhy) {
+    struct Case {
+        const char* name;
+        QByteArray (*edit)(QByteArray module);
+        QStringList args;
+        QString expected;
+    };
+    const auto otherBuild = [](QByteArray module) {
+        const QByteArray marker("CalvettaBuild_");
+        qsizetype at = module.indexOf(marker);
+        if (at < 0) return QByteArray();
+        for (; at >= 0; at = module.indexOf(marker, at + 1)) {
+            char& digit = module[at + marker.size()];
+            digit = digit == '0' ? '1' : '0';
+        }
+        return module;
+    };
+    const auto noScintilla = [](QByteArray module) {
+        return module.contains("libqscintilla2_qt6.so")
+                   ? module.replace("libqscintilla2_qt6.so", "libqscintilla2_qtX.so")
+                   : QByteArray();
+    };
+    const QString otherBuildText = QStringLiteral(
+        "창 모듈(libCalvettaGui.so)이 이 실행 파일과 다른 빌드에서 만들어졌습니다.\r\n\t같은 빌드의 실행 파일과 창 "
+        "모듈을 함께 설치해 주십시오.\r\n\t프로그램을 종료합니다.");
+    const QString noLibraryText = QStringLiteral(
+        "창 모듈(libCalvettaGui.so)에 필요한 시스템 라이브러리 libqscintilla2_qtX.so.15을(를) 찾을 수 없습니다."
+        "\r\n\t(libqscintilla2_qtX.so.15: cannot open shared object file");
+    const Case cases[] = {
+        {"another build, editor", otherBuild, {}, otherBuildText},
+        {"another build, script editor", otherBuild, {QStringLiteral("-e")}, otherBuildText},
+        {"missing system library, editor", noScintilla, {}, noLibraryText},
+        {"missing system library, file to open", noScintilla, {QStringLiteral("movie.smi")}, noLibraryText},
+    };
+    const QString moduleFile = Prog + QStringLiteral("libCalvettaGui.so");
+    const QByteArray original = ReadBytes(moduleFile);
+    const QByteArray iniBefore = ReadBytes(Prog + QStringLiteral("Calvetta.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray edited = c.edit(original);
+        ASSERT_FALSE(edited.isEmpty()) << "the module has nothing to edit";
+        {
+            QFile f(moduleFile);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(edited);
+        }
+        std::unique_ptr<QProcess> p(Start(c.args));
+        ASSERT_TRUE(p->waitForFinished(60000));
+        EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p->exitCode(), 1);
+        const QString err = QString::fromUtf8(p->readAllStandardError());
+        EXPECT_TRUE(err.contains(c.expected)) << err.toStdString();
+        EXPECT_FALSE(err.contains(QStringLiteral("구동에 필요한 파일"))) << err.toStdString();
+        EXPECT_EQ(ReadBytes(Prog + QStringLiteral("Calvetta.ini")), iniBefore);
+        EXPECT_FALSE(QDir(Prog + QStringLiteral("LOG")).exists());
     }
 }
 
