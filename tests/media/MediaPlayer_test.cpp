@@ -188,8 +188,10 @@ TEST(MediaPlayer, KeyFrameSeeksSnapToTheAskedSide) {
     for (const auto& [target, snap, lands] : cases) {
         done.clear();
         ASSERT_TRUE(player.SeekKeyFrame(target, snap));
-        ASSERT_TRUE(WaitUntil([&] { return done.count() > 0 && player.CurrentFrame().PtsMs == lands; }))
-            << target << " shows " << player.CurrentFrame().PtsMs;
+        // Done with this seek: a late completion of the one before, with the old picture still shown, is not it.
+        ASSERT_TRUE(WaitUntil([&] {
+            return done.count() > 0 && !player.SeekUnderWay() && player.CurrentFrame().PtsMs == lands;
+        })) << target << " shows " << player.CurrentFrame().PtsMs;
         EXPECT_EQ(player.Position(), lands) << target;
     }
 }
