@@ -49,6 +49,8 @@ public:
 
     // Caption look-ups made by the follower so far (the window's diagnostics and tests watch it).
     int CaptionLookups() const { return fLookups.load(); }
+    // Of those, the ones made off the GUI thread (the document is not safe there): always 0 when all is well.
+    int CaptionLookupsOffGuiThread() const { return fLookupsOffGui.load(); }
 
     // --- IMediaHost ---
     TMediaSettings MediaSettings() const override;
@@ -86,6 +88,7 @@ private:
     TMediaPanel* fPanel = nullptr;  // owned by the window's widgets
     std::unique_ptr<TPlayerControl> fPlayer;
     std::atomic<int> fLookups{0};
+    std::atomic<int> fLookupsOffGui{0};
     TFilterList fFilters;
     QMenu* fVideoMenu = nullptr;
     QMenu* fFilterMenu = nullptr;

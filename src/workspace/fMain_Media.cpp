@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStyle>
+#include <QThread>
 #include <QToolBar>
 
 #include "app/Env.h"
@@ -295,6 +296,8 @@ bool TFormMainMedia::Filled() const { return fDocument.Filled(); }
 bool TFormMainMedia::FindSyncStripText(int CurrSync, int LangIndex, QString& sText, int& RealSync) {
     AssertOnGuiThread();
     ++fLookups;
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        ++fLookupsOffGui;
     int32_t real = RealSync;
     const bool changed = fDocument.FindSyncStripText(CurrSync, LangIndex, sText, real);
     RealSync = real;

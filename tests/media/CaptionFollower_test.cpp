@@ -1,6 +1,7 @@
 // Caption follower: the paced timer's ticks on the GUI thread, the look-ahead booking, clock texts.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QThread>
 
 #include "MediaTestDoubles.h"
@@ -22,7 +23,9 @@ TEST(ThreadTimer, TicksOnTheGuiThreadUntilStopped) {
     ASSERT_TRUE(WaitUntil([&] { return ticks >= 5; }, 3000));
     timer.Stop();
     const int atStop = ticks;
-    Spin(100);
+    // The pacing thread is gone once Stop returns: whatever it queued before is delivered now and must not tick.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(ticks, atStop);
     EXPECT_FALSE(offThread);
     EXPECT_FALSE(timer.IsActive());
@@ -59,13 +62,19 @@ TEST(CaptionFollower, BooksCaptionsFoundThroughTheLookAhead) {
         {1500, 1.0, false, 100, 1000}, {2920, 2.0, true, 40, 3000}, {3100, 1.0, false, 40, 3000},
         {200, 1.0, true, 120, 320},  // back before the first caption: cleared
     };
+    int bookingTick = 0;  // ms the last tick that booked took, rounded up
     for (const TFollowCase& c : cases) {
         pos = c.Pos;
         rate = c.Rate;
         label.clear();
+        QElapsedTimer tick;
+        tick.start();
         follower.Tick();
+        if (c.Changed) bookingTick = int(tick.elapsed()) + 1;  // whole ms of a millisecond clock
         EXPECT_EQ(!label.isEmpty(), c.Changed) << c.Pos;
-        EXPECT_NEAR(caption.BookedDelay(), c.Delay, 2) << c.Pos;  // the clock moves on while it books
+        // The clock moves on while the tick draws and books: the booking is short by at most that tick's time.
+        EXPECT_LE(caption.BookedDelay(), c.Delay) << c.Pos;
+        EXPECT_GE(caption.BookedDelay(), c.Delay - bookingTick) << c.Pos;
         EXPECT_EQ(follower.FSmiOutSync, c.RealSync) << c.Pos;
     }
     EXPECT_EQ(captions.Calls, int(std::size(cases)));

@@ -283,11 +283,12 @@ TEST(CaptionText, NewerBookingReplacesTheWaitingOne) {
     EXPECT_TRUE(shown.isEmpty());  // drawn through the thread, not inside the call
     ASSERT_TRUE(WaitUntil([&] { return shown.contains(QStringLiteral("now")); }, 2000));
 
-    caption.DrawAfter(QStringLiteral("first"), 300);
+    // The first booking's time is beyond the test: the second can only show because it ended that wait.
+    caption.DrawAfter(QStringLiteral("first"), 60000);
     Spin(100);
     caption.DrawAfter(QStringLiteral("second"), 0);
-    ASSERT_TRUE(WaitUntil([&] { return shown.contains(QStringLiteral("second")); }, 2000));
-    Spin(400);
+    ASSERT_TRUE(WaitUntil([&] { return shown.contains(QStringLiteral("second")); }, 10000));
+    QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(shown.contains(QStringLiteral("first")));
     EXPECT_EQ(video.CaptionKey(), QStringLiteral("second"));
     EXPECT_EQ(begins, ends);

@@ -108,27 +108,51 @@ TEST(MediaPlayer, SignalsTheEndOfTheMedia) {
     EXPECT_TRUE(named);
 }
 
+namespace {
+
+// Media ms per ms of the pipeline's running time over `spanMs` of running time, once playing with no seek under
+// way. Both clocks come from the pipeline, so a slow machine moves them alike. -1 when playback never got there.
+double MeasuredSpeed(const TMediaPlayer& player, qint64 spanMs) {
+    struct TReading {
+        qint64 Position = -1, Running = -1;
+    };
+    // The position between two readings of the running time that lie close together.
+    auto read = [&player] {
+        for (int i = 0; i < 100; ++i) {
+            const GstClockTime a = gst_element_get_current_running_time(player.Pipeline());
+            const qint64 position = player.Position();
+            const GstClockTime b = gst_element_get_current_running_time(player.Pipeline());
+            if (GST_CLOCK_TIME_IS_VALID(a) && GST_CLOCK_TIME_IS_VALID(b) && b - a < 2 * GST_MSECOND && position >= 0)
+                return TReading{position, qint64((a + b) / 2 / GST_MSECOND)};
+        }
+        return TReading{};
+    };
+    if (!WaitUntil([&] { return player.State() == TMediaState::msPlaying && !player.SeekUnderWay(); }, 10000))
+        return -1;
+    TReading from;
+    if (!WaitUntil([&] { return (from = read()).Running >= 0; }, 10000)) return -1;
+    TReading to;
+    if (!WaitUntil([&] { return (to = read()).Running >= from.Running + spanMs; }, 30000)) return -1;
+    return double(to.Position - from.Position) / double(to.Running - from.Running);
+}
+
+}  // namespace
+
 TEST(MediaPlayer, RateChangesTheSpeed) {
     TMediaPlayer player;
     ASSERT_EQ(player.Render(kVideo).Code, RENDER_OK);
     ASSERT_TRUE(player.SetRate(2.0));
     EXPECT_EQ(player.Rate(), 2.0);
     ASSERT_TRUE(player.Run());
-    QElapsedTimer t;
-    t.start();
-    ASSERT_TRUE(WaitUntil([&] { return player.Position() >= 1500; }, 5000));
-    EXPECT_LT(t.elapsed(), 1400);  // 1.5 s of media in well under 1.5 s
+    EXPECT_NEAR(MeasuredSpeed(player, 1000), 2.0, 0.1);
     // Changed while playing, and back.
+    ASSERT_TRUE(WaitUntil([&] { return player.Position() >= 1500; }, 10000));
     ASSERT_TRUE(player.SetRate(0.5));
-    const qint64 from = player.Position();
-    EXPECT_GE(from, 1500);  // readable at once: the seek that carries the rate answers with its target
-    t.start();
-    Spin(600);
-    const double speed = double(player.Position() - from) / t.elapsed();
-    EXPECT_GT(speed, 0.3);
-    EXPECT_LT(speed, 0.8);
+    EXPECT_GE(player.Position(), 1500);  // readable at once: the seek that carries the rate answers with its target
+    EXPECT_NEAR(MeasuredSpeed(player, 1000), 0.5, 0.05);
     ASSERT_TRUE(player.SetRate(1.0));
     EXPECT_EQ(player.Rate(), 1.0);
+    EXPECT_NEAR(MeasuredSpeed(player, 1000), 1.0, 0.05);
     EXPECT_FALSE(player.SetRate(0));
 }
 
@@ -164,8 +188,10 @@ TEST(MediaPlayer, KeyFrameSeeksSnapToTheAskedSide) {
     for (const auto& [target, snap, lands] : cases) {
         done.clear();
         ASSERT_TRUE(player.SeekKeyFrame(target, snap));
-        ASSERT_TRUE(WaitUntil([&] { return done.count() > 0 && player.CurrentFrame().PtsMs == lands; }))
-            << target << " shows " << player.CurrentFrame().PtsMs;
+        // Done with this seek: a late completion of the one before, with the old picture still shown, is not it.
+        ASSERT_TRUE(WaitUntil([&] {
+            return done.count() > 0 && !player.SeekUnderWay() && player.CurrentFrame().PtsMs == lands;
+        })) << target << " shows " << player.CurrentFrame().PtsMs;
         EXPECT_EQ(player.Position(), lands) << target;
     }
 }

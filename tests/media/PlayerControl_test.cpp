@@ -207,8 +207,7 @@ TEST_F(PlayerControlTest, PauseStopAndTheEnd) {
     Control->PositionTick();
     EXPECT_GE(Panel.DSTrackBar1->value(), 19);
     Control->ActPlay();
-    ASSERT_TRUE(WaitUntil([&] { return Control->GetMediaState() == 3; }));
-    Spin(200);
+    ASSERT_TRUE(WaitUntil([&] { return Control->GetMediaState() == 3 && !Control->Graph().SeekUnderWay(); }));
     EXPECT_LT(Control->GetMovieCurrSync(-1), 2000);
 }
 

@@ -237,7 +237,10 @@ TEST_F(WavePeaksTest, CancelledJobNeverReports) {
     QSignalSpy progress(&job, &TWavePeaksJob::Progress);
     job.Start(media);
     job.Cancel();
-    QTest::qWait(200);
+    // Cancel waits for the decoding thread: all it ever queued is delivered now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(job.Running());
     EXPECT_EQ(done.count(), 0);
     EXPECT_EQ(progress.count(), 0);
     EXPECT_FALSE(QFileInfo::exists(WavePeaksCacheFile(media)));

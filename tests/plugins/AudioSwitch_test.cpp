@@ -3,9 +3,14 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +59,26 @@ struct Collector {
             switchLockedWhilePushing = true;
     }
 };
+
+// This process's thread `tid` is asleep: blocked on a lock or a condition, not running or runnable.
+bool ThreadSleeps(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name = text.rfind(')');  // the state follows the command name in parentheses
+    return name != std::string::npos && name + 2 < text.size() && text[name + 2] == 'S';
+}
+
+// Polls until `done` holds; false when it did not within 20 s.
+bool WaitFor(const std::function<bool()>& done) {
+    const gint64 until = g_get_monotonic_time() + 20 * G_TIME_SPAN_SECOND;
+    while (!done()) {
+        if (g_get_monotonic_time() > until) return false;
+        g_usleep(1000);
+    }
+    return true;
+}
+
+pid_t ThreadId() { return pid_t(syscall(SYS_gettid)); }
 
 Collector* CollectorOf(GstPad* pad) { return static_cast<Collector*>(gst_pad_get_element_private(pad)); }
 
@@ -410,21 +435,31 @@ TEST_F(AudioSwitchPads, InactiveInputKeepsPaceWithTheActiveOne) {
         int at;               // its time, ms, beyond where the active input is
     };
     for (const Case& c : {Case{"active catches up", 500}, Case{"flush", 1000}}) {
-        std::atomic<bool> returned{false};
+        // Which step of the release had begun when the push of input 1 returned (-1: not yet).
+        std::atomic<int> step{0}, stepAtReturn{-1};
+        std::atomic<pid_t> tid{0};
         std::thread other([&] {
+            tid = ThreadId();
             Push(1, c.at);
-            returned = true;
+            stepAtReturn = step.load();
         });
-        g_usleep(100 * 1000);
-        EXPECT_FALSE(returned) << c.release;
+        auto blockedOrReturned = [&] { return stepAtReturn >= 0 || (tid != 0 && ThreadSleeps(tid)); };
+        EXPECT_TRUE(WaitFor(blockedOrReturned)) << c.release;
+        EXPECT_EQ(stepAtReturn, -1) << c.release;
+        int release = 1;
         if (std::string(c.release) == "flush") {
+            step = 1;
             gst_pad_push_event(inputs[1], gst_event_new_flush_start());
         } else {
+            step = 1;
             Push(0, 200);
-            EXPECT_FALSE(returned) << "600 ms not reached yet";
+            EXPECT_TRUE(WaitFor(blockedOrReturned));
+            EXPECT_EQ(stepAtReturn, -1) << "600 ms not reached yet";
+            step = release = 2;
             Push(0, 500);
         }
         other.join();
+        EXPECT_EQ(stepAtReturn, release) << c.release;
         if (std::string(c.release) == "flush") {
             gst_pad_push_event(inputs[1], gst_event_new_flush_stop(TRUE));
             GstSegment seg;
@@ -537,17 +572,21 @@ TEST_F(AudioSwitchPads, StreamListIsReadUnderTheLock) {
                                    guint n;
                                    g_object_get(sw, "n-pads", &n, nullptr);
                                })}) {
-        std::atomic<bool> done{false};
+        std::atomic<bool> unlocked{false}, done{false}, doneAfterUnlock{false};
+        std::atomic<pid_t> tid{0};
         GST_OBJECT_LOCK(sw);
         std::thread reader([&] {
+            tid = ThreadId();
             read();
+            doneAfterUnlock = unlocked.load();
             done = true;
         });
-        g_usleep(100 * 1000);
-        const bool readWithoutLock = done;
+        // The reader blocks on the lock (or, wrongly, gets through without it).
+        EXPECT_TRUE(WaitFor([&] { return done || (tid != 0 && ThreadSleeps(tid)); }));
+        unlocked = true;
         GST_OBJECT_UNLOCK(sw);
         reader.join();
-        EXPECT_FALSE(readWithoutLock);
+        EXPECT_TRUE(doneAfterUnlock) << "read without the lock";
     }
 }
 

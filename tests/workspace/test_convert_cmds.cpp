@@ -519,7 +519,8 @@ TEST_F(ConvertCmdTest, GivenAndDroppedForeignFilesAreImported) {
     // The program started with the file: it opens once the window is on screen.
     SetProgramArguments({sub});
     form->show();
-    QTRY_COMPARE(form->SmiFileName(), dir.filePath(QStringLiteral("given.smi")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->SmiFileName() == dir.filePath(QStringLiteral("given.smi")); }))
+        << form->SmiFileName().toStdString();
     SetProgramArguments({});
     EXPECT_EQ(optionAsks, 0);
     EXPECT_EQ(form->Document().WriteText(), CoreImport(sub, ifSub, QStringLiteral("KRCC"), 23.976));

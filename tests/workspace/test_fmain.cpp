@@ -518,7 +518,9 @@ TEST_F(FormMainTest, RecoveredWorkIsSavedToItsOwnFile) {
     TFormMain form;
     boxes.Texts.clear();
     form.show();
-    QTRY_VERIFY(boxes.Texts.contains(QStringLiteral("임시 저장 파일이 존재하여 로드합니다.")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return boxes.Texts.contains(QStringLiteral("임시 저장 파일이 존재하여 로드합니다.")); }))
+        << boxes.Texts.join(u'|').toStdString();
     EXPECT_EQ(form.SmiFileName(), file);
     EXPECT_TRUE(form.CaptionEdit()->GetTextStr().startsWith(QStringLiteral("<!-- 복구 -->")));
     EXPECT_TRUE(form.Modified().GetModified()) << "the recovered work is not in its file yet";
@@ -542,7 +544,8 @@ TEST_F(FormMainTest, AFileWhoseNameIsNotUtf8OpensFromTheCommandLineAndSaves) {
     SetProgramArguments(ArgumentsFromArgv(2, argv));
     TFormMain form;
     form.show();
-    QTRY_COMPARE(form.SmiFileName(), DecodeFileName(raw));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.SmiFileName() == DecodeFileName(raw); }))
+        << form.SmiFileName().toStdString();
     SetProgramArguments({});
     EXPECT_EQ(form.CaptionEdit()->GetTextStr(), QString::fromUtf8(kKoreanSami));
     TypeText(form.CaptionEdit(), QStringLiteral("<!-- 편집 -->"));
@@ -560,7 +563,7 @@ TEST_F(FormMainTest, RecoveryWithoutANameAsksForOne) {
     copy.close();
     TFormMain form;
     form.show();
-    QTRY_VERIFY(!boxes.Texts.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.Texts.isEmpty(); }));
     EXPECT_TRUE(form.SmiFileName().isEmpty());
     const QString target = dir.filePath(QStringLiteral("recovered.smi"));
     form.OnAskSaveName = [&](const QString&, QString& name, int&) {
@@ -892,7 +895,8 @@ TEST_F(FormMainTest, TheLayoutHoldsAtTheMinimumSize) {
     EXPECT_GE(least.width(), 600);
     EXPECT_GE(least.height(), 400);
     form.resize(100, 100);
-    QTRY_COMPARE(form.size(), least);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == least; }))
+        << form.width() << 'x' << form.height();
     auto rectIn = [&form](const QWidget* w) { return QRect(w->mapTo(&form, QPoint(0, 0)), w->size()); };
     const TFormMainUI& ui = form.UI();
     for (const int page : {0, 1}) {
@@ -929,7 +933,8 @@ TEST_F(FormMainTest, TheLayoutHoldsAtTheMinimumSize) {
     ASSERT_TRUE(form.SmiOpen(longName));
     for (const QSize size : {least, QSize(least.width() + 250, least.height() + 100)}) {
         form.resize(size);
-        QTRY_COMPARE(form.size(), size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form.size() == size; }))
+            << form.width() << 'x' << form.height();
         QApplication::processEvents();
         const QRect status = rectIn(form.statusBar());
         for (int i = 0; i < 5; ++i) {

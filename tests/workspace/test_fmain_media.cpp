@@ -185,12 +185,13 @@ TEST_F(FormMainMediaTest, TheFollowerLooksUpCaptionsOnlyOnTheGuiThread) {
     form.Commands().Execute(QStringLiteral("ActPlay"));
     ASSERT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > 3; }));
 
-    // The GUI thread is busy (as in a long command): the pacing thread may not look anything up meanwhile.
+    // The GUI thread is busy (as in a long command): the pacing thread waits for it and looks nothing up itself.
     const int before = form.Media()->CaptionLookups();
     QThread::msleep(300);
     EXPECT_EQ(form.Media()->CaptionLookups(), before);
     EXPECT_TRUE(WaitUntil([&] { return form.Media()->CaptionLookups() > before + 2; }));
     form.Commands().Execute(QStringLiteral("ActPause"));
+    EXPECT_EQ(form.Media()->CaptionLookupsOffGuiThread(), 0);
 }
 
 TEST_F(FormMainMediaTest, TheDocumentsFontAlignmentAndMarginsReachTheOverlay) {
@@ -279,7 +280,9 @@ TEST_F(FormMainMediaTest, CloseStopsThePlayerAndTheFollower) {
     EXPECT_FALSE(form->Media()->Player().IsActive());
     EXPECT_FALSE(form->Media()->Player().Follower().IsActive());
     const int lookups = form->Media()->CaptionLookups();
-    QTest::qWait(200);
+    // The pacing thread has ended with the close: a tick it queued before is delivered now and must look nothing up.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(form->Media()->CaptionLookups(), lookups);
     form.reset();
 }
@@ -318,8 +321,8 @@ TEST_F(FormMainMediaTest, F2AndF3WhilePlayingStampThePositionInBothViews) {
     EXPECT_EQ(e->LineFromPosition(e->GetCurrentPos()), second + 1);
     EXPECT_TRUE(form.Modified().ModifiedEdit());
 
-    // F3 after it: a clearing line under the caption text.
-    QTest::qWait(150);
+    // F3 after it, once the playback has moved on: a clearing line under the caption text.
+    ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) >= value + 500 + 150; }));
     QTest::keyClick(e, Qt::Key_F3);
     int clear = 0;
     ASSERT_TRUE(LineSyncValue(e->Lines().Get(second + 2), clear));
@@ -384,7 +387,7 @@ TEST_F(FormMainMediaTest, StampingWithoutAKnownPositionWritesNothingAndSaysSo) {
     TPlayerControl& player = form.Media()->Player();
     player.SetCurrPosExact(1500);
     ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(-1) == 1500; }));
-    QTest::qWait(200);  // the seek's completion reaches the player
+    ASSERT_TRUE(WaitUntil([&] { return !player.Graph().SeekUnderWay(); }));  // the seek's completion reached it
     // The pipeline loses its position after the seek is done (taken down behind the player's back).
     ASSERT_NE(gst_element_set_state(player.Graph().Pipeline(), GST_STATE_READY), GST_STATE_CHANGE_FAILURE);
     ASSERT_EQ(player.GetMovieCurrSync(-1), -1);
@@ -1174,7 +1177,7 @@ TEST_F(FormMainMediaTest, PressAndHoldSpotsACaption) {
             SendKey(target, QEvent::KeyPress, Qt::ControlModifier, down.Stamp + 50 * i, true);
         }
         EXPECT_EQ(form.Sync().LastStamp(), syncValue);
-        QTest::qWait(100);
+        ASSERT_TRUE(WaitUntil([&] { return graph.Position() >= down.PositionMs + 250; }));
         // Ctrl let go before the key: the release still ends the hold.
         const TLatePress up = PressMoment(graph);
         SendKey(target, QEvent::KeyRelease, Qt::NoModifier, up.Stamp);

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -148,11 +149,13 @@ TEST_F(FormMainWaveTest, OpeningTheSameFilmAgainTakesTheCachedPeaksAtOnce) {
         ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
     }
     TFormMain form;
+    QSignalSpy progress(&form.Wave()->Job(), &TWavePeaksJob::Progress);
     Open(form);
-    // The first player tick after the open finds the peaks; no decode runs.
-    ASSERT_TRUE(WaitUntil([&] { return form.Wave()->PeaksFile() == movie; }, 2000));
+    // The player tick that takes the new film finds the peaks at once; no decode runs.
+    ASSERT_TRUE(WaitUntil([&] { return form.Wave()->PeaksFile() == movie; }));
     EXPECT_TRUE(Lane(form)->HasPeaks());
     EXPECT_FALSE(form.Wave()->Job().Running());
+    EXPECT_EQ(progress.count(), 0);
 }
 
 TEST_F(FormMainWaveTest, MenuItemHidesAndShowsTheLaneAndTheSettingKeepsIt) {
@@ -177,7 +180,9 @@ TEST_F(FormMainWaveTest, TheSettingOffStartsWithoutTheLane) {
     Open(form);
     EXPECT_FALSE(form.Commands().Action(QStringLiteral("ActWaveLane"))->isChecked());
     ASSERT_TRUE(WaitUntil([&] { return Lane(form)->HasPeaks(); }));
-    QTest::qWait(200);
+    // Every player tick decides again whether the lane shows.
+    QSignalSpy ticks(&form.Media()->Player(), &TPlayerControl::PositionTicked);
+    ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }));
     EXPECT_FALSE(Lane(form)->isVisible());
 }
 
@@ -186,7 +191,9 @@ TEST_F(FormMainWaveTest, MediaWithoutSoundShowNoLane) {
     TFormMain form;
     Open(form);
     ASSERT_TRUE(WaitUntil([&] { return form.Wave()->PeaksFile() == movie && !form.Wave()->Job().Running(); }));
-    QTest::qWait(300);
+    // The job's answer is delivered, and every player tick decides again whether the lane shows.
+    QSignalSpy ticks(&form.Media()->Player(), &TPlayerControl::PositionTicked);
+    ASSERT_TRUE(WaitUntil([&] { return ticks.count() >= 2; }));
     EXPECT_FALSE(Lane(form)->isVisible());
     EXPECT_FALSE(Lane(form)->HasPeaks());
 }

@@ -230,7 +230,9 @@ TEST_F(RecoveryWindowTest, ASecondWindowNeitherRecoversNorDeletesTheFirstOnesCop
     first.reset();
     TFormMain third;
     third.show();
-    QTRY_VERIFY(boxes.Texts.contains(QStringLiteral("임시 저장 파일이 존재하여 로드합니다.")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return boxes.Texts.contains(QStringLiteral("임시 저장 파일이 존재하여 로드합니다.")); }))
+        << boxes.Texts.join(u'|').toStdString();
     EXPECT_EQ(third.SmiFileName(), file);
     EXPECT_TRUE(third.CaptionEdit()->GetTextStr().startsWith(QStringLiteral("<!-- 첫 창 -->")));
     EXPECT_FALSE(QFile::exists(firstCopy));

@@ -485,6 +485,6 @@ TEST_F(SettingsCommandTest, TheNextAutomaticSaveFollowsTheWindow) {
     // The window's own housekeeping timer writes the recovery copy within the new interval.
     const QString recovery = form.RecoveryFileName();
     ASSERT_FALSE(QFile::exists(recovery));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(recovery), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(recovery); }, 60000));
     EXPECT_TRUE(ReadTextFile(recovery).contains(QStringLiteral("편집")));
 }
