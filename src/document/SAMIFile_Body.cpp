@@ -14,12 +14,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "document/Errors.h"
 #include "document/SAMITags.h"
+#include "document/Simd.h"
 #include "document/TextFile.h"
 #include "document/uTimeCode.h"
 
@@ -529,10 +526,10 @@ int gMaxParts = 0;                          // 0: as many as the machine has cor
 inline qsizetype CountLineFeeds(const QString& buffer, qsizetype from, qsizetype to) {
     const char16_t* d = reinterpret_cast<const char16_t*>(buffer.constData());
     qsizetype n = 0, i = from;
-#if defined(__SSE2__)
+#if CALVETTA_SSE2
     // Matches subtract 1 from 16-bit lanes (a match compares to -1); lanes are summed before they can wrap.
     const __m128i lf = _mm_set1_epi16('\n');
-    while (i + 8 <= to) {
+    while (simd::On() && i + 8 <= to) {
         __m128i acc = _mm_setzero_si128();
         for (int k = 0; k < 32767 && i + 8 <= to; ++k, i += 8)
             acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), lf));
@@ -723,12 +720,14 @@ struct TCueText {
 
 // The first "<" at or after I, or N.
 inline qsizetype NextLt(const char16_t* d, qsizetype i, qsizetype n) {
-#if defined(__SSE2__)
+#if CALVETTA_SSE2
     const __m128i lt = _mm_set1_epi16('<');
-    for (; i + 8 <= n; i += 8) {
-        const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), lt));
-        if (m) return i + (__builtin_ctz(unsigned(m)) >> 1);
-    }
+    if (simd::On())
+        for (; i + 8 <= n; i += 8) {
+            const int m =
+                _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), lt));
+            if (m) return i + (__builtin_ctz(unsigned(m)) >> 1);
+        }
 #endif
     for (; i < n; ++i)
         if (d[i] == u'<') return i;

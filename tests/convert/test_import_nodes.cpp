@@ -12,6 +12,7 @@
 #include "ConvertTestUtil.h"
 #include "convert/SubtitleFormats.h"
 #include "document/SAMIFile.h"
+#include "document/Simd.h"
 #include "document/TextFile.h"
 #include "document/uTimeCode.h"
 
@@ -79,11 +80,18 @@ void ExpectSame(const TBothWays& r, const std::string& what) {
     EXPECT_EQ(r.DirectText, r.ViaSamiText);
 }
 
-// Splits every text of a few hundred characters into parts, so the part joins are checked too.
-class ImportNodes : public ::testing::Test {
+// Splits every text of a few hundred characters into parts, so the part joins are checked too. Every case
+// runs with the vector scans and with their plain twins.
+class ImportNodes : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { SetImportParts(64, 4); }
-    void TearDown() override { SetImportParts(qsizetype(1) << 18, 0); }
+    void SetUp() override {
+        SetImportParts(64, 4);
+        simd::SetEnabled(GetParam());
+    }
+    void TearDown() override {
+        SetImportParts(qsizetype(1) << 18, 0);
+        simd::SetEnabled(true);
+    }
 };
 
 const QString kCue1 = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n");
@@ -91,7 +99,7 @@ const QString kCue2 = QStringLiteral("\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n
 
 }  // namespace
 
-TEST_F(ImportNodes, EveryCorpusFileGivesTheSameDocument) {
+TEST_P(ImportNodes, EveryCorpusFileGivesTheSameDocument) {
     const struct {
         const char* Folder;
         int Format;
@@ -114,7 +122,7 @@ TEST_F(ImportNodes, EveryCorpusFileGivesTheSameDocument) {
 
 // Cue texts the loader may read as more than text: the direct way must give the same nodes, by building
 // them alike or by leaving the text to the loader.
-TEST_F(ImportNodes, CueTextsThatShapeABodyOrLookLikeIt) {
+TEST_P(ImportNodes, CueTextsThatShapeABodyOrLookLikeIt) {
     const char* const lines[] = {
         "plain",
         "<i>기울임</i> 과 <b>굵게</b>",
@@ -152,7 +160,7 @@ TEST_F(ImportNodes, CueTextsThatShapeABodyOrLookLikeIt) {
     }
 }
 
-TEST_F(ImportNodes, CueShapesAndLineEnds) {
+TEST_P(ImportNodes, CueShapesAndLineEnds) {
     const struct {
         const char* Name;
         const char* Text;
@@ -178,7 +186,7 @@ TEST_F(ImportNodes, CueShapesAndLineEnds) {
     for (const auto& c : cases) ExpectSame(ImportBothWays(ifSrt, QString::fromUtf8(c.Text), TestOptions()), c.Name);
 }
 
-TEST_F(ImportNodes, LongParagraphs) {
+TEST_P(ImportNodes, LongParagraphs) {
     // Around the length where the loader cuts a runaway paragraph off.
     for (int n : {300, 480, 495, 500, 980, 990, 1000, 1010, 2000}) {
         const QString text = kCue1 + QString(n, QLatin1Char('x')) + QStringLiteral("\r\n") +
@@ -187,7 +195,7 @@ TEST_F(ImportNodes, LongParagraphs) {
     }
 }
 
-TEST_F(ImportNodes, HeadersOfEveryShape) {
+TEST_P(ImportNodes, HeadersOfEveryShape) {
     const QString cues = kCue1 + QStringLiteral("x\r\n") + kCue2;
     QStringList noPRule = TestHeader();
     noPRule.removeAt(4);
@@ -234,7 +242,7 @@ TEST_F(ImportNodes, HeadersOfEveryShape) {
     }
 }
 
-TEST_F(ImportNodes, SubRipBreaksAndTheAcuteAccent) {
+TEST_P(ImportNodes, SubRipBreaksAndTheAcuteAccent) {
     const QString subRip = QStringLiteral(
         "00:00:01.00,00:00:02.50\r\none[br]two[BR]\r\n\r\n00:00:03.00,00:00:04.00\r\n[br]\r\n\r\n"
         "00:00:05.00,00:00:06.00\r\nlast[br]<SYNC Start=1>\r\n");
@@ -245,7 +253,7 @@ TEST_F(ImportNodes, SubRipBreaksAndTheAcuteAccent) {
 }
 
 // Cues put together at random from the pieces above, split into parts at random sizes.
-TEST_F(ImportNodes, RandomCueFiles) {
+TEST_P(ImportNodes, RandomCueFiles) {
     const QString pieces[] = {
         QStringLiteral("안녕, 날씨 좋네"),
         QStringLiteral("Hello"),
@@ -289,7 +297,7 @@ TEST_F(ImportNodes, RandomCueFiles) {
     EXPECT_GT(direct, 100);
 }
 
-TEST_F(ImportNodes, UsualFilesTakeTheDirectWay) {
+TEST_P(ImportNodes, UsualFilesTakeTheDirectWay) {
     const QString text = ReadTextFile(QStringLiteral(CALVETTA_TEST_DATA "/corpus/srt/typical_missing_sequence.srt"));
     TSAMIFile doc;
     EXPECT_TRUE(ImportText(doc, ifSrt, text, TestOptions()).Direct);
@@ -301,7 +309,7 @@ TEST_F(ImportNodes, UsualFilesTakeTheDirectWay) {
 
 // A file is read in parts that each decode their own bytes; whatever its encoding, the document must be
 // the one its text as a whole gives.
-TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
+TEST_P(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
     QString korean, ascii;
     for (int c = 0; c < 24; ++c) {
         const QString head = QString::number(c + 1) + QStringLiteral("\r\n") + MsToSrtTime(1000 + c * 3000) +
@@ -394,3 +402,6 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, ImportNodes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Vector" : "Plain"; });
