@@ -42,28 +42,6 @@ bool IsNbsp(QStringView s) {
     return e - b == 6 && IsNbspWord(s.mid(b, 6));
 }
 
-// Paragraph texts as strings sharing the loaded text's storage: a large file's paragraphs cost no
-// allocation or copy each. Like any shared string, a slice is copied when first changed. The slices'
-// references are added in one step by Settle, which must run before any slice can be freed.
-class TSlices {
-public:
-    explicit TSlices(const QString& buffer) : fData(const_cast<QString&>(buffer).data_ptr().d_ptr()) {}
-    ~TSlices() { Settle(); }
-    QString Of(QStringView v) {
-        if (!fData || v.isEmpty()) return v.toString();
-        ++fOwed;
-        return QString(QString::DataPointer(fData, const_cast<char16_t*>(v.utf16()), v.size()));
-    }
-    void Settle() {
-        if (fOwed) fData->ref_.fetchAndAddRelaxed(fOwed);
-        fOwed = 0;
-    }
-
-private:
-    QTypedArrayData<char16_t>* fData;
-    int fOwed = 0;
-};
-
 // Class names, interned for the process: copying one into every paragraph then costs no reference
 // counting. The table is small and bounded; names beyond it are ordinary strings.
 QString InternClassName(QStringView v) {
@@ -164,8 +142,6 @@ public:
         return t.size() == 6 ? IsNbspWord(t) || IsTagsOnly(t) : MayBeClearing(t) && (IsTagsOnly(t) || IsNbspOnly(t));
     }
 
-    // The loader gives clearing paragraphs their "&nbsp;" before this, so a slice is never replaced here
-    // (its reference may not be settled yet).
     void Mark(TSAMINode* s, TSAMINode* p) { Mark(s, p, IsClearing(p->sText)); }
     // Clearing: what IsClearing says of the paragraph's text, for a caller that asked already.
     void Mark(TSAMINode* s, TSAMINode* p, bool clearing) {
@@ -241,7 +217,7 @@ struct TBodyChunk {
 
 // Reads one chunk: pieces of the text into sync, paragraph, comment and raw text nodes. A paragraph's text
 // is kept as a view into the buffer while its pieces lie next to each other there (the usual case) and
-// becomes a slice of the buffer when the node is added; pieces from elsewhere (a line feed made CR LF)
+// is copied into the node's own string when the node is added; pieces from elsewhere (a line feed made CR LF)
 // are gathered in the node's own string.
 class TBodyReader {
 public:
@@ -250,7 +226,6 @@ public:
           fMarkLater(markLater),
           fReader(buffer),
           fMarks(doc),
-          fSlices(buffer),
           fBufBegin(buffer.constData()),
           fBufEnd(buffer.constData() + buffer.size()),
           fText(reinterpret_cast<const char16_t*>(buffer.constData())) {
@@ -485,7 +460,7 @@ private:
                 clearing = TParagraphMarks::IsClearing(v);
                 asked = true;
             }
-            fP->sText = clearing ? QStringLiteral("&nbsp;") : fSlices.Of(v);
+            fP->sText = clearing ? QStringLiteral("&nbsp;") : v.toString();
         } else if (fP->sText.size() >= 2 && fP->sText.endsWith(QLatin1Char('\n'))) {
             fP->sText.chop(2);
         }
@@ -510,7 +485,6 @@ private:
     TSAMIReader fReader;
     TParagraphMarks fMarks;
     TSAMINodeBatch fNodes;
-    TSlices fSlices;
     const QChar* const fBufBegin;
     const QChar* const fBufEnd;
     const char16_t* const fText;
@@ -650,62 +624,11 @@ void SetLoadParts(qsizetype minChars, int maxParts) {
 
 // ---- Bodies built from cues ----
 
-namespace {
-
-// Texts of many paragraphs in a few large strings, each paragraph a slice of one: no allocation per
-// paragraph. A slice holds its string like any shared string, so the strings live as long as a slice does.
-class TTextArena {
-public:
-    TTextArena() = default;
-    TTextArena(const TTextArena&) = delete;
-    TTextArena& operator=(const TTextArena&) = delete;
-    ~TTextArena() { Settle(); }
-    // Room for Size characters at the returned place, to be kept with Keep (or left, and written over).
-    char16_t* Reserve(qsizetype size) {
-        if (fFree < size) NewChunk(std::max<qsizetype>(kChunk, size));
-        return fNext;
-    }
-    // The Size characters written at Reserve's place become a text sharing the arena's storage.
-    QString Keep(qsizetype size) {
-        if (size == 0) return QString();
-        char16_t* at = fNext;
-        fNext += size;
-        fFree -= size;
-        // The reference the text holds is counted here and given to the storage later, all at once: one
-        // atomic operation per storage instead of one per paragraph.
-        ++fUnsettled;
-        return QString(QString::DataPointer(fChunk.data_ptr().d_ptr(), at, size));
-    }
-    // Gives the storage the references of the texts Keep made. Until then the arena's own reference keeps
-    // it, so this must come before any of those texts is let go or changed.
-    void Settle() {
-        if (fUnsettled == 0) return;
-        fChunk.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(fUnsettled);
-        fUnsettled = 0;
-    }
-
-private:
-    static constexpr qsizetype kChunk = qsizetype(1) << 17;
-    void NewChunk(qsizetype size) {
-        Settle();
-        fChunk = QString(size, Qt::Uninitialized);
-        fNext = reinterpret_cast<char16_t*>(fChunk.data());  // unshared here: no copy is made
-        fFree = size;
-    }
-    QString fChunk;
-    char16_t* fNext = nullptr;
-    qsizetype fFree = 0;
-    int fUnsettled = 0;
-};
-
-}  // namespace
-
-// A paragraph's text while it is built, written where it will stay: longer ones are left to the loader,
-// which may cut them off.
+// A paragraph's text while it is built: longer ones are left to the loader, which may cut them off.
 struct TCueText {
     static constexpr qsizetype kMax = TCueBodyPart::kLongestLine - 1;
     static constexpr qsizetype kRoom = kMax + 16;
-    char16_t* Chars = nullptr;
+    char16_t Chars[kRoom];
     qsizetype Size = 0;
     // No line of it holds a "<br>" of its own and none is a closing "&nbsp;": each line then ends in exactly
     // one mark, so {loBR} finds no doubled mark, no blank line and no break without a mark, and only drops
@@ -745,7 +668,6 @@ struct TCueBodyPart::TImpl {
         if (!Tag) Failed = true;
     }
     ~TImpl() {
-        Texts.Settle();
         for (TSAMINode* n : Items) delete n;
         delete P;  // a paragraph not yet hung on its sync
     }
@@ -761,10 +683,8 @@ struct TCueBodyPart::TImpl {
         Items.push_back(S);
         ++Syncs;
         P = new (Nodes.Take()) TSAMINode(TSMINodeType::TYPE_PARM, Line, QString());
-        // The shared names are interned: their copies count no references, so the copy is done inline.
-        P->sClass.data_ptr() = Tag->Class.data_ptr();
+        P->sClass = Tag->Class;
         if (!Tag->ID.isNull()) P->sID = Tag->ID;
-        Pending.Chars = Texts.Reserve(TCueText::kRoom);
         Pending.Size = 0;
         Pending.Plain = true;
     }
@@ -872,10 +792,10 @@ struct TCueBodyPart::TImpl {
         const bool clearing = TParagraphMarks::IsClearing(t.View());
         S->AddSubNode(P);
         if (clearing) {
-            Marks.Mark(S, P, true);  // gives it "&nbsp;"; its characters are written over
+            Marks.Mark(S, P, true);  // gives it "&nbsp;"
         } else {
             Marks.Mark(S, P, false);
-            P->sText = Texts.Keep(t.Size);
+            P->sText = t.View().toString();
             ReleaseHeld(true);
             HeldNode = P;
             HeldPlain = t.Plain;
@@ -895,19 +815,16 @@ struct TCueBodyPart::TImpl {
         if (!HeldNode) return;
         QString& text = HeldNode->sText;
         if (tidy) {
-            if (HeldPlain && EndsWithOwnBreakMark(text)) {
-                text.data_ptr().size -= 4;  // the same storage, shorter
-            } else {
-                Texts.Settle();  // the text may be copied and its storage let go
+            if (HeldPlain && EndsWithOwnBreakMark(text))
+                text.chop(4);  // the text's own storage, shorter
+            else
                 TidyBreakMarks(text);
-            }
         }
         HeldNode = nullptr;
     }
 
     TParagraphMarks Marks;
     TSAMINodeBatch Nodes;
-    TTextArena Texts;
     const TParagraphTag* Tag = nullptr;
     std::vector<TSAMINode*> Items;
     int Syncs = 0;
@@ -975,7 +892,6 @@ bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int fir
         // The loader ends the last paragraph at "</BODY>"; {loBR} leaves the last one of the last sync alone.
         p.FlushPending();
         p.ReleaseHeld(k != lastWithSyncs);
-        p.Texts.Settle();  // the document may free the texts from now on
         doc.BODY.Append(p.Items, p.Syncs);
         p.Items.clear();
     }
