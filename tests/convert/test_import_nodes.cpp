@@ -6,11 +6,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <random>
 
 #include "ConvertTestUtil.h"
 #include "convert/SubtitleFormats.h"
+#include "document/Errors.h"
 #include "document/SAMIFile.h"
 #include "document/Simd.h"
 #include "document/TextFile.h"
@@ -52,16 +54,19 @@ QStringList Dump(const TSAMIFile& doc) {
 }
 
 struct TBothWays {
+    std::string Encoding;
     TImportResult Direct, ViaSami;
     QStringList DirectDump, ViaSamiDump;
     QString DirectText, ViaSamiText;
 };
 
-TBothWays ImportBothWays(int format, const QString& text, const TImportOptions& options) {
+// A file's bytes as the import takes them (ImportBytes, after ReadSubtitleFile) against the loader reading
+// the text those bytes decode to.
+TBothWays ImportBothWays(int format, const QByteArray& bytes, const TImportOptions& options) {
     TBothWays r;
     TSAMIFile a, b;
-    r.Direct = ImportText(a, format, text, options);
-    r.ViaSami = ImportTextViaSami(b, format, text, options);
+    r.Direct = ImportBytes(a, format, bytes, options);
+    r.ViaSami = ImportTextViaSami(b, format, DecodeText(bytes), options);
     r.DirectDump = Dump(a);
     r.ViaSamiDump = Dump(b);
     r.DirectText = a.WriteText();
@@ -69,8 +74,36 @@ TBothWays ImportBothWays(int format, const QString& text, const TImportOptions& 
     return r;
 }
 
+// The text as a file in every encoding a subtitle file comes in; code page 949 only when it holds every
+// character of the text.
+std::vector<std::pair<std::string, QByteArray>> EveryEncoding(const QString& text) {
+    auto utf16 = [&text](QStringConverter::Encoding e, const char* mark) {
+        return QByteArray(mark) + QStringEncoder(e, QStringEncoder::Flag::Stateless).encode(text);
+    };
+    std::vector<std::pair<std::string, QByteArray>> out = {
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-8", text.toUtf8()},
+        {"UTF-16 LE", utf16(QStringConverter::Utf16LE, "\xFF\xFE")},
+        {"UTF-16 BE", utf16(QStringConverter::Utf16BE, "\xFE\xFF")}};
+    try {
+        out.emplace_back("code page 949", EncodeText(text, TTextEncoding::encDefault));
+    } catch (const ECalvettaError&) {
+        // A character it cannot hold.
+    }
+    return out;
+}
+
+std::vector<TBothWays> ImportBothWays(int format, const QString& text, const TImportOptions& options) {
+    std::vector<TBothWays> out;
+    for (const auto& [name, bytes] : EveryEncoding(text)) {
+        out.push_back(ImportBothWays(format, bytes, options));
+        out.back().Encoding = name;
+    }
+    return out;
+}
+
 void ExpectSame(const TBothWays& r, const std::string& what) {
-    SCOPED_TRACE(what);
+    SCOPED_TRACE(what + (r.Encoding.empty() ? "" : " in " + r.Encoding));
     EXPECT_EQ(r.Direct.Imported, r.ViaSami.Imported);
     EXPECT_EQ(r.Direct.Cues, r.ViaSami.Cues);
     EXPECT_EQ(r.Direct.OutOfRange, r.ViaSami.OutOfRange);
@@ -78,6 +111,10 @@ void ExpectSame(const TBothWays& r, const std::string& what) {
     for (qsizetype i = 0; i < r.DirectDump.size(); ++i)
         ASSERT_EQ(r.DirectDump[i].toStdString(), r.ViaSamiDump[i].toStdString()) << "item " << i;
     EXPECT_EQ(r.DirectText, r.ViaSamiText);
+}
+
+void ExpectSame(const std::vector<TBothWays>& all, const std::string& what) {
+    for (const TBothWays& r : all) ExpectSame(r, what);
 }
 
 // Splits every text of a few hundred characters into parts, so the part joins are checked too. Every case
@@ -112,7 +149,9 @@ TEST_P(ImportNodes, EveryCorpusFileGivesTheSameDocument) {
             const QString text = ReadTextFile(path);
             for (int parts : {1, 3}) {
                 SetImportParts(parts == 1 ? qsizetype(1) << 30 : 32, parts);
-                ExpectSame(ImportBothWays(f.Format, text, TestOptions()), path.toStdString());
+                const std::string what = path.toStdString() + " in " + std::to_string(parts) + " part(s)";
+                ExpectSame(ImportBothWays(f.Format, ReadRegularFileBytes(path), TestOptions()), what);
+                ExpectSame(ImportBothWays(f.Format, text, TestOptions()), what);
             }
             ++files;
         }
@@ -288,8 +327,8 @@ TEST_P(ImportNodes, RandomCueFiles) {
             if (t < 0) t = 0;
         }
         SetImportParts(16 + rng() % 200, 1 + rng() % 4);
-        const TBothWays r = ImportBothWays(rng() % 4 ? ifSrt : ifSubRip, text, TestOptions());
-        direct += r.Direct.Direct;
+        const std::vector<TBothWays> r = ImportBothWays(rng() % 4 ? ifSrt : ifSubRip, text, TestOptions());
+        direct += r.front().Direct.Direct;
         ExpectSame(r, "round " + std::to_string(round));
         if (::testing::Test::HasFailure()) break;
     }
