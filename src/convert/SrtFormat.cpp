@@ -350,17 +350,6 @@ struct TTextCues {
     QString Kept;
 };
 
-// Cue lines as nodes. Times reach it checked (IsTimeValue).
-struct TNodeCues {
-    TCueBodyPart& Part;
-    void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
-    void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
-    void Line(QStringView text) { Part.Line(HasSamiStructure(text) ? Part.Hold(EscapeSamiStructure(text)) : text); }
-    void Nbsp() { Part.Nbsp(); }
-    void Other(QStringView) {}
-    QStringView Hold(QString text) { return Part.Hold(std::move(text)); }
-};
-
 // Cue lines as nodes, from UTF-8: text lines are decoded when the part is built; other lines are only
 // checked, since a file with a line that is not UTF-8 is decoded otherwise as a whole.
 struct TUtf8NodeCues {
@@ -454,22 +443,12 @@ void SubRipBody(const QString& text, const TImportOptions&, TImportText& out) {
     AddCounts(out, counts);
 }
 
-void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
-    TNodeCues sink{part};
-    SrtLines(text, options.SpecialChange, sink, counts);
-}
-
 bool SrtUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
     TUtf8NodeCues sink{part, options.SpecialChange};
     using TUtf8TimeLine = bool (*)(QByteArrayView, int64_t&, int64_t&);
     CueMachine(bytes, sink, counts, TUtf8TimeLine(SrtTimeLine),
                [](TUtf8NodeCues& s, QByteArrayView line) { s.Line(line); });
     return sink.Ok;
-}
-
-void SubRipCues(QStringView text, const TImportOptions&, TCueBodyPart& part, TCueCounts& counts) {
-    TNodeCues sink{part};
-    SubRipLines(text, sink, counts);
 }
 
 namespace {

@@ -337,13 +337,15 @@ TEST_P(ImportNodes, RandomCueFiles) {
 }
 
 TEST_P(ImportNodes, UsualFilesTakeTheDirectWay) {
-    const QString text = ReadTextFile(QStringLiteral(CALVETTA_TEST_DATA "/corpus/srt/typical_missing_sequence.srt"));
+    const QByteArray bytes =
+        ReadRegularFileBytes(QStringLiteral(CALVETTA_TEST_DATA "/corpus/srt/typical_missing_sequence.srt"));
     TSAMIFile doc;
-    EXPECT_TRUE(ImportText(doc, ifSrt, text, TestOptions()).Direct);
+    EXPECT_TRUE(ImportBytes(doc, ifSrt, bytes, TestOptions()).Direct);
     // A tag of the body's shape typed in a cue is text: escaped, it needs no loading of the whole text.
     TSAMIFile withSync;
     EXPECT_TRUE(
-        ImportText(withSync, ifSrt, kCue1 + QStringLiteral("<SYNC Start=1>\r\n") + kCue2, TestOptions()).Direct);
+        ImportBytes(withSync, ifSrt, (kCue1 + QStringLiteral("<SYNC Start=1>\r\n") + kCue2).toUtf8(), TestOptions())
+            .Direct);
 }
 
 // A file is read in parts that each decode their own bytes; whatever its encoding, the document must be
@@ -381,28 +383,28 @@ TEST_P(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
     const struct {
         const char* Name;
         QByteArray Bytes;
-        bool Direct;
+        bool Direct;  // nodes built from the cues: only from bytes that are UTF-8 throughout
         int Cues = 24;
         bool SpecialChange = false;
     } cases[] = {
         {"UTF-8 with its mark", bom + korean.toUtf8(), true},
         {"UTF-8 without a mark", korean.toUtf8(), true},
         {"ASCII", ascii.toUtf8(), true},
-        {"code page 949", EncodeText(korean, TTextEncoding::encDefault), true},
-        {"UTF-16", EncodeText(korean, TTextEncoding::encUnicode), true},
-        {"a byte UTF-8 cannot read", badByte, true},
+        {"code page 949", EncodeText(korean, TTextEncoding::encDefault), false},
+        {"UTF-16", EncodeText(korean, TTextEncoding::encUnicode), false},
+        {"a byte UTF-8 cannot read", badByte, false},
         {"a replacement character written as such", bom + (korean + QChar(0xFFFD)).toUtf8(), true},
-        {"UTF-8 with a code page 949 cue at the end", cp949InUtf8, true, 25},
+        {"UTF-8 with a code page 949 cue at the end", cp949InUtf8, false, 25},
         {"byte-order marks after blank lines", bom + bom + marksAfterBlankLines.toUtf8(), true, 1},
         // Forms that are no UTF-8, whatever a lenient reading makes of them.
-        {"an overlong form", inCueText("\xC0\xAF"), true},
-        {"an overlong form in a marked file", inCueText("\xE0\x80\xAF", true), true},
-        {"an encoded surrogate", inCueText("\xED\xA0\x80"), true},
-        {"a code past U+10FFFF", inCueText("\xF4\x90\x80\x80", true), true},
-        {"a sequence cut by the line end", inCueText("\xEC\x95"), true},
-        {"a lone continuation byte", inCueText("\x80", true), true},
+        {"an overlong form", inCueText("\xC0\xAF"), false},
+        {"an overlong form in a marked file", inCueText("\xE0\x80\xAF", true), false},
+        {"an encoded surrogate", inCueText("\xED\xA0\x80"), false},
+        {"a code past U+10FFFF", inCueText("\xF4\x90\x80\x80", true), false},
+        {"a sequence cut by the line end", inCueText("\xEC\x95"), false},
+        {"a lone continuation byte", inCueText("\x80", true), false},
         {"a bad byte in a cue number",
-         replaced("\r\n13\r\n", QStringLiteral("\r\n1\u00FF3\r\n")).replace("\xC3\xBF", "\xFF"), true},
+         replaced("\r\n13\r\n", QStringLiteral("\r\n1\u00FF3\r\n")).replace("\xC3\xBF", "\xFF"), false},
         {"characters beyond the first plane", replaced("Hello", QStringLiteral("\U0001F600 \U00010348")), true},
         {"other characters around the times",
          replaced(" --> ", QStringLiteral(" --> "))
