@@ -132,6 +132,7 @@ void SubBody(const QString& text, const TImportOptions& options, TImportText& ou
     out.FrameRate = rate == 0 ? 23.976 : rate;
 }
 
+
 namespace {
 
 // A RealText time: [[hh:]mm:]ss[.ff], where any one character may stand before the fraction and

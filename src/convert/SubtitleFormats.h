@@ -33,8 +33,7 @@ enum TImportFormat : int {
 // script ("[Script Info]") is read on for its events section.
 int DetectSubtitleFormat(const QString& fileName);
 // A file read once for detection and import alike: its format code and, when it has one, all its bytes. Only a
-// regular file is read (a pipe or a device is code 0); unreadable or unrecognised files give ifNone; Error tells why a
-// recognised file could not be read to its end (Bytes are empty then). Never raises.
+// regular file is read (a pipe or a device is code 0); unreadable or unrecognised files give ifNone; Error tells why a recognised file could not be read to its end (Bytes are empty then). Never raises.
 struct TSubtitleFile {
     int Format = 0;
     QByteArray Bytes;
@@ -64,7 +63,7 @@ struct TImportResult {
     int Cues = 0;
     int OutOfRange = 0;
     double FrameRate = 0;  // MicroDVD: the rate the frames were read with
-    bool Direct = false;   // the body was built from the cues, without the SAMI text
+    bool Direct = false;  // the body was built from the cues, without the SAMI text
 };
 
 // The SAMI text an import loads, before loading: header, body lines, closing tags.
