@@ -11,6 +11,7 @@
 #include "convert/SubtitleFormats.h"
 #include "document/Errors.h"
 #include "document/SAMIFile.h"
+#include "document/Simd.h"
 #include "document/TextFile.h"
 
 namespace {
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int code = ifSrt + (pick & 7) % 7;
     // Small parts, so the joins between parts read apart are tried as well.
     SetImportParts(16 + (size % 64), 1 + static_cast<int>(size % 4));
+    // The vector scans or their plain twins, both ways alike.
+    simd::SetEnabled((size / 4) % 2 == 0);
     TImportResult direct, viaSami, viaBytes;
     const QString expected = ImportDump(TWay::ViaSami, code, bytes, text, options, viaSami);
     if (ImportDump(TWay::Text, code, bytes, text, options, direct) != expected || direct.Cues != viaSami.Cues ||

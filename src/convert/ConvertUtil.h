@@ -8,24 +8,23 @@
 #include <limits>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "convert/SubtitleFormats.h"
 #include "document/SAMIFile.h"
+#include "document/Simd.h"
 
 namespace convert {
 
 // The first CR or LF at or after I, or N.
 inline qsizetype NextLineBreak(const char16_t* d, qsizetype i, qsizetype n) {
-#if defined(__SSE2__)
+#if CALVETTA_SSE2
     // Eight characters at a time: lines of large files are read here, and most are a few dozen long.
-    const __m128i cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n');
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
-        if (m) return i + (__builtin_ctz(unsigned(m)) >> 1);
+    if (simd::On()) {
+        const __m128i cr = _mm_set1_epi16('\r'), lf = _mm_set1_epi16('\n');
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+            if (m) return i + (__builtin_ctz(unsigned(m)) >> 1);
+        }
     }
 #endif
     for (; i < n; ++i)
@@ -35,12 +34,14 @@ inline qsizetype NextLineBreak(const char16_t* d, qsizetype i, qsizetype n) {
 
 // The same in bytes, sixteen at a time.
 inline qsizetype NextLineBreak(const char* d, qsizetype i, qsizetype n) {
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-        if (m) return i + __builtin_ctz(unsigned(m));
+#if CALVETTA_SSE2
+    if (simd::On()) {
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        for (; i + 16 <= n; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+            if (m) return i + __builtin_ctz(unsigned(m));
+        }
     }
 #endif
     for (; i < n; ++i)
@@ -130,13 +131,10 @@ void RtBody(const QString& text, const TImportOptions& options, TImportText& out
 void StlBody(const QString& text, const TImportOptions& options, TImportText& out);
 void AssBody(const QString& text, const TImportOptions& options, TImportText& out);
 void VttBody(const QString& text, const TImportOptions& options, TImportText& out);
-// The same cues as SrtBody and SubRipBody give, as nodes; Text may be a part of the file cut after a blank line.
-void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
-// The same from the UTF-8 bytes of the text; false when a line that is no cue text is not UTF-8 (the
-// part fails when a text line is not: TCueBodyPart::BadUtf8).
+// The same cues as SrtBody and VttBody give, as nodes, from the UTF-8 bytes of the text (Bytes may be a part
+// of the file cut after a blank line); false when a line that is no cue text is not UTF-8 (the part fails
+// when a text line is not: TCueBodyPart::BadUtf8).
 bool SrtUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
-void SubRipCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
-void VttCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 bool VttUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 // The first line of a WebVTT file: "WEBVTT" alone or followed by a blank and more text.
 bool IsVttHeaderLine(QStringView line);

@@ -1,7 +1,6 @@
 // What every import shares: format detection, the format list, the header and paragraph class,
 // loading the built text into the document, and the shared helpers of ConvertUtil.h.
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -89,7 +88,9 @@ namespace {
 // loader takes U+017F (long s) for an "S", in UTF-8 the bytes C5 BF.
 template <class Unit>
 bool StructureTagAt(const Unit* d, qsizetype i, qsizetype n) {
-    auto unit = [&](qsizetype k) { return k < n ? static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(d[k])) : 0; };
+    auto unit = [&](qsizetype k) {
+        return k < n ? static_cast<char32_t>(static_cast<std::make_unsigned_t<Unit>>(d[k])) : 0;
+    };
     qsizetype k = i + 1;
     if (unit(k) == '!') return unit(k + 1) == '-' && unit(k + 2) == '-';
     // Opening sync and paragraph tags, and the body's and document's ends; other closing tags (a "</P>" that
@@ -205,13 +206,13 @@ void TImportText::Finish() {
 namespace {
 
 const std::array<TImportFormatDef, 7> kFormats{{
-    {ifSrt, "SRT", SrtBody, false, SrtCues, SrtUtf8Cues},
-    {ifSub, "MicroDVD", SubBody, false, nullptr, nullptr},
-    {ifSubRip, "SubRip text", SubRipBody, false, SubRipCues, nullptr},
-    {ifSTL, "STL", StlBody, true, nullptr, nullptr},
-    {ifRT, "RT", RtBody, true, nullptr, nullptr},
-    {ifASS, "SSA/ASS", AssBody, true, nullptr, nullptr},
-    {ifVTT, "WebVTT", VttBody, false, VttCues, VttUtf8Cues},
+    {ifSrt, "SRT", SrtBody, false, SrtUtf8Cues},
+    {ifSub, "MicroDVD", SubBody, false, nullptr},
+    {ifSubRip, "SubRip text", SubRipBody, false, nullptr},
+    {ifSTL, "STL", StlBody, true, nullptr},
+    {ifRT, "RT", RtBody, true, nullptr},
+    {ifASS, "SSA/ASS", AssBody, true, nullptr},
+    {ifVTT, "WebVTT", VttBody, false, VttUtf8Cues},
 }};
 
 constexpr qsizetype kDetectBytes = 4096;
@@ -334,16 +335,11 @@ std::vector<qsizetype> PartCuts(const Ch* d, qsizetype n) {
     return cuts;
 }
 
-// One part of the file: characters already decoded, or UTF-8 bytes (they may turn out not to be the file's
-// encoding, and the whole text is then decoded as a reading does instead).
+// One part of the file: its UTF-8 bytes (they may turn out not to be the file's encoding, and the whole
+// text is then loaded instead).
 struct TCuePiece {
-    QStringView Text;
     QByteArrayView Utf8;
-    bool MarkedUtf8 = false;  // the file had the UTF-8 mark (else valid UTF-8 is checked for)
-    QString Decoded;
 };
-
-enum class TCueImport { Done, NotDirect, BadText };
 
 // Whether the first few kilobytes are UTF-8 (up to the last ASCII byte there, so no character is cut):
 // text in another encoding shows there, before a whole part is read for nothing.
@@ -354,39 +350,19 @@ bool StartsAsUtf8(QByteArrayView bytes) {
     return IsWellFormedUtf8(bytes.data(), n);
 }
 
-// Reads one part into its calls, not yet built into nodes (Built stays empty when the part is skipped because
-// Stop is set). False when the part's bytes are not UTF-8.
-bool ReadCuePart(TSAMIFile& doc, const TImportFormatDef& def, TCuePiece& piece, bool firstPart,
-                 const TImportOptions& options, const QString& cls, const std::atomic<bool>& stop,
-                 std::unique_ptr<TCueBodyPart>& built, TCueCounts& counts) {
-    if (!piece.Utf8.isNull() && def.Utf8Cues) {
-        // Only the cue texts are decoded, when the part is built. The whole text's decoding drops a mark at
-        // its very start (after the file's own); a later one is a character.
-        QByteArrayView bytes = piece.Utf8;
-        if (firstPart && bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
-        if (!StartsAsUtf8(bytes)) return false;
-        built = std::make_unique<TCueBodyPart>(doc, cls);
-        built->Reserve(bytes.size() / 16);  // lines of usual captions are longer
-        return def.Utf8Cues(bytes, options, *built, counts);
-    }
-    if (!piece.Utf8.isNull()) {
-        // As DecodeText reads it: marked UTF-8 without a replaced byte, or unmarked valid UTF-8.
-        if (!piece.MarkedUtf8 && !piece.Utf8.isValidUtf8()) return false;
-        // A mark at the start of a later part is a character inside the text, kept as such (the plain
-        // conversion, the faster one, drops it).
-        const bool leadingMark = !firstPart && piece.Utf8.startsWith("\xEF\xBB\xBF");
-        piece.Decoded = !leadingMark ? QString::fromUtf8(piece.Utf8)
-                                     : QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                                                QStringDecoder::Flag::ConvertInitialBom)
-                                           .decode(piece.Utf8);
-        if (piece.MarkedUtf8 && piece.Decoded.contains(QChar::ReplacementCharacter)) return false;
-        piece.Text = piece.Decoded;
-    }
-    if (stop) return true;
+// Reads one part into its calls, not yet built into nodes. False when the part's bytes are not UTF-8 or its
+// reader gives up on them.
+bool ReadCuePart(TSAMIFile& doc, const TImportFormatDef& def, const TCuePiece& piece, bool firstPart,
+                 const TImportOptions& options, const QString& cls, std::unique_ptr<TCueBodyPart>& built,
+                 TCueCounts& counts) {
+    // Only the cue texts are decoded, when the part is built. The whole text's decoding drops a mark at its very
+    // start (after the file's own); a later one is a character.
+    QByteArrayView bytes = piece.Utf8;
+    if (firstPart && bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    if (!StartsAsUtf8(bytes)) return false;
     built = std::make_unique<TCueBodyPart>(doc, cls);
-    built->Reserve(piece.Text.size() / 16);  // lines of usual captions are longer
-    def.Cues(piece.Text, options, *built, counts);
-    return true;
+    built->Reserve(bytes.size() / 16);  // lines of usual captions are longer
+    return def.Utf8Cues(bytes, options, *built, counts);
 }
 
 // Calls Read for parts 0 to N - 1 on up to ImportThreads() threads, this one among them. A few parts for each
@@ -408,16 +384,15 @@ void ReadInParts(std::size_t n, const std::function<void(std::size_t)>& read) {
 }
 
 // The import with its body built from the cues straight away: no SAMI text to make and read, and a large
-// file read in parts on several threads. NotDirect when the nodes could differ from what loading the text
-// gives, BadText when a part's bytes are not UTF-8 (the caller then loads the text; the document is
-// refilled by that).
-TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<TCuePiece>& pieces,
-                      const TImportOptions& options, TCueCounts& counts) {
+// file read in parts on several threads. False when the nodes could differ from what loading the text
+// gives or a part's bytes are not UTF-8 (the caller then loads the text; the document is refilled by that).
+bool ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<TCuePiece>& pieces,
+                const TImportOptions& options, TCueCounts& counts) {
     const QStringList header = options.Header.isEmpty() ? DefaultHeader(options.Title) : options.Header;
     QString headerText;
     for (const QString& l : header) headerText += l + QStringLiteral("\r\n");
     const int firstLine = LoadCueHeader(doc, headerText);
-    if (firstLine <= 0) return TCueImport::NotDirect;
+    if (firstLine <= 0) return false;
     const QString cls = ImportParagraphClass(header);
 
     // Each part is read into its calls on its own thread; it is built once the part before it has been read
@@ -432,8 +407,7 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
     auto read = [&](std::size_t k) {
         int from = firstLine;
         try {
-            if (!ReadCuePart(doc, def, pieces[k], k == 0, options, cls, stop, built[k], partCounts[k]))
-                bad = stop = true;
+            if (!ReadCuePart(doc, def, pieces[k], k == 0, options, cls, built[k], partCounts[k])) bad = stop = true;
             if (k > 0) from = endLines[k - 1].get_future().get();
             endLines[k].set_value(from + (built[k] ? built[k]->Lines() : 0));
         } catch (...) {
@@ -457,18 +431,16 @@ TCueImport ImportCues(TSAMIFile& doc, const TImportFormatDef& def, std::vector<T
     ReadInParts(n, read);
     for (const std::exception_ptr& e : crash)
         if (e) std::rethrow_exception(e);
-    for (const auto& p : built)
-        if (p && p->BadUtf8()) bad = true;
-    if (bad) return TCueImport::BadText;
+    if (bad) return false;
 
     std::vector<TCueBodyPart*> list;
     for (const auto& p : built) list.push_back(p.get());
-    if (!AppendCueBody(doc, list, firstLine)) return TCueImport::NotDirect;
+    if (!AppendCueBody(doc, list, firstLine)) return false;
     for (const TCueCounts& c : partCounts) {
         counts.Cues += c.Cues;
         counts.OutOfRange += c.OutOfRange;
     }
-    return TCueImport::Done;
+    return true;
 }
 
 TImportResult DirectResult(TSAMIFile& doc, const TImportFormatDef& def, const TCueCounts& counts) {
@@ -656,16 +628,7 @@ void SetImportParts(qsizetype minChars, int maxParts) {
 }
 
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
-    const TImportFormatDef* def = FindImportFormat(code);
-    if (!def || text.isEmpty() || !def->Cues) return ImportTextViaSami(doc, code, text, options);
-    const std::vector<qsizetype> cuts = PartCuts(text.utf16(), text.size());
-    std::vector<TCuePiece> pieces(cuts.size() - 1);
-    for (std::size_t k = 0; k + 1 < cuts.size(); ++k)
-        pieces[k].Text = QStringView(text).sliced(cuts[k], cuts[k + 1] - cuts[k]);
-    TCueCounts counts;
-    if (ImportCues(doc, *def, pieces, options, counts) != TCueImport::Done)
-        return ImportTextViaSami(doc, code, text, options);
-    return DirectResult(doc, *def, counts);
+    return ImportTextViaSami(doc, code, text, options);
 }
 
 TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options) {
@@ -675,36 +638,28 @@ TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, cons
     return ImportBytes(doc, code, ReadRegularFileBytes(fileName), o);
 }
 
+// The one way from a file's bytes to a document besides loading its text: a format with a reader of UTF-8
+// cues, and bytes that are UTF-8 (with or without the mark), build the nodes straight away, in parts on
+// threads for a large file. Anything else (code page 949, UTF-16, a part the cues would not give alike)
+// decodes the whole as a reading does and loads the import's text.
 TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, const TImportOptions& o) {
     if (bytes.isEmpty()) return {};
-    // A large UTF-8 file is decoded in the parts its threads read, each decoding its own.
     const TImportFormatDef* def = FindImportFormat(code);
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
     const bool marked = bytes.size() >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
-    const bool otherMark = bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
+    const bool utf16 = bytes.size() >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF));
     const QByteArrayView body = QByteArrayView(bytes).sliced(marked ? 3 : 0);
-    // No text (a mark alone) is left to ImportText, which leaves the document alone.
-    if (def && def->Cues && !otherMark && !body.isEmpty()) {
+    // No text (a mark alone) is left to the loader's way, which leaves the document alone.
+    if (def && def->Utf8Cues && !utf16 && !body.isEmpty()) {
+        // Unmarked text is UTF-8 when every part reads as UTF-8 (plain ASCII reads the same either way); a
+        // part that does not makes it code page 949.
         const std::vector<qsizetype> cuts = PartCuts(body.data(), body.size());
-        // Unmarked text is UTF-8 when every part is valid UTF-8 (plain ASCII reads the same either way); a
-        // part that is not makes it code page 949, and the whole is then decoded as a reading does. A format
-        // read from the bytes themselves goes this way at any size; for the others one part would only be
-        // decoded as the whole is.
-        if (cuts.size() > 2 || def->Utf8Cues) {
-            std::vector<TCuePiece> pieces(cuts.size() - 1);
-            for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-                pieces[k].Utf8 = body.sliced(cuts[k], cuts[k + 1] - cuts[k]);
-                pieces[k].MarkedUtf8 = marked;
-            }
-            TCueCounts counts;
-            switch (ImportCues(doc, *def, pieces, o, counts)) {
-                case TCueImport::Done: return DirectResult(doc, *def, counts);
-                case TCueImport::NotDirect: return ImportTextViaSami(doc, code, DecodeText(bytes), o);
-                case TCueImport::BadText: break;
-            }
-        }
+        std::vector<TCuePiece> pieces(cuts.size() - 1);
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k) pieces[k].Utf8 = body.sliced(cuts[k], cuts[k + 1] - cuts[k]);
+        TCueCounts counts;
+        if (ImportCues(doc, *def, pieces, o, counts)) return DirectResult(doc, *def, counts);
     }
-    return ImportText(doc, code, DecodeText(bytes), o);
+    return ImportTextViaSami(doc, code, DecodeText(bytes), o);
 }
 
 namespace {

@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "convert/ConvertUtil.h"
 #include "convert/SubtitleFormats.h"
 #include "document/RegExpr.h"
@@ -87,11 +83,11 @@ bool GeneralSrtTimeLine(View line, qsizetype pos, int64_t& start, int64_t& end) 
     return SrtClock(line, pos, end);
 }
 
-#if defined(__SSE2__)
+#if CALVETTA_SSE2
 // "hh:mm:ss,mmm --> hh:mm:ss,mmm" at P (29 characters there), the form nearly every file writes, checked
 // sixteen characters at a time; the times as SrtClock reads them.
 // A and B: characters 0 to 15 and 13 to 28 as bytes.
-inline bool FixedSrtTimes(__m128i a, __m128i b, int64_t& start, int64_t& end) {
+inline bool VectorSrtTimes(__m128i a, __m128i b, int64_t& start, int64_t& end) {
     // Per place: the lowest and highest character it takes (a digit place takes "0" to "9").
     alignas(16) static const char kLowA[17] = "00:00:00,000 -->", kHighA[17] = "99:99:99,999 -->";
     alignas(16) static const char kLowB[17] = "--> 00:00:00,000", kHighB[17] = "--> 99:99:99,999";
@@ -118,18 +114,19 @@ inline bool FixedSrtTimes(__m128i a, __m128i b, int64_t& start, int64_t& end) {
     return true;
 }
 
-bool FixedSrtTimes(const char16_t* p, int64_t& start, int64_t& end) {
+bool VectorSrtTimes(const char16_t* p, int64_t& start, int64_t& end) {
     auto load = [p](int i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)); };
     // Characters beyond Latin-1 saturate to 0 or 255, which no place of the form takes.
-    return FixedSrtTimes(_mm_packus_epi16(load(0), load(8)), _mm_packus_epi16(load(13), load(21)), start, end);
+    return VectorSrtTimes(_mm_packus_epi16(load(0), load(8)), _mm_packus_epi16(load(13), load(21)), start, end);
 }
 
 // UTF-8: bytes of other characters are 0x80 and above, which no place of the form takes.
-bool FixedSrtTimes(const char* p, int64_t& start, int64_t& end) {
-    return FixedSrtTimes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 13)), start, end);
+bool VectorSrtTimes(const char* p, int64_t& start, int64_t& end) {
+    return VectorSrtTimes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 13)), start, end);
 }
-#else
+#endif
+
 // "hh:mm:ss,mmm" with two-digit hours, as nearly every file writes it: what SrtClock reads from it,
 // without its general steps.
 template <class Char>
@@ -144,11 +141,19 @@ bool FixedSrtClock(const Char* p, int64_t& ms) {
 }
 
 template <class Char>
-bool FixedSrtTimes(const Char* p, int64_t& start, int64_t& end) {
+bool PlainSrtTimes(const Char* p, int64_t& start, int64_t& end) {
     return FixedSrtClock(p, start) && p[12] == u' ' && p[13] == u'-' && p[14] == u'-' && p[15] == u'>' &&
            p[16] == u' ' && FixedSrtClock(p + 17, end);
 }
+
+// The usual form at P, 29 characters there, whichever way the machine reads it.
+template <class Char>
+bool FixedSrtTimes(const Char* p, int64_t& start, int64_t& end) {
+#if CALVETTA_SSE2
+    if (simd::On()) return VectorSrtTimes(p, start, end);
 #endif
+    return PlainSrtTimes(p, start, end);
+}
 
 // Read by hand: this runs on every line of large files. The usual form goes the quick way; a line that
 // does not start like a time (most cue text) is refused at its first character.
@@ -345,17 +350,6 @@ struct TTextCues {
     QString Kept;
 };
 
-// Cue lines as nodes. Times reach it checked (IsTimeValue).
-struct TNodeCues {
-    TCueBodyPart& Part;
-    void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
-    void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
-    void Line(QStringView text) { Part.Line(HasSamiStructure(text) ? Part.Hold(EscapeSamiStructure(text)) : text); }
-    void Nbsp() { Part.Nbsp(); }
-    void Other(QStringView) {}
-    QStringView Hold(QString text) { return Part.Hold(std::move(text)); }
-};
-
 // Cue lines as nodes, from UTF-8: text lines are decoded when the part is built; other lines are only
 // checked, since a file with a line that is not UTF-8 is decoded otherwise as a whole.
 struct TUtf8NodeCues {
@@ -449,22 +443,12 @@ void SubRipBody(const QString& text, const TImportOptions&, TImportText& out) {
     AddCounts(out, counts);
 }
 
-void SrtCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
-    TNodeCues sink{part};
-    SrtLines(text, options.SpecialChange, sink, counts);
-}
-
 bool SrtUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
     TUtf8NodeCues sink{part, options.SpecialChange};
     using TUtf8TimeLine = bool (*)(QByteArrayView, int64_t&, int64_t&);
     CueMachine(bytes, sink, counts, TUtf8TimeLine(SrtTimeLine),
                [](TUtf8NodeCues& s, QByteArrayView line) { s.Line(line); });
     return sink.Ok;
-}
-
-void SubRipCues(QStringView text, const TImportOptions&, TCueBodyPart& part, TCueCounts& counts) {
-    TNodeCues sink{part};
-    SubRipLines(text, sink, counts);
 }
 
 namespace {

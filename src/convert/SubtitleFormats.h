@@ -99,8 +99,8 @@ struct TImportFormatDef {
     const char* Name;
     void (*Body)(const QString& text, const TImportOptions& options, TImportText& out);
     bool DelClearAfter;
-    void (*Cues)(QStringView text, const TImportOptions& options, TCueBodyPart& part, convert::TCueCounts& counts);
-    // The same from UTF-8 bytes (false: a line is not UTF-8), where a format has it.
+    // The nodes of the cues straight from a file's UTF-8 bytes (false: a line is not UTF-8), where a format
+    // has such a reader; the import loads Body's text otherwise.
     bool (*Utf8Cues)(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part,
                      convert::TCueCounts& counts);
 };
@@ -117,11 +117,11 @@ QString ImportParagraphClass(const QStringList& header);
 TImportText BuildImportText(int code, const QString& text, const TImportOptions& options);
 
 // Loads file text into the document: builds the SAMI text, loads it with {loBR} and joins
-// back-to-back cues where the format asks. Empty text: Imported false, the document untouched. A format
-// read cue by cue gets the same document without the text where it can (ImportTextViaSami is the long way).
+// back-to-back cues where the format asks. Empty text: Imported false, the document untouched. The same as
+// ImportTextViaSami: only a file's UTF-8 bytes take a shorter way (ImportBytes).
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
 TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
-// A text of at least 2 x MinChars characters is read in up to MaxParts parts (0: four for each thread),
+// A file of at least 2 x MinChars bytes is read in up to MaxParts parts (0: four for each thread),
 // on a thread per core, at most four. Tests lower the sizes to check that parts read apart give what one
 // reading gives.
 void SetImportParts(qsizetype minChars, int maxParts);
@@ -131,8 +131,9 @@ void SetImportParts(qsizetype minChars, int maxParts);
 // imported as ImportBytes does.
 TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options);
 
-// ImportFile once the file is read: its bytes decoded as ReadTextFile decodes them, then ImportText (a large
-// UTF-8 file is decoded in the parts its threads read).
+// ImportFile once the file is read: the document ImportText gives for the bytes decoded as ReadTextFile
+// decodes them. A format read cue by cue (SRT, WebVTT) builds its nodes straight from UTF-8 bytes, a large
+// file in parts on threads; every other case loads the text.
 TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, const TImportOptions& options);
 
 // The frame rate a MicroDVD text declares in its first cue ("{1}{1}23.976"), 0 when it declares none; the

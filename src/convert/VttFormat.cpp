@@ -303,23 +303,6 @@ private:
     QString fBlock;
 };
 
-// Cue lines as nodes. Times reach it checked (IsTimeValue).
-struct TVttNodeCues {
-    TCueBodyPart& Part;
-    bool SpecialChange;
-    TLineBlocks Blocks{Part};
-    void Start(int64_t ms) { Part.Start(static_cast<int32_t>(ms)); }
-    void Clear(int64_t ms) { Part.Clear(static_cast<int32_t>(ms)); }
-    void Nbsp() { Part.Nbsp(); }
-    void Other(QStringView) {}
-    void Text(QStringView line) {
-        if (!NeedsCueWork(line, SpecialChange))
-            Part.Line(line);
-        else
-            Blocks.Add(line, SpecialChange);
-    }
-};
-
 // Cue lines as nodes from UTF-8: plain text lines are decoded when the part is built, the others here;
 // lines that are no text are only checked, since a file with a line that is not UTF-8 is decoded as a whole
 // otherwise.
@@ -361,11 +344,6 @@ void VttBody(const QString& text, const TImportOptions& options, TImportText& ou
     VttMachine(QStringView(text), sink, counts);
     out.Cues += counts.Cues;
     out.OutOfRange += counts.OutOfRange;
-}
-
-void VttCues(QStringView text, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {
-    TVttNodeCues sink{part, options.SpecialChange};
-    VttMachine(text, sink, counts);
 }
 
 bool VttUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts) {

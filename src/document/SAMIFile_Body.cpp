@@ -14,62 +14,17 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "document/Errors.h"
 #include "document/SAMITags.h"
+#include "document/Simd.h"
 #include "document/TextFile.h"
 #include "document/uTimeCode.h"
 
-namespace {
-
-inline bool StartsCi(QStringView s, QLatin1String prefix) { return s.startsWith(prefix, Qt::CaseInsensitive); }
-
-inline bool IsAsciiSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-
-// "&nbsp;" in any case (as written almost always: compared exactly first).
-inline bool IsNbspWord(QStringView w) {
-    static constexpr char16_t kWord[] = u"&nbsp;";
-    return (w.size() == 6 && std::equal(kWord, kWord + 6, reinterpret_cast<const char16_t*>(w.utf16()))) ||
-           w.compare(QLatin1String("&nbsp;"), Qt::CaseInsensitive) == 0;
-}
-
-// "&nbsp;" once the blanks around it are gone, in any case.
-bool IsNbsp(QStringView s) {
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 0x20) ++b;
-    if (e - b < 6 || s[b] != QLatin1Char('&')) return false;
-    while (e > b && s[e - 1].unicode() <= 0x20) --e;
-    return e - b == 6 && IsNbspWord(s.mid(b, 6));
-}
-
-// Paragraph texts as strings sharing the loaded text's storage: a large file's paragraphs cost no
-// allocation or copy each. Like any shared string, a slice is copied when first changed. The slices'
-// references are added in one step by Settle, which must run before any slice can be freed.
-class TSlices {
-public:
-    explicit TSlices(const QString& buffer) : fData(const_cast<QString&>(buffer).data_ptr().d_ptr()) {}
-    ~TSlices() { Settle(); }
-    QString Of(QStringView v) {
-        if (!fData || v.isEmpty()) return v.toString();
-        ++fOwed;
-        return QString(QString::DataPointer(fData, const_cast<char16_t*>(v.utf16()), v.size()));
-    }
-    void Settle() {
-        if (fOwed) fData->ref_.fetchAndAddRelaxed(fOwed);
-        fOwed = 0;
-    }
-
-private:
-    QTypedArrayData<char16_t>* fData;
-    int fOwed = 0;
-};
+using namespace body;
 
 // Class names, interned for the process: copying one into every paragraph then costs no reference
 // counting. The table is small and bounded; names beyond it are ordinary strings.
-QString InternClassName(QStringView v) {
+QString body::InternClassName(QStringView v) {
     static QBasicMutex lock;
     static std::vector<std::unique_ptr<char16_t[]>> names;
     static std::vector<qsizetype> sizes;
@@ -85,30 +40,15 @@ QString InternClassName(QStringView v) {
     return QString::fromRawData(reinterpret_cast<const QChar*>(names.back().get()), v.size());
 }
 
-// The sync tag's digits: the form every writer uses ("<SYNC Start=123>") is read directly, any other
-// goes through the full matcher.
-bool SyncTagValue(QStringView x, QStringView& digits) {
-    static constexpr char16_t kUsual[] = u"<SYNC Start=";
-    constexpr qsizetype kLen = 12;
-    const qsizetype n = x.size();
-    if (n > kLen + 1 && n <= kLen + 11 && x[n - 1] == QLatin1Char('>') &&
-        std::equal(kUsual, kUsual + kLen, reinterpret_cast<const char16_t*>(x.utf16()))) {
-        bool allDigits = true;
-        for (qsizetype i = kLen; i < n - 1 && allDigits; ++i)
-            allDigits = x[i] >= QLatin1Char('0') && x[i] <= QLatin1Char('9');
-        if (allDigits) {
-            digits = x.mid(kLen, n - 1 - kLen);
-            return true;
-        }
-    }
-    return MatchSyncTag(x, digits);
-}
+namespace {
 
-// "<SYNC" in any case followed by a blank or ">": what a reader takes for a sync tag.
-bool LooksLikeSyncTag(QStringView x) {
-    if (x.size() < 6 || !StartsCi(x, QLatin1String("<SYNC"))) return false;
-    const QChar c = x[5];
-    return c == QLatin1Char('>') || c.unicode() <= 0x20;
+// "&nbsp;" once the blanks around it are gone, in any case.
+bool IsNbsp(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b].unicode() <= 0x20) ++b;
+    if (e - b < 6 || s[b] != QLatin1Char('&')) return false;
+    while (e > b && s[e - 1].unicode() <= 0x20) --e;
+    return e - b == 6 && IsNbspWord(s.mid(b, 6));
 }
 
 // An optionally signed run of digits as a 32-bit value; false when it does not fit.
@@ -130,101 +70,6 @@ bool SyncDigitsValue(QStringView digits, int32_t& value) {
     return true;
 }
 
-// What a paragraph tag gives its node; files repeat a handful of such tags on every line.
-struct TParagraphTag {
-    QString Tag;
-    QString Class;
-    QString ID;
-};
-
-// Shared class names and the marks every paragraph of a sync gets: clearing or not, language mask.
-class TParagraphMarks {
-public:
-    explicit TParagraphMarks(const TSAMIFile& doc) : fDoc(doc) { fTags.reserve(8); }
-
-    // The paragraph a tag opens (class and ID shared between equal tags), or null for no paragraph tag.
-    const TParagraphTag* ParagraphTag(QStringView x) {
-        for (const TParagraphTag& t : fTags)
-            if (t.Tag.size() == x.size() && std::equal(x.begin(), x.end(), t.Tag.constBegin())) return &t;
-        if (!MatchParagraphTag(x)) return nullptr;
-        TParagraphTag t;
-        t.Tag = x.toString();
-        QStringView cls, id;
-        if (MatchParagraphClass(x, cls, id)) {
-            t.Class = ClassName(cls);
-            if (!id.isEmpty()) t.ID = id.toString();
-        }
-        if (fTags.size() < 8) {
-            fTags.push_back(std::move(t));
-            return &fTags.back();
-        }
-        fSpare = std::move(t);
-        return &fSpare;
-    }
-
-    // Only tags and white space (also nothing), or "&nbsp;" among them: a clearing paragraph.
-    static bool IsClearing(QStringView t) {
-        return t.size() == 6 ? IsNbspWord(t) || IsTagsOnly(t) : MayBeClearing(t) && (IsTagsOnly(t) || IsNbspOnly(t));
-    }
-
-    // The loader gives clearing paragraphs their "&nbsp;" before this, so a slice is never replaced here
-    // (its reference may not be settled yet).
-    void Mark(TSAMINode* s, TSAMINode* p) { Mark(s, p, IsClearing(p->sText)); }
-    // Clearing: what IsClearing says of the paragraph's text, for a caller that asked already.
-    void Mark(TSAMINode* s, TSAMINode* p, bool clearing) {
-        if (clearing) {
-            if (p->sText.size() != 6 || p->sText != QLatin1String("&nbsp;")) p->sText = QStringLiteral("&nbsp;");
-            p->bIsnbsp = true;
-            s->bIsnbsp = true;
-        }
-        p->iHasLang = MaskOf(p->sClass);
-        s->iHasLang |= p->iHasLang;
-    }
-
-private:
-    // A clearing text starts, after white space, with a tag or "&", or is nothing but white space.
-    static bool MayBeClearing(QStringView t) {
-        for (QChar c : t) {
-            if (IsAsciiSpace(c.unicode())) continue;
-            return c == QLatin1Char('<') || c == QLatin1Char('&');
-        }
-        return true;
-    }
-    int32_t MaskOf(const QString& cls) {
-        // The usual case: the class of the paragraph before. The name is held, so its storage is not reused.
-        if (fHaveLast && cls.constData() == fLastName.constData() && cls.size() == fLastName.size()) return fLastMask;
-        fLastMask = FindMask(cls);
-        fLastName = cls;
-        fHaveLast = true;
-        return fLastMask;
-    }
-    int32_t FindMask(const QString& cls) {
-        for (const auto& [name, mask] : fMasks)
-            if (name.constData() == cls.constData() && name.size() == cls.size()) return mask;
-        const int32_t mask = fDoc.GetClassLangKind(cls);
-        if (fMasks.size() < 16) fMasks.emplace_back(cls, mask);
-        return mask;
-    }
-
-    // Class names repeat on every paragraph: one string per distinct name.
-    QString ClassName(QStringView v) {
-        for (const QString& s : fNames)
-            if (s.size() == v.size() && std::equal(v.begin(), v.end(), s.constBegin())) return s;
-        QString s = InternClassName(v);
-        if (fNames.size() < 16) fNames.push_back(s);
-        return s;
-    }
-
-    const TSAMIFile& fDoc;
-    std::vector<QString> fNames;
-    std::vector<TParagraphTag> fTags;  // reserved, so pointers into it stay valid
-    TParagraphTag fSpare;
-    std::vector<std::pair<QString, int32_t>> fMasks;
-    QString fLastName;
-    int32_t fLastMask = 0;
-    bool fHaveLast = false;
-};
-
 // One stretch of the body, read on its own: the whole body, or a part of a large one that begins at a
 // sync tag (any "<" starts a piece of its own, and a sync tag resets every state of the reading, so
 // the parts read apart give what one reading gives).
@@ -244,7 +89,7 @@ struct TBodyChunk {
 
 // Reads one chunk: pieces of the text into sync, paragraph, comment and raw text nodes. A paragraph's text
 // is kept as a view into the buffer while its pieces lie next to each other there (the usual case) and
-// becomes a slice of the buffer when the node is added; pieces from elsewhere (a line feed made CR LF)
+// is copied into the node's own string when the node is added; pieces from elsewhere (a line feed made CR LF)
 // are gathered in the node's own string.
 class TBodyReader {
 public:
@@ -253,7 +98,6 @@ public:
           fMarkLater(markLater),
           fReader(buffer),
           fMarks(doc),
-          fSlices(buffer),
           fBufBegin(buffer.constData()),
           fBufEnd(buffer.constData() + buffer.size()),
           fText(reinterpret_cast<const char16_t*>(buffer.constData())) {
@@ -288,17 +132,14 @@ private:
     // Only four kinds of tag shape the body; the rest (<br>, <font>, <b>...) are caption text. True when
     // the tag was taken; false when it is text, or when it closed the body or failed the reading.
     bool StructureTag(QStringView x, int line) {
-        switch (x[1].unicode()) {
-            case u'S':
-            case u's':
-            case 0x017F:  // caseless matching pairs the long s with S
-                return SyncTag(x, line);
-            case u'P':
-            case u'p': return ParagraphTag(x, line);
-            case u'/': ClosingTag(x); return false;
-            case u'!': return Comment(x, line);
-            default: return false;
+        switch (BodyTagKind(x)) {
+            case TBodyTag::Sync: return SyncTag(x, line);
+            case TBodyTag::Paragraph: return ParagraphTag(x, line);
+            case TBodyTag::End: ClosingTag(x); return false;
+            case TBodyTag::Comment: return Comment(x, line);
+            case TBodyTag::Text: return false;
         }
+        return false;
     }
 
     bool SyncTag(QStringView x, int line) {
@@ -381,7 +222,7 @@ private:
         }
         const QStringView before = PendingText();
         // A runaway paragraph is closed; what follows becomes raw text.
-        const bool runaway = before.size() + x.size() > 1000 && TextEndKind(before) == 2;
+        const bool runaway = before.size() + x.size() > kRunawayLength && TextEndKind(before) == 2;
         AppendText(x);
         if (runaway) Flush();
     }
@@ -405,7 +246,7 @@ private:
     void PlainStretch() {
         const char16_t* const text = fText;
         const qsizetype from = fReader.Pos(), end = fReader.End();
-        const qsizetype room = 1000 - fView.size();
+        const qsizetype room = kRunawayLength - fView.size();
         // Pieces end before "<", after the ">" closing a tag and after a line end outside a tag; the
         // stretch may only stop at such a place.
         qsizetype cut = from;
@@ -488,7 +329,7 @@ private:
                 clearing = TParagraphMarks::IsClearing(v);
                 asked = true;
             }
-            fP->sText = clearing ? QStringLiteral("&nbsp;") : fSlices.Of(v);
+            fP->sText = clearing ? QStringLiteral("&nbsp;") : v.toString();
         } else if (fP->sText.size() >= 2 && fP->sText.endsWith(QLatin1Char('\n'))) {
             fP->sText.chop(2);
         }
@@ -513,7 +354,6 @@ private:
     TSAMIReader fReader;
     TParagraphMarks fMarks;
     TSAMINodeBatch fNodes;
-    TSlices fSlices;
     const QChar* const fBufBegin;
     const QChar* const fBufEnd;
     const char16_t* const fText;
@@ -529,10 +369,10 @@ int gMaxParts = 0;                          // 0: as many as the machine has cor
 inline qsizetype CountLineFeeds(const QString& buffer, qsizetype from, qsizetype to) {
     const char16_t* d = reinterpret_cast<const char16_t*>(buffer.constData());
     qsizetype n = 0, i = from;
-#if defined(__SSE2__)
+#if CALVETTA_SSE2
     // Matches subtract 1 from 16-bit lanes (a match compares to -1); lanes are summed before they can wrap.
     const __m128i lf = _mm_set1_epi16('\n');
-    while (i + 8 <= to) {
+    while (simd::On() && i + 8 <= to) {
         __m128i acc = _mm_setzero_si128();
         for (int k = 0; k < 32767 && i + 8 <= to; ++k, i += 8)
             acc = _mm_sub_epi16(acc, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), lf));
@@ -649,338 +489,4 @@ void MarkParagraphs(TSAMIFile& doc) {
 void SetLoadParts(qsizetype minChars, int maxParts) {
     gPartChars = minChars;
     gMaxParts = maxParts;
-}
-
-// ---- Bodies built from cues ----
-
-namespace {
-
-// Texts of many paragraphs in a few large strings, each paragraph a slice of one: no allocation per
-// paragraph. A slice holds its string like any shared string, so the strings live as long as a slice does.
-class TTextArena {
-public:
-    TTextArena() = default;
-    TTextArena(const TTextArena&) = delete;
-    TTextArena& operator=(const TTextArena&) = delete;
-    ~TTextArena() { Settle(); }
-    // Room for Size characters at the returned place, to be kept with Keep (or left, and written over).
-    char16_t* Reserve(qsizetype size) {
-        if (fFree < size) NewChunk(std::max<qsizetype>(kChunk, size));
-        return fNext;
-    }
-    // The Size characters written at Reserve's place become a text sharing the arena's storage.
-    QString Keep(qsizetype size) {
-        if (size == 0) return QString();
-        char16_t* at = fNext;
-        fNext += size;
-        fFree -= size;
-        // The reference the text holds is counted here and given to the storage later, all at once: one
-        // atomic operation per storage instead of one per paragraph.
-        ++fUnsettled;
-        return QString(QString::DataPointer(fChunk.data_ptr().d_ptr(), at, size));
-    }
-    // Gives the storage the references of the texts Keep made. Until then the arena's own reference keeps
-    // it, so this must come before any of those texts is let go or changed.
-    void Settle() {
-        if (fUnsettled == 0) return;
-        fChunk.data_ptr().d_ptr()->ref_.fetchAndAddRelaxed(fUnsettled);
-        fUnsettled = 0;
-    }
-
-private:
-    static constexpr qsizetype kChunk = qsizetype(1) << 17;
-    void NewChunk(qsizetype size) {
-        Settle();
-        fChunk = QString(size, Qt::Uninitialized);
-        fNext = reinterpret_cast<char16_t*>(fChunk.data());  // unshared here: no copy is made
-        fFree = size;
-    }
-    QString fChunk;
-    char16_t* fNext = nullptr;
-    qsizetype fFree = 0;
-    int fUnsettled = 0;
-};
-
-}  // namespace
-
-// A paragraph's text while it is built, written where it will stay: longer ones are left to the loader,
-// which may cut them off.
-struct TCueText {
-    static constexpr qsizetype kMax = TCueBodyPart::kLongestLine - 1;
-    static constexpr qsizetype kRoom = kMax + 16;
-    char16_t* Chars = nullptr;
-    qsizetype Size = 0;
-    // No line of it holds a "<br>" of its own and none is a closing "&nbsp;": each line then ends in exactly
-    // one mark, so {loBR} finds no doubled mark, no blank line and no break without a mark, and only drops
-    // the last "<br>".
-    bool Plain = true;
-    QStringView View() const { return QStringView(Chars, Size); }
-    void Add(QStringView v) {
-        std::memcpy(Chars + Size, v.utf16(), std::size_t(v.size()) * sizeof(char16_t));
-        Size += v.size();
-    }
-};
-
-// The first "<" at or after I, or N.
-inline qsizetype NextLt(const char16_t* d, qsizetype i, qsizetype n) {
-#if defined(__SSE2__)
-    const __m128i lt = _mm_set1_epi16('<');
-    for (; i + 8 <= n; i += 8) {
-        const int m = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i)), lt));
-        if (m) return i + (__builtin_ctz(unsigned(m)) >> 1);
-    }
-#endif
-    for (; i < n; ++i)
-        if (d[i] == u'<') return i;
-    return n;
-}
-
-struct TCueBodyPart::TImpl {
-    TImpl(const TSAMIFile& doc, const QString& paragraphClass) : Marks(doc) {
-        // The paragraph tag as the import text writes it, read by the loader's own rules.
-        for (QChar c : paragraphClass)
-            if (c == QLatin1Char('<') || c == QLatin1Char('>') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-                Failed = true;
-        const QString tag = QStringLiteral("<P Class=") + paragraphClass + QLatin1Char('>');
-        Tag = Failed ? nullptr : Marks.ParagraphTag(tag);
-        if (!Tag) Failed = true;
-    }
-    ~TImpl() {
-        Texts.Settle();
-        for (TSAMINode* n : Items) delete n;
-        delete P;  // a paragraph not yet hung on its sync
-    }
-
-    // "<SYNC Start=ms><P Class=c>"; the paragraph before it is complete.
-    void Open(int32_t ms) {
-        if (ms < 0) Failed = true;  // "-" is not read by the usual sync tag form: leave it to the loader
-        if (Failed) return;
-        FlushPending();
-        ReleaseHeld(true);
-        S = new (Nodes.Take()) TSAMINode(TSMINodeType::TYPE_SYNC, Line, QString());
-        S->iSync = ms;
-        Items.push_back(S);
-        ++Syncs;
-        P = new (Nodes.Take()) TSAMINode(TSMINodeType::TYPE_PARM, Line, QString());
-        // The shared names are interned: their copies count no references, so the copy is done inline.
-        P->sClass.data_ptr() = Tag->Class.data_ptr();
-        if (!Tag->ID.isNull()) P->sID = Tag->ID;
-        Pending.Chars = Texts.Reserve(TCueText::kRoom);
-        Pending.Size = 0;
-        Pending.Plain = true;
-    }
-
-    void AddLine(QStringView text) {
-        if (Failed) return;
-        // A longer paragraph may be cut off as a runaway by the loader.
-        if (!P || Pending.Size + text.size() + 6 > TCueText::kMax) {
-            Failed = true;
-            return;
-        }
-        std::memcpy(Pending.Chars + Pending.Size, text.utf16(), std::size_t(text.size()) * sizeof(char16_t));
-        TakeLine(text.size());
-    }
-
-    // The same for a line as UTF-8 bytes: decoded where it goes.
-    void AddUtf8Line(const char* bytes, qsizetype size) {
-        if (Failed) return;
-        // A line has no more characters than bytes: mostly no need to count them first.
-        if (!P || (Pending.Size + size + 6 > TCueText::kMax &&
-                   Pending.Size + Utf16LengthOfUtf8(bytes, size) + 6 > TCueText::kMax)) {
-            Failed = true;
-            return;
-        }
-        const qsizetype n = DecodeWellFormedUtf8(bytes, size, Pending.Chars + Pending.Size);
-        if (n < 0) {
-            Failed = BadUtf8 = true;
-            return;
-        }
-        TakeLine(n);
-    }
-
-    // The N characters just written after the open paragraph's text become a line of it.
-    void TakeLine(qsizetype n) {
-        if (!PlainLine(QStringView(Pending.Chars + Pending.Size, n))) {
-            Failed = true;
-            return;
-        }
-        Pending.Size += n;
-        Pending.Add(u"<br>\r\n");
-        ++Line;
-    }
-
-    // A whole "&nbsp;" line ends the open paragraph.
-    void EndWithNbsp() {
-        if (Failed) return;
-        if (!P) {
-            Failed = true;
-            return;
-        }
-        Pending.Add(u"&nbsp;\r\n");
-        Pending.Plain = false;
-        FlushPending();
-        ++Line;
-    }
-
-    // EndWithNbsp right after Open: the paragraph is nothing but "&nbsp;", a clearing one.
-    void ClearAtOnce() {
-        S->AddSubNode(P);
-        Marks.Mark(S, P, true);
-        P = nullptr;
-        ++Line;
-    }
-
-    // A text line the loader reads as nothing but paragraph text: every tag in it complete on the line is
-    // one that does not shape a body (a "<" without its ">" is cut short by the next tag and is text).
-    bool PlainLine(QStringView t) {
-        const char16_t* d = t.utf16();
-        const qsizetype n = t.size();
-        for (qsizetype i = NextLt(d, 0, n); i < n; i = NextLt(d, i + 1, n)) {
-            if (FindBrMark(t.sliced(i, std::min<qsizetype>(4, n - i))) == 0) Pending.Plain = false;
-            qsizetype j = i + 1;
-            while (j < n && d[j] != u'<' && d[j] != u'>') ++j;
-            if (j >= n || d[j] == u'<') continue;
-            const QStringView x = t.sliced(i, j + 1 - i);
-            QStringView digits;
-            switch (x[1].unicode()) {
-                case u'S':
-                case u's':
-                case 0x017F:
-                    if (SyncTagValue(x, digits) || LooksLikeSyncTag(x)) return false;
-                    break;
-                case u'P':
-                case u'p':
-                    if (MatchParagraphTag(x)) return false;
-                    break;
-                case u'/':
-                    if (StartsCi(x, QLatin1String("</SAMI")) || StartsCi(x, QLatin1String("</BODY"))) return false;
-                    break;
-                case u'!':
-                    if (x.startsWith(QLatin1String("<!--"))) return false;
-                    break;
-                default: break;
-            }
-        }
-        return true;
-    }
-
-    // What the loader does when the open paragraph ends: its last line break goes, and it is hung on its
-    // sync and marked. A text paragraph is held until it is known whether {loBR} tidies it.
-    void FlushPending() {
-        if (!P) return;
-        TCueText& t = Pending;
-        if (t.Size >= 2 && t.Chars[t.Size - 1] == u'\n') t.Size -= 2;
-        const bool clearing = TParagraphMarks::IsClearing(t.View());
-        S->AddSubNode(P);
-        if (clearing) {
-            Marks.Mark(S, P, true);  // gives it "&nbsp;"; its characters are written over
-        } else {
-            Marks.Mark(S, P, false);
-            P->sText = Texts.Keep(t.Size);
-            ReleaseHeld(true);
-            HeldNode = P;
-            HeldPlain = t.Plain;
-        }
-        P = nullptr;
-    }
-
-    // The "<br>" the text lines are written with, at the very end.
-    static bool EndsWithOwnBreakMark(const QString& text) {
-        const qsizetype n = text.size();
-        const char16_t* d = reinterpret_cast<const char16_t*>(text.constData());
-        return n >= 4 && d[n - 4] == u'<' && d[n - 3] == u'b' && d[n - 2] == u'r' && d[n - 1] == u'>';
-    }
-
-    // {loBR} tidies every text paragraph but the last one of the last sync.
-    void ReleaseHeld(bool tidy) {
-        if (!HeldNode) return;
-        QString& text = HeldNode->sText;
-        if (tidy) {
-            if (HeldPlain && EndsWithOwnBreakMark(text)) {
-                text.data_ptr().size -= 4;  // the same storage, shorter
-            } else {
-                Texts.Settle();  // the text may be copied and its storage let go
-                TidyBreakMarks(text);
-            }
-        }
-        HeldNode = nullptr;
-    }
-
-    TParagraphMarks Marks;
-    TSAMINodeBatch Nodes;
-    TTextArena Texts;
-    const TParagraphTag* Tag = nullptr;
-    std::vector<TSAMINode*> Items;
-    int Syncs = 0;
-    int Line = 0;
-    int FirstLine = 0;
-    bool Failed = false;
-    bool BadUtf8 = false;
-    TSAMINode* S = nullptr;          // the current sync
-    TSAMINode* P = nullptr;          // the open paragraph, not yet on its sync
-    std::vector<QString> HeldTexts;  // texts the events' lines lie in
-    TSAMINode* HeldNode = nullptr;   // the last text paragraph
-    bool HeldPlain = false;
-    TCueText Pending;  // the open paragraph's text so far
-};
-
-TCueBodyPart::TCueBodyPart(const TSAMIFile& doc, const QString& paragraphClass)
-    : d(std::make_unique<TImpl>(doc, paragraphClass)) {}
-TCueBodyPart::~TCueBodyPart() = default;
-
-QStringView TCueBodyPart::Hold(QString text) {
-    d->HeldTexts.push_back(std::move(text));
-    return d->HeldTexts.back();
-}
-
-void TCueBodyPart::Build(int firstLine) {
-    TImpl& p = *d;
-    p.Line = p.FirstLine = firstLine;
-    p.Items.reserve(fSyncEvents);
-    for (const TEvent& e : fEvents) {
-        if (p.Failed) break;
-        switch (e.Kind) {
-            case TEvent::Start:
-                p.Open(e.Size);
-                if (p.Failed) break;
-                p.Pending.Add(u"\r\n");  // the line break after the tags opens the paragraph's text
-                ++p.Line;
-                break;
-            case TEvent::Clear:
-                p.Open(e.Size);
-                if (!p.Failed) p.ClearAtOnce();
-                break;
-            case TEvent::Line: p.AddLine(QStringView(static_cast<const char16_t*>(e.Text), e.Size)); break;
-            case TEvent::Utf8Line: p.AddUtf8Line(static_cast<const char*>(e.Text), e.Size); break;
-            case TEvent::Nbsp: p.EndWithNbsp(); break;
-        }
-    }
-    std::vector<TEvent>().swap(fEvents);
-}
-
-bool TCueBodyPart::Failed() const { return d->Failed; }
-bool TCueBodyPart::BadUtf8() const { return d->BadUtf8; }
-
-bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int firstLine) {
-    if (firstLine <= 0 || doc.BODY.Count() != 0) return false;
-    std::size_t lastWithSyncs = parts.size();
-    int line = firstLine;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        const TCueBodyPart::TImpl& p = *parts[k]->d;
-        if (p.Failed || p.FirstLine != line) return false;
-        if (p.Syncs > 0) lastWithSyncs = k;
-        line = p.Line;
-    }
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        TCueBodyPart::TImpl& p = *parts[k]->d;
-        // The loader ends the last paragraph at "</BODY>"; {loBR} leaves the last one of the last sync alone.
-        p.FlushPending();
-        p.ReleaseHeld(k != lastWithSyncs);
-        p.Texts.Settle();  // the document may free the texts from now on
-        doc.BODY.Append(p.Items, p.Syncs);
-        p.Items.clear();
-    }
-    doc.fLineCount += line - firstLine;
-    doc.BodyChanged();
-    return true;
 }

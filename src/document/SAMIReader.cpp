@@ -1,24 +1,24 @@
 // TSAMIReader: line and piece reading over a text held in memory.
 #include "SAMIReader.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "document/Simd.h"
 
 namespace {
 
 // The first position from i on holding a, b or c; n when none. Pieces are short and files long, so the
 // search is vectorised where the machine allows.
 qsizetype FindAny(const char16_t* d, qsizetype i, qsizetype n, char16_t a, char16_t b, char16_t c) {
-#if defined(__SSE2__)
-    const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b)),
-                  vc = _mm_set1_epi16(static_cast<short>(c));
-    for (; i + 8 <= n; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-        const __m128i m =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
-        const int mask = _mm_movemask_epi8(m);
-        if (mask) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+#if CALVETTA_SSE2
+    if (simd::On()) {
+        const __m128i va = _mm_set1_epi16(static_cast<short>(a)), vb = _mm_set1_epi16(static_cast<short>(b)),
+                      vc = _mm_set1_epi16(static_cast<short>(c));
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i m =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)), _mm_cmpeq_epi16(v, vc));
+            const int mask = _mm_movemask_epi8(m);
+            if (mask) return i + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+        }
     }
 #endif
     for (; i < n; ++i) {
@@ -36,16 +36,18 @@ void TSAMIReader::LoadBlock(qsizetype base) {
     const qsizetype n = qMin<qsizetype>(64, fSize - base);
     uint64_t lflt = 0, gt = 0;
     qsizetype k = 0;
-#if defined(__SSE2__)
-    const __m128i lf = _mm_set1_epi16('\n'), lt = _mm_set1_epi16('<'), g = _mm_set1_epi16('>');
-    for (; k + 16 <= n; k += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k + 8));
-        const __m128i ma = _mm_or_si128(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(a, lt));
-        const __m128i mb = _mm_or_si128(_mm_cmpeq_epi16(b, lf), _mm_cmpeq_epi16(b, lt));
-        lflt |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(ma, mb)))) << k;
-        const __m128i ga = _mm_cmpeq_epi16(a, g), gb = _mm_cmpeq_epi16(b, g);
-        gt |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(ga, gb)))) << k;
+#if CALVETTA_SSE2
+    if (simd::On()) {
+        const __m128i lf = _mm_set1_epi16('\n'), lt = _mm_set1_epi16('<'), g = _mm_set1_epi16('>');
+        for (; k + 16 <= n; k += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k + 8));
+            const __m128i ma = _mm_or_si128(_mm_cmpeq_epi16(a, lf), _mm_cmpeq_epi16(a, lt));
+            const __m128i mb = _mm_or_si128(_mm_cmpeq_epi16(b, lf), _mm_cmpeq_epi16(b, lt));
+            lflt |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(ma, mb)))) << k;
+            const __m128i ga = _mm_cmpeq_epi16(a, g), gb = _mm_cmpeq_epi16(b, g);
+            gt |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_packs_epi16(ga, gb)))) << k;
+        }
     }
 #endif
     for (; k < n; ++k) {

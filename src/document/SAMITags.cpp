@@ -217,10 +217,7 @@ bool RemoveTrailingBr(QString& text) {
     while (i < n && IsSpTab(t[i].unicode())) ++i;
     if (i != n) return false;
     if (g3 == g3End) {
-        // Only the front stays: the same storage, shorter (a loaded text keeps sharing the file's buffer).
-        QString::DataPointer front = text.data_ptr();
-        front.size = pos;
-        text = QString(std::move(front));
+        text.truncate(pos);  // a text of its own keeps its storage
     } else {
         text = text.left(pos) + text.mid(g3, g3End - g3);
     }

@@ -18,9 +18,7 @@
 
 #include "document/Errors.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "document/Simd.h"
 
 namespace {
 
@@ -382,11 +380,13 @@ template <bool kOut>
 qsizetype WellFormedUtf8(const unsigned char* b, qsizetype n, char16_t* out) {
     char16_t* o = out;
     qsizetype i = 0;
+    [[maybe_unused]] const bool vector = simd::On();
     while (i < n) {
-#if defined(__SSE2__)
+        qsizetype stop = n;
+#if CALVETTA_SSE2
         // Sixteen ASCII bytes at a time; a stretch holding other bytes is taken character by character.
-        qsizetype stop = i + 16;
-        if (stop <= n) {
+        if (vector && i + 16 <= n) {
+            stop = i + 16;
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
             if (_mm_movemask_epi8(v) == 0) {
                 if constexpr (kOut) {
@@ -398,7 +398,7 @@ qsizetype WellFormedUtf8(const unsigned char* b, qsizetype n, char16_t* out) {
                 i = stop;
                 continue;
             }
-        } else if (i + 8 <= n) {
+        } else if (vector && i + 8 <= n) {
             // Eight at the end of a line (most are short).
             const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + i));
             if (_mm_movemask_epi8(v) == 0) {
@@ -409,12 +409,7 @@ qsizetype WellFormedUtf8(const unsigned char* b, qsizetype n, char16_t* out) {
                 i += 8;
                 continue;
             }
-            stop = n;
-        } else {
-            stop = n;
         }
-#else
-        const qsizetype stop = n;
 #endif
         while (i < stop) {
             const unsigned c = b[i];

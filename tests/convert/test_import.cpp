@@ -12,6 +12,7 @@
 #include "app/Env.h"
 #include "convert/ConvertUtil.h"
 #include "document/Errors.h"
+#include "document/Simd.h"
 #include "document/TextFile.h"
 
 namespace {
@@ -110,67 +111,75 @@ TEST(ImportSrt, FormsTheCommonReadersTake) {
 }
 
 // The usual "hh:mm:ss,mmm --> hh:mm:ss,mmm" line is read by a quicker way than other forms: with any one
-// character of it changed, the cue (or no cue) is what the general pattern gives.
+// character of it changed, the cue (or no cue) is what the general pattern gives. With the vector scans and
+// with their plain twins.
 TEST(ImportSrt, ChangedUsualTimeLinesReadAsTheGeneralPattern) {
-    const QRegularExpression pattern(
-        QStringLiteral("^[ \\t]*(-?)([0-9]+):([0-9]{1,2}):([0-9]{1,2})[,.]([0-9]+)[ \\t]*-->[ \\t]*(-?)([0-9]+):([0-9]{1,2}):"
-                       "([0-9]{1,2})[,.]([0-9]+)"));
-    const QString usual = QStringLiteral("12:34:56,789 --> 01:02:03,456");
-    const char16_t others[] = {u'0',
-                               u'9',
-                               u'5',
-                               u':',
-                               u',',
-                               u' ',
-                               u'\t',
-                               u'-',
-                               u'>',
-                               u'.',
-                               u'/',
-                               u'A',
-                               u'\x30' + 0x100,
-                               u'\x3A' + 0x100,
-                               u'\xFF10',
-                               u'\x2C' + 0xFF00,
-                               u'\xFFFF',
-                               u'\xD55C'};
-    int cues = 0;
-    for (qsizetype at = 0; at <= usual.size(); ++at) {
-        for (char16_t c : others) {
-            // Each place changed, and one character more at each place.
-            for (const QString& line : {QString(usual).replace(at, 1, QChar(c)), QString(usual).insert(at, QChar(c))}) {
-                SCOPED_TRACE(line.toStdString());
-                QString expected;
-                const QRegularExpressionMatch m = pattern.match(line);
-                if (m.hasMatch()) {
-                    auto ms = [&m](int k) {
-                        return m.captured(k + 1).toLongLong() * 3600000 + m.captured(k + 2).toLongLong() * 60000 +
-                               m.captured(k + 3).toLongLong() * 1000 + m.captured(k + 4).toLongLong();
-                    };
-                    // A time below zero or beyond 32 bits leaves the cue out.
-                    if (m.captured(1).isEmpty() && m.captured(6).isEmpty() &&
-                        std::max(ms(1), ms(6)) <= std::numeric_limits<int32_t>::max()) {
-                        expected = QString::number(ms(1)) + QStringLiteral(" A ; ") + QString::number(ms(6)) +
-                                   QStringLiteral(" -");
-                        ++cues;
+    for (const bool vector : {true, false}) {
+        SCOPED_TRACE(vector ? "vector scans" : "plain scans");
+        simd::SetEnabled(vector);
+        const QRegularExpression pattern(QStringLiteral(
+            "^[ \\t]*(-?)([0-9]+):([0-9]{1,2}):([0-9]{1,2})[,.]([0-9]+)[ \\t]*-->[ \\t]*(-?)([0-9]+):([0-9]{1,2}):"
+            "([0-9]{1,2})[,.]([0-9]+)"));
+        const QString usual = QStringLiteral("12:34:56,789 --> 01:02:03,456");
+        const char16_t others[] = {u'0',
+                                   u'9',
+                                   u'5',
+                                   u':',
+                                   u',',
+                                   u' ',
+                                   u'\t',
+                                   u'-',
+                                   u'>',
+                                   u'.',
+                                   u'/',
+                                   u'A',
+                                   u'\x30' + 0x100,
+                                   u'\x3A' + 0x100,
+                                   u'\xFF10',
+                                   u'\x2C' + 0xFF00,
+                                   u'\xFFFF',
+                                   u'\xD55C'};
+        int cues = 0;
+        for (qsizetype at = 0; at <= usual.size(); ++at) {
+            for (char16_t c : others) {
+                // Each place changed, and one character more at each place.
+                for (const QString& line :
+                     {QString(usual).replace(at, 1, QChar(c)), QString(usual).insert(at, QChar(c))}) {
+                    SCOPED_TRACE(line.toStdString());
+                    QString expected;
+                    const QRegularExpressionMatch m = pattern.match(line);
+                    if (m.hasMatch()) {
+                        auto ms = [&m](int k) {
+                            return m.captured(k + 1).toLongLong() * 3600000 + m.captured(k + 2).toLongLong() * 60000 +
+                                   m.captured(k + 3).toLongLong() * 1000 + m.captured(k + 4).toLongLong();
+                        };
+                        // A time below zero or beyond 32 bits leaves the cue out.
+                        if (m.captured(1).isEmpty() && m.captured(6).isEmpty() &&
+                            std::max(ms(1), ms(6)) <= std::numeric_limits<int32_t>::max()) {
+                            expected = QString::number(ms(1)) + QStringLiteral(" A ; ") + QString::number(ms(6)) +
+                                       QStringLiteral(" -");
+                            ++cues;
+                        }
                     }
+                    // As text, and as the UTF-8 bytes of a file read in two parts (a cue after a blank line).
+                    const QString text = QStringLiteral("1\n") + line + QStringLiteral("\nA\n");
+                    TSAMIFile doc;
+                    ImportText(doc, ifSrt, text, TestOptions());
+                    EXPECT_EQ(SyncDump(doc), expected);
+                    SetImportParts(8, 2);
+                    TSAMIFile fromBytes;
+                    ImportBytes(fromBytes, ifSrt,
+                                (text + QStringLiteral("\n2\n00:00:09,000 --> 00:00:10,000\nB\n")).toUtf8(),
+                                TestOptions());
+                    SetImportParts(qsizetype(1) << 18, 0);
+                    EXPECT_EQ(SyncDump(fromBytes), (expected.isEmpty() ? expected : expected + QStringLiteral(" ; ")) +
+                                                       QStringLiteral("9000 B ; 10000 -"));
                 }
-                // As text, and as the UTF-8 bytes of a file read in two parts (a cue after a blank line).
-                const QString text = QStringLiteral("1\n") + line + QStringLiteral("\nA\n");
-                TSAMIFile doc;
-                ImportText(doc, ifSrt, text, TestOptions());
-                EXPECT_EQ(SyncDump(doc), expected);
-                SetImportParts(8, 2);
-                TSAMIFile fromBytes;
-                ImportBytes(fromBytes, ifSrt,
-                            (text + QStringLiteral("\n2\n00:00:09,000 --> 00:00:10,000\nB\n")).toUtf8(), TestOptions());
-                SetImportParts(qsizetype(1) << 18, 0);
-                EXPECT_EQ(SyncDump(fromBytes), (expected.isEmpty() ? expected : expected + QStringLiteral(" ; ")) +
-                                                   QStringLiteral("9000 B ; 10000 -"));
             }
         }
+        EXPECT_GT(cues, 100);  // the changes keep many lines cues
     }
-    EXPECT_GT(cues, 100);  // the changes keep many lines cues
+    simd::SetEnabled(true);
 }
 
 TEST(ImportSrt, AcuteAccentBecomesApostropheOnlyWhenAsked) {
@@ -218,7 +227,8 @@ TEST(ImportSub, CueReading) {
          "0 A {not a code} ; 1000 -"},
         // The first cue may declare the rate; an explicit rate is kept, the declaring cue is never a caption.
         {"declared rate given way to a chosen one", ifSub, 25.0, "{1}{1}23.976\n{25}{50}A\n", "1000 A ; 2000 -"},
-        {"a later cue that is a number is a caption", ifSub, 25.0, "{25}{50}A\n{1}{1}30\n", "1000 A ; 2000 - ; 40 30 ; 40 -"},
+        {"a later cue that is a number is a caption", ifSub, 25.0, "{25}{50}A\n{1}{1}30\n",
+         "1000 A ; 2000 - ; 40 30 ; 40 -"},
         {"frames that do not read are left out", ifSub, 25.0, "{25}{x}A\n{25}{50}B\n", "1000 B ; 2000 -", 1},
         // 3,000,000 frames times 1,000 does not fit 32 bits; the time itself does.
         {"frame beyond 2,147,483", ifSub, 25.0, "{3000000}{3000025}A\n", "120000000 A ; 120001000 -"},
@@ -316,8 +326,9 @@ TEST(ImportCommon, CueTextThatLooksLikeSamiStructureIsText) {
     });
     // The same from UTF-8 bytes, read the direct way.
     TSAMIFile doc;
-    const TImportResult r = ImportBytes(
-        doc, ifSrt, QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\xED\x95\x9C <\xC5\xBFYNC Start=1>\n"), TestOptions());
+    const TImportResult r =
+        ImportBytes(doc, ifSrt, QByteArray("1\n00:00:01,000 --> 00:00:02,000\n\xED\x95\x9C <\xC5\xBFYNC Start=1>\n"),
+                    TestOptions());
     EXPECT_TRUE(r.Direct);
     EXPECT_EQ(SyncDump(doc), QStringLiteral("1000 \uD55C &lt;\u017FYNC Start=1> ; 2000 -"));
 }
@@ -372,7 +383,8 @@ TEST(ImportCommon, CuesLeftOutAreCountedInTheLog) {
         EXPECT_EQ(r.OutOfRange, 1);
         QString log;
         for (const QString& f : QDir(env.LogFolder()).entryList(QDir::Files)) log += ReadTextFile(env.LogFolder() + f);
-        EXPECT_TRUE(log.contains(QStringLiteral("MicroDVD import: 1 cue(s) left out, their times unreadable or outside the range")))
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("MicroDVD import: 1 cue(s) left out, their times unreadable or outside the range")))
             << log.toStdString();
     }
     qputenv("XDG_CONFIG_HOME", oldXdg);

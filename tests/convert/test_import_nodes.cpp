@@ -6,12 +6,15 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <random>
 
 #include "ConvertTestUtil.h"
 #include "convert/SubtitleFormats.h"
+#include "document/Errors.h"
 #include "document/SAMIFile.h"
+#include "document/Simd.h"
 #include "document/TextFile.h"
 #include "document/uTimeCode.h"
 
@@ -51,16 +54,19 @@ QStringList Dump(const TSAMIFile& doc) {
 }
 
 struct TBothWays {
+    std::string Encoding;
     TImportResult Direct, ViaSami;
     QStringList DirectDump, ViaSamiDump;
     QString DirectText, ViaSamiText;
 };
 
-TBothWays ImportBothWays(int format, const QString& text, const TImportOptions& options) {
+// A file's bytes as the import takes them (ImportBytes, after ReadSubtitleFile) against the loader reading
+// the text those bytes decode to.
+TBothWays ImportBothWays(int format, const QByteArray& bytes, const TImportOptions& options) {
     TBothWays r;
     TSAMIFile a, b;
-    r.Direct = ImportText(a, format, text, options);
-    r.ViaSami = ImportTextViaSami(b, format, text, options);
+    r.Direct = ImportBytes(a, format, bytes, options);
+    r.ViaSami = ImportTextViaSami(b, format, DecodeText(bytes), options);
     r.DirectDump = Dump(a);
     r.ViaSamiDump = Dump(b);
     r.DirectText = a.WriteText();
@@ -68,8 +74,36 @@ TBothWays ImportBothWays(int format, const QString& text, const TImportOptions& 
     return r;
 }
 
+// The text as a file in every encoding a subtitle file comes in; code page 949 only when it holds every
+// character of the text.
+std::vector<std::pair<std::string, QByteArray>> EveryEncoding(const QString& text) {
+    auto utf16 = [&text](QStringConverter::Encoding e, const char* mark) {
+        return QByteArray(mark) + QStringEncoder(e, QStringEncoder::Flag::Stateless).encode(text);
+    };
+    std::vector<std::pair<std::string, QByteArray>> out = {
+        {"UTF-8 with its mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
+        {"UTF-8", text.toUtf8()},
+        {"UTF-16 LE", utf16(QStringConverter::Utf16LE, "\xFF\xFE")},
+        {"UTF-16 BE", utf16(QStringConverter::Utf16BE, "\xFE\xFF")}};
+    try {
+        out.emplace_back("code page 949", EncodeText(text, TTextEncoding::encDefault));
+    } catch (const ECalvettaError&) {
+        // A character it cannot hold.
+    }
+    return out;
+}
+
+std::vector<TBothWays> ImportBothWays(int format, const QString& text, const TImportOptions& options) {
+    std::vector<TBothWays> out;
+    for (const auto& [name, bytes] : EveryEncoding(text)) {
+        out.push_back(ImportBothWays(format, bytes, options));
+        out.back().Encoding = name;
+    }
+    return out;
+}
+
 void ExpectSame(const TBothWays& r, const std::string& what) {
-    SCOPED_TRACE(what);
+    SCOPED_TRACE(what + (r.Encoding.empty() ? "" : " in " + r.Encoding));
     EXPECT_EQ(r.Direct.Imported, r.ViaSami.Imported);
     EXPECT_EQ(r.Direct.Cues, r.ViaSami.Cues);
     EXPECT_EQ(r.Direct.OutOfRange, r.ViaSami.OutOfRange);
@@ -79,11 +113,22 @@ void ExpectSame(const TBothWays& r, const std::string& what) {
     EXPECT_EQ(r.DirectText, r.ViaSamiText);
 }
 
-// Splits every text of a few hundred characters into parts, so the part joins are checked too.
-class ImportNodes : public ::testing::Test {
+void ExpectSame(const std::vector<TBothWays>& all, const std::string& what) {
+    for (const TBothWays& r : all) ExpectSame(r, what);
+}
+
+// Splits every text of a few hundred characters into parts, so the part joins are checked too. Every case
+// runs with the vector scans and with their plain twins.
+class ImportNodes : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override { SetImportParts(64, 4); }
-    void TearDown() override { SetImportParts(qsizetype(1) << 18, 0); }
+    void SetUp() override {
+        SetImportParts(64, 4);
+        simd::SetEnabled(GetParam());
+    }
+    void TearDown() override {
+        SetImportParts(qsizetype(1) << 18, 0);
+        simd::SetEnabled(true);
+    }
 };
 
 const QString kCue1 = QStringLiteral("1\r\n00:00:01,000 --> 00:00:02,500\r\n");
@@ -91,7 +136,7 @@ const QString kCue2 = QStringLiteral("\r\n2\r\n00:00:03,000 --> 00:00:04,000\r\n
 
 }  // namespace
 
-TEST_F(ImportNodes, EveryCorpusFileGivesTheSameDocument) {
+TEST_P(ImportNodes, EveryCorpusFileGivesTheSameDocument) {
     const struct {
         const char* Folder;
         int Format;
@@ -104,7 +149,9 @@ TEST_F(ImportNodes, EveryCorpusFileGivesTheSameDocument) {
             const QString text = ReadTextFile(path);
             for (int parts : {1, 3}) {
                 SetImportParts(parts == 1 ? qsizetype(1) << 30 : 32, parts);
-                ExpectSame(ImportBothWays(f.Format, text, TestOptions()), path.toStdString());
+                const std::string what = path.toStdString() + " in " + std::to_string(parts) + " part(s)";
+                ExpectSame(ImportBothWays(f.Format, ReadRegularFileBytes(path), TestOptions()), what);
+                ExpectSame(ImportBothWays(f.Format, text, TestOptions()), what);
             }
             ++files;
         }
@@ -114,7 +161,7 @@ TEST_F(ImportNodes, EveryCorpusFileGivesTheSameDocument) {
 
 // Cue texts the loader may read as more than text: the direct way must give the same nodes, by building
 // them alike or by leaving the text to the loader.
-TEST_F(ImportNodes, CueTextsThatShapeABodyOrLookLikeIt) {
+TEST_P(ImportNodes, CueTextsThatShapeABodyOrLookLikeIt) {
     const char* const lines[] = {
         "plain",
         "<i>기울임</i> 과 <b>굵게</b>",
@@ -152,7 +199,7 @@ TEST_F(ImportNodes, CueTextsThatShapeABodyOrLookLikeIt) {
     }
 }
 
-TEST_F(ImportNodes, CueShapesAndLineEnds) {
+TEST_P(ImportNodes, CueShapesAndLineEnds) {
     const struct {
         const char* Name;
         const char* Text;
@@ -178,7 +225,7 @@ TEST_F(ImportNodes, CueShapesAndLineEnds) {
     for (const auto& c : cases) ExpectSame(ImportBothWays(ifSrt, QString::fromUtf8(c.Text), TestOptions()), c.Name);
 }
 
-TEST_F(ImportNodes, LongParagraphs) {
+TEST_P(ImportNodes, LongParagraphs) {
     // Around the length where the loader cuts a runaway paragraph off.
     for (int n : {300, 480, 495, 500, 980, 990, 1000, 1010, 2000}) {
         const QString text = kCue1 + QString(n, QLatin1Char('x')) + QStringLiteral("\r\n") +
@@ -187,7 +234,7 @@ TEST_F(ImportNodes, LongParagraphs) {
     }
 }
 
-TEST_F(ImportNodes, HeadersOfEveryShape) {
+TEST_P(ImportNodes, HeadersOfEveryShape) {
     const QString cues = kCue1 + QStringLiteral("x\r\n") + kCue2;
     QStringList noPRule = TestHeader();
     noPRule.removeAt(4);
@@ -234,7 +281,7 @@ TEST_F(ImportNodes, HeadersOfEveryShape) {
     }
 }
 
-TEST_F(ImportNodes, SubRipBreaksAndTheAcuteAccent) {
+TEST_P(ImportNodes, SubRipBreaksAndTheAcuteAccent) {
     const QString subRip = QStringLiteral(
         "00:00:01.00,00:00:02.50\r\none[br]two[BR]\r\n\r\n00:00:03.00,00:00:04.00\r\n[br]\r\n\r\n"
         "00:00:05.00,00:00:06.00\r\nlast[br]<SYNC Start=1>\r\n");
@@ -245,7 +292,7 @@ TEST_F(ImportNodes, SubRipBreaksAndTheAcuteAccent) {
 }
 
 // Cues put together at random from the pieces above, split into parts at random sizes.
-TEST_F(ImportNodes, RandomCueFiles) {
+TEST_P(ImportNodes, RandomCueFiles) {
     const QString pieces[] = {
         QStringLiteral("안녕, 날씨 좋네"),
         QStringLiteral("Hello"),
@@ -280,8 +327,8 @@ TEST_F(ImportNodes, RandomCueFiles) {
             if (t < 0) t = 0;
         }
         SetImportParts(16 + rng() % 200, 1 + rng() % 4);
-        const TBothWays r = ImportBothWays(rng() % 4 ? ifSrt : ifSubRip, text, TestOptions());
-        direct += r.Direct.Direct;
+        const std::vector<TBothWays> r = ImportBothWays(rng() % 4 ? ifSrt : ifSubRip, text, TestOptions());
+        direct += r.front().Direct.Direct;
         ExpectSame(r, "round " + std::to_string(round));
         if (::testing::Test::HasFailure()) break;
     }
@@ -289,19 +336,21 @@ TEST_F(ImportNodes, RandomCueFiles) {
     EXPECT_GT(direct, 100);
 }
 
-TEST_F(ImportNodes, UsualFilesTakeTheDirectWay) {
-    const QString text = ReadTextFile(QStringLiteral(CALVETTA_TEST_DATA "/corpus/srt/typical_missing_sequence.srt"));
+TEST_P(ImportNodes, UsualFilesTakeTheDirectWay) {
+    const QByteArray bytes =
+        ReadRegularFileBytes(QStringLiteral(CALVETTA_TEST_DATA "/corpus/srt/typical_missing_sequence.srt"));
     TSAMIFile doc;
-    EXPECT_TRUE(ImportText(doc, ifSrt, text, TestOptions()).Direct);
+    EXPECT_TRUE(ImportBytes(doc, ifSrt, bytes, TestOptions()).Direct);
     // A tag of the body's shape typed in a cue is text: escaped, it needs no loading of the whole text.
     TSAMIFile withSync;
     EXPECT_TRUE(
-        ImportText(withSync, ifSrt, kCue1 + QStringLiteral("<SYNC Start=1>\r\n") + kCue2, TestOptions()).Direct);
+        ImportBytes(withSync, ifSrt, (kCue1 + QStringLiteral("<SYNC Start=1>\r\n") + kCue2).toUtf8(), TestOptions())
+            .Direct);
 }
 
 // A file is read in parts that each decode their own bytes; whatever its encoding, the document must be
 // the one its text as a whole gives.
-TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
+TEST_P(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
     QString korean, ascii;
     for (int c = 0; c < 24; ++c) {
         const QString head = QString::number(c + 1) + QStringLiteral("\r\n") + MsToSrtTime(1000 + c * 3000) +
@@ -334,28 +383,28 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
     const struct {
         const char* Name;
         QByteArray Bytes;
-        bool Direct;
+        bool Direct;  // nodes built from the cues: only from bytes that are UTF-8 throughout
         int Cues = 24;
         bool SpecialChange = false;
     } cases[] = {
         {"UTF-8 with its mark", bom + korean.toUtf8(), true},
         {"UTF-8 without a mark", korean.toUtf8(), true},
         {"ASCII", ascii.toUtf8(), true},
-        {"code page 949", EncodeText(korean, TTextEncoding::encDefault), true},
-        {"UTF-16", EncodeText(korean, TTextEncoding::encUnicode), true},
-        {"a byte UTF-8 cannot read", badByte, true},
+        {"code page 949", EncodeText(korean, TTextEncoding::encDefault), false},
+        {"UTF-16", EncodeText(korean, TTextEncoding::encUnicode), false},
+        {"a byte UTF-8 cannot read", badByte, false},
         {"a replacement character written as such", bom + (korean + QChar(0xFFFD)).toUtf8(), true},
-        {"UTF-8 with a code page 949 cue at the end", cp949InUtf8, true, 25},
+        {"UTF-8 with a code page 949 cue at the end", cp949InUtf8, false, 25},
         {"byte-order marks after blank lines", bom + bom + marksAfterBlankLines.toUtf8(), true, 1},
         // Forms that are no UTF-8, whatever a lenient reading makes of them.
-        {"an overlong form", inCueText("\xC0\xAF"), true},
-        {"an overlong form in a marked file", inCueText("\xE0\x80\xAF", true), true},
-        {"an encoded surrogate", inCueText("\xED\xA0\x80"), true},
-        {"a code past U+10FFFF", inCueText("\xF4\x90\x80\x80", true), true},
-        {"a sequence cut by the line end", inCueText("\xEC\x95"), true},
-        {"a lone continuation byte", inCueText("\x80", true), true},
+        {"an overlong form", inCueText("\xC0\xAF"), false},
+        {"an overlong form in a marked file", inCueText("\xE0\x80\xAF", true), false},
+        {"an encoded surrogate", inCueText("\xED\xA0\x80"), false},
+        {"a code past U+10FFFF", inCueText("\xF4\x90\x80\x80", true), false},
+        {"a sequence cut by the line end", inCueText("\xEC\x95"), false},
+        {"a lone continuation byte", inCueText("\x80", true), false},
         {"a bad byte in a cue number",
-         replaced("\r\n13\r\n", QStringLiteral("\r\n1\u00FF3\r\n")).replace("\xC3\xBF", "\xFF"), true},
+         replaced("\r\n13\r\n", QStringLiteral("\r\n1\u00FF3\r\n")).replace("\xC3\xBF", "\xFF"), false},
         {"characters beyond the first plane", replaced("Hello", QStringLiteral("\U0001F600 \U00010348")), true},
         {"other characters around the times",
          replaced(" --> ", QStringLiteral(" --> "))
@@ -394,3 +443,6 @@ TEST_F(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Scans, ImportNodes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Vector" : "Plain"; });

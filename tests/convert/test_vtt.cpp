@@ -156,7 +156,7 @@ TEST(ImportVtt, CuesAsNodesAreTheLoadedText) {
         const QString text = QStringLiteral("WEBVTT\n\n00:01.000 --> 00:02.000\n") + QString::fromUtf8(t) +
                              QStringLiteral("\n\n00:03.000 --> 00:04.000\nnext\n");
         TSAMIFile a, b;
-        const TImportResult direct = ImportText(a, ifVTT, text, TestOptions());
+        const TImportResult direct = ImportBytes(a, ifVTT, text.toUtf8(), TestOptions());
         ImportTextViaSami(b, ifVTT, text, TestOptions());
         EXPECT_TRUE(direct.Direct) << t;
         EXPECT_EQ(a.WriteText(), b.WriteText()) << t;

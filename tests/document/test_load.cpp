@@ -323,9 +323,10 @@ TEST_F(Load, SetSAMIForms) {
     EXPECT_THROW(doc.SetSAMI(QStringLiteral("/nonexistent/file.smi"), loNone), EFileError);
 }
 
-// Paragraph texts share the loaded text instead of copying it; every reference they take is given
-// back when the document goes, also for paragraphs whose text became "&nbsp;" while loading.
-TEST_F(Load, ParagraphTextsShareTheLoadedText) {
+// Paragraph texts are strings of their own: a change to one leaves the loaded text and the other paragraphs
+// alone, and nothing holds the loaded text once the document is loaded, also for paragraphs whose text
+// became "&nbsp;" while loading.
+TEST_F(Load, ParagraphTextsAreTheirOwn) {
     QString text = kHead;
     for (int i = 0; i < 50; ++i)
         text += QStringLiteral(
@@ -335,19 +336,16 @@ TEST_F(Load, ParagraphTextsShareTheLoadedText) {
                     .arg(i * 10 + 5);
     for (int parts : {1, 2}) {
         SetLoadParts(parts == 1 ? qsizetype(1) << 40 : 64, parts);
-        {
-            TSAMIFile d;
-            d.LoadSAMI(text, loNone);
-            EXPECT_FALSE(text.isDetached()) << parts;
-            ASSERT_EQ(d.BODY.SyncCount(), 100);
-            EXPECT_EQ(d.BODY[2]->SubNode->sText, QStringLiteral("말 10"));
-            EXPECT_EQ(d.BODY[2]->SubNode->SubNode->sText, QStringLiteral("&nbsp;"));
-            EXPECT_TRUE(d.BODY[3]->SubNode->bIsnbsp && d.BODY[3]->SubNode->SubNode->bIsnbsp);
-            QString changed = d.BODY[2]->SubNode->sText;
-            changed += QStringLiteral("!");  // a change copies the slice, the loaded text stays
-            EXPECT_TRUE(text.contains(QStringLiteral("말 10\r\n")));
-        }
+        TSAMIFile d;
+        d.LoadSAMI(text, loNone);
         EXPECT_TRUE(text.isDetached()) << parts;
+        ASSERT_EQ(d.BODY.SyncCount(), 100);
+        EXPECT_EQ(d.BODY[2]->SubNode->sText, QStringLiteral("말 10"));
+        EXPECT_EQ(d.BODY[2]->SubNode->SubNode->sText, QStringLiteral("&nbsp;"));
+        EXPECT_TRUE(d.BODY[3]->SubNode->bIsnbsp && d.BODY[3]->SubNode->SubNode->bIsnbsp);
+        d.BODY[2]->SubNode->sText += QStringLiteral("!");
+        EXPECT_TRUE(text.contains(QStringLiteral("말 10\r\n")));
+        EXPECT_EQ(d.BODY[4]->SubNode->sText, QStringLiteral("말 20"));
     }
     SetLoadParts(qsizetype(1) << 19, 0);
 }
