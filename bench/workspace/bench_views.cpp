@@ -115,20 +115,24 @@ void BM_FormMainOpenAndSwitch(benchmark::State& state) {
 }
 BENCHMARK(BM_FormMainOpenAndSwitch)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A 50,000-cue WebVTT file imported by the window as a dropped file is (options as first offered): detection,
-// the import, and the text page filled and painted.
-void BM_FormMainImportVtt(benchmark::State& state) {
+// A 50,000-cue file imported by the window as a dropped file is (options as first offered): detection, the
+// import, and the text page filled and painted. Range(1): 0 SubRip, 1 WebVTT.
+void BM_FormMainImport(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("big.vtt"));
-    QString vtt = QStringLiteral("WEBVTT\n\n");
-    for (int i = 0; i < state.range(0); ++i)
-        vtt +=
-            QStringLiteral("%1\n%2 --> %3 align:center\n<v 민수>%4번째 자막 줄입니다</v>\n<i>둘째 줄</i> &amp; 끝\n\n")
-                .arg(i + 1)
-                .arg(MsToSrtTime(i * 2000).replace(QLatin1Char(','), QLatin1Char('.')),
-                     MsToSrtTime(i * 2000 + 1500).replace(QLatin1Char(','), QLatin1Char('.')))
-                .arg(i);
-    WriteTextFile(file, vtt, TTextFormat{TTextEncoding::encUtf8});
+    const bool vttFile = state.range(1) == 1;
+    const QString file = dir.filePath(vttFile ? QStringLiteral("big.vtt") : QStringLiteral("big.srt"));
+    QString text = vttFile ? QStringLiteral("WEBVTT\n\n") : QString();
+    for (int i = 0; i < state.range(0); ++i) {
+        QString from = MsToSrtTime(i * 2000), to = MsToSrtTime(i * 2000 + 1500);
+        if (vttFile)
+            text += QStringLiteral("%1\n%2 --> %3 align:center\n<v 민수>%4번째 자막 줄입니다</v>\n<i>둘째 줄</i> &amp; 끝\n\n")
+                        .arg(i + 1)
+                        .arg(from.replace(QLatin1Char(','), QLatin1Char('.')), to.replace(QLatin1Char(','), QLatin1Char('.')))
+                        .arg(i);
+        else
+            text += QStringLiteral("%1\n%2 --> %3\n%4번째 자막 줄입니다\n<i>둘째 줄</i> & 끝\n\n").arg(i + 1).arg(from, to).arg(i);
+    }
+    WriteTextFile(file, text, TTextFormat{TTextEncoding::encUtf8});
     TFormMain form;
     form.resize(1000, 700);
     form.show();
@@ -143,7 +147,7 @@ void BM_FormMainImportVtt(benchmark::State& state) {
     state.counters["syncs"] = form.Document().BODY.SyncCount();
     state.counters["process_cpu_ms"] = cpu / state.iterations();
 }
-BENCHMARK(BM_FormMainImportVtt)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FormMainImport)->Args({50000, 0})->Args({50000, 1})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 
