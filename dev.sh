@@ -70,21 +70,29 @@ sanitizer_suite() {
   # The package test builds a .deb, which is the Release build's business. gst-inspect is an
   # uninstrumented program and cannot load a plug-in built with the sanitizers.
   local ctest_args=(-E '^(package_smoke|plugin_audioswitch_inspect)$')
+  local filter=${GTEST_FILTER:-}
   if [ "$suite" = core ]; then
     echo "dev.sh: sanitizer suite, headless half: ${ASAN_CORE_TESTS[*]}"
     cmake --build "$ASAN_DIR" -j "$(nproc)" --target "${ASAN_CORE_TESTS[@]}"
     ctest_args=(-R "^($(IFS='|'; echo "${ASAN_CORE_TESTS[*]}"))\$")
+    # These start the program itself, which this half does not build.
+    filter=${filter:--VelRun.*:SamiScripts.*}
   else
     cmake --build "$ASAN_DIR" -j "$(nproc)"
   fi
   # Leaks of system libraries that keep memory for the life of the process are suppressed by library
   # (tests/lsan.supp). A short allocation stack keeps those rules to allocations made inside the
   # libraries: with the whole stack, any leak reached through Qt's event loop would match them too.
-  ASAN_OPTIONS="detect_leaks=1:malloc_context_size=4:check_initialization_order=1:detect_stack_use_after_return=0" \
-  UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
-  GST_REGISTRY_FORK=no \
-    ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$(nproc)" "${ctest_args[@]}"
+  # The plug-in registry is scanned in the test's own process: a helper without the sanitizer runtime
+  # cannot load an instrumented plug-in.
+  local envs=(
+    "ASAN_OPTIONS=detect_leaks=1:malloc_context_size=4:check_initialization_order=1:detect_stack_use_after_return=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    GST_REGISTRY_FORK=no
+  )
+  [ -n "$filter" ] && envs+=("GTEST_FILTER=$filter")
+  env "${envs[@]}" ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$(nproc)" "${ctest_args[@]}"
 }
 
 # Every fuzz target for FUZZ_SECONDS (60) on a fresh copy of its checked-in seeds, two at a time.
