@@ -79,6 +79,8 @@ sanitizer_suite() {
     filter=${filter:--VelRun.*:SamiScripts.*}
   else
     cmake --build "$ASAN_DIR" -j "$(nproc)"
+    # Starts gst-inspect on the installed plug-in: same reason as plugin_audioswitch_inspect above.
+    filter=${filter:--PluginRegistration.InstallsACopyThatGStreamerFindsAndRemovesIt}
   fi
   # Leaks of system libraries that keep memory for the life of the process are suppressed by library
   # (tests/lsan.supp). A short allocation stack keeps those rules to allocations made inside the
