@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Calvetta developer entry point.
 #   ./dev.sh run [FILE]   install what is missing, build, start the editor (on the demo files when no FILE)
-#   ./dev.sh test         install what is missing, build, run the whole test suite
+#   ./dev.sh test         install what is missing, build, run the whole test suite, then the same suite
+#                         in a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then each
+#                         fuzz target for a minute on its seeds
+#   ./dev.sh test --quick only the Release build and its suite (also CALVETTA_QUICK=1)
 #   ./dev.sh package      install what is missing, build, make calvetta_<version>_<arch>.deb here
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -15,6 +18,7 @@ PACKAGES=(
   libmediainfo-dev libmediainfo0v5 libpcre2-dev fonts-nanum xvfb xauth
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info
   dpkg-dev file appstream
+  clang-14 libclang-rt-14-dev
 )
 
 install_missing() {
@@ -45,6 +49,91 @@ build() {
   cmake --build "$BUILD_DIR" -j "$(nproc)"
 }
 
+# The suite again in Debug (its thread-ownership asserts are compiled in) under ASan and UBSan.
+# With CI set only the headless half runs (core libraries: document, convert, script, app, sysinfo):
+# building and running the widget half under the sanitizers does not fit CI's time on two cores.
+# CALVETTA_ASAN_SUITE=full or =core picks either half explicitly.
+ASAN_DIR=${ASAN_DIR:-build-asan}
+ASAN_CORE_TESTS=(test_document test_convert test_script test_app test_sysinfo)
+sanitizer_suite() {
+  local flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+  if [ ! -f "$ASAN_DIR/CMakeCache.txt" ]; then
+    local launcher=()
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    # -O1 keeps the asserts (no NDEBUG/QT_NO_DEBUG in Debug) while the suite runs a few times faster than at -O0.
+    cmake -S . -B "$ASAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug "${launcher[@]}" \
+      "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags" \
+      "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "-DCMAKE_MODULE_LINKER_FLAGS=$flags"
+  fi
+  local suite=${CALVETTA_ASAN_SUITE:-}
+  [ -z "$suite" ] && { [ -n "${CI:-}" ] && suite=core || suite=full; }
+  # The package test builds a .deb, which is the Release build's business. gst-inspect is an
+  # uninstrumented program and cannot load a plug-in built with the sanitizers.
+  local ctest_args=(-E '^(package_smoke|plugin_audioswitch_inspect)$')
+  local filter=${GTEST_FILTER:-}
+  if [ "$suite" = core ]; then
+    echo "dev.sh: sanitizer suite, headless half: ${ASAN_CORE_TESTS[*]}"
+    cmake --build "$ASAN_DIR" -j "$(nproc)" --target "${ASAN_CORE_TESTS[@]}"
+    ctest_args=(-R "^($(IFS='|'; echo "${ASAN_CORE_TESTS[*]}"))\$")
+    # These start the program itself, which this half does not build.
+    filter=${filter:--VelRun.*:SamiScripts.*}
+  else
+    cmake --build "$ASAN_DIR" -j "$(nproc)"
+    # Starts gst-inspect on the installed plug-in: same reason as plugin_audioswitch_inspect above.
+    filter=${filter:--PluginRegistration.InstallsACopyThatGStreamerFindsAndRemovesIt}
+  fi
+  # Leaks of system libraries that keep memory for the life of the process are suppressed by library
+  # (tests/lsan.supp). A short allocation stack keeps those rules to allocations made inside the
+  # libraries: with the whole stack, any leak reached through Qt's event loop would match them too.
+  # The plug-in registry is scanned in the test's own process: a helper without the sanitizer runtime
+  # cannot load an instrumented plug-in.
+  local envs=(
+    "ASAN_OPTIONS=detect_leaks=1:malloc_context_size=4:check_initialization_order=1:detect_stack_use_after_return=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    GST_REGISTRY_FORK=no
+  )
+  [ -n "$filter" ] && envs+=("GTEST_FILTER=$filter")
+  env "${envs[@]}" ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$(nproc)" "${ctest_args[@]}"
+}
+
+# Every fuzz target for FUZZ_SECONDS (60) on a fresh copy of its checked-in seeds, two at a time.
+FUZZ_DIR=${FUZZ_DIR:-build-fuzz}
+FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+fuzz_briefly() {
+  if [ ! -f "$FUZZ_DIR/CMakeCache.txt" ]; then
+    local launcher=()
+    command -v ccache >/dev/null 2>&1 && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    CXX=clang++-14 cmake -S . -B "$FUZZ_DIR" -G Ninja -DCALVETTA_FUZZ=ON "${launcher[@]}"
+  fi
+  cmake --build "$FUZZ_DIR" -j "$(nproc)"
+  local pids=() names=() failed=()
+  for seeds in fuzz/seeds/*/; do
+    local name
+    name=$(basename "$seeds")
+    local corpus="$FUZZ_DIR/corpus/$name" log="$FUZZ_DIR/logs/$name.log"
+    rm -rf "$corpus"
+    mkdir -p "$corpus" "$FUZZ_DIR/logs" "$FUZZ_DIR/crashes"
+    echo "dev.sh: fuzzing $name for ${FUZZ_SECONDS}s"
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0" \
+      "$FUZZ_DIR/bin/$name" -max_total_time="$FUZZ_SECONDS" -timeout=30 -rss_limit_mb=2560 \
+      -artifact_prefix="$FUZZ_DIR/crashes/$name-" "$corpus" "$seeds" >"$log" 2>&1 &
+    pids+=($!)
+    names+=("$name")
+    if [ ${#pids[@]} -ge "$(nproc)" ]; then
+      wait "${pids[0]}" || failed+=("${names[0]}")
+      pids=("${pids[@]:1}")
+      names=("${names[@]:1}")
+    fi
+  done
+  for i in "${!pids[@]}"; do wait "${pids[$i]}" || failed+=("${names[$i]}"); done
+  for name in "${failed[@]}"; do
+    echo "dev.sh: fuzz target $name failed; the input is in $FUZZ_DIR/crashes/, its log:" >&2
+    tail -n 60 "$FUZZ_DIR/logs/$name.log" >&2
+  done
+  [ ${#failed[@]} -eq 0 ]
+}
+
 cmd=${1:-}
 case "$cmd" in
   run)
@@ -58,10 +147,15 @@ case "$cmd" in
     exec "$BUILD_DIR/bin/Calvetta" "${args[@]}"
     ;;
   test)
+    quick=${CALVETTA_QUICK:-0}
+    [ "${2:-}" = --quick ] && quick=1
     install_missing
     build
     export QT_QPA_PLATFORM=offscreen
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+    [ "$quick" = 1 ] && exit 0
+    sanitizer_suite
+    fuzz_briefly
     ;;
   package)
     install_missing
@@ -77,7 +171,7 @@ case "$cmd" in
     echo "Install it with: sudo apt install ./$(basename "$deb")"
     ;;
   *)
-    echo "usage: ./dev.sh run [FILE] | ./dev.sh test | ./dev.sh package" >&2
+    echo "usage: ./dev.sh run [FILE] | ./dev.sh test [--quick] | ./dev.sh package" >&2
     exit 2
     ;;
 esac

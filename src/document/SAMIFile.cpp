@@ -12,6 +12,17 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CALVETTA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALVETTA_ASAN 1
+#endif
+#endif
+#ifndef CALVETTA_ASAN
+#define CALVETTA_ASAN 0
+#endif
+
 namespace {
 
 // Bit of the i-th language class. The mask has room for 31 classes; later ones count as undeclared
@@ -35,6 +46,7 @@ QString TrimLeftBlanks(const QString& s) {
 class TNodePool {
 public:
     void* Allocate() {
+        if (kPlainBlocks) return NewBlock();
         const std::lock_guard<QBasicMutex> guard(fLock);
         void* p;
         if (fFree) {
@@ -50,8 +62,16 @@ public:
     }
     // Up to n blocks under one lock; returns how many (all of them unless memory ran out).
     std::size_t AllocateMany(void** out, std::size_t n) {
-        const std::lock_guard<QBasicMutex> guard(fLock);
         std::size_t k = 0;
+        if (kPlainBlocks) {
+            try {
+                for (; k < n; ++k) out[k] = NewBlock();
+            } catch (...) {
+                if (k == 0) throw;
+            }
+            return k;
+        }
+        const std::lock_guard<QBasicMutex> guard(fLock);
         try {
             for (; k < n && fFree; ++k) {
                 out[k] = fFree;
@@ -72,6 +92,7 @@ public:
         return k;
     }
     void Release(void* p) {
+        if (kPlainBlocks) return DeleteBlock(p);
         const std::lock_guard<QBasicMutex> guard(fLock);
         auto* b = static_cast<TFreeBlock*>(p);
         b->Next = fFree;
@@ -86,6 +107,14 @@ public:
     // lock instead of two atomic operations per node.
     void ReleaseChain(TFreeBlock* first, TFreeBlock* last, std::size_t count) {
         if (count == 0) return;
+        if (kPlainBlocks) {
+            for (TFreeBlock* b = first; count-- > 0;) {
+                TFreeBlock* next = b->Next;
+                DeleteBlock(b);
+                b = next;
+            }
+            return;
+        }
         const std::lock_guard<QBasicMutex> guard(fLock);
         last->Next = fFree;
         fFree = first;
@@ -96,6 +125,12 @@ public:
 private:
     static constexpr std::size_t kBlock =
         (sizeof(TSAMINode) + alignof(TSAMINode) - 1) / alignof(TSAMINode) * alignof(TSAMINode);
+    // Under AddressSanitizer every block is its own allocation: a node used after its delete, or never
+    // deleted, is then reported instead of hiding inside a slab the pool still owns.
+    static constexpr bool kPlainBlocks = CALVETTA_ASAN != 0;
+
+    static void* NewBlock() { return ::operator new(kBlock, std::align_val_t(alignof(TSAMINode))); }
+    static void DeleteBlock(void* p) { ::operator delete(p, std::align_val_t(alignof(TSAMINode))); }
     static constexpr std::size_t kPerSlab = 1024;
     static constexpr std::size_t kKeptSlabs = (std::size_t(32) << 20) / (kBlock * kPerSlab);
 

@@ -5,6 +5,13 @@
 #include "document/SAMIFile.h"
 #include "document/StrGrid.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CALVETTA_TEST_ASAN 1
+#include <sanitizer/asan_interface.h>
+#else
+#define CALVETTA_TEST_ASAN 0
+#endif
+
 namespace {
 
 TSAMINode* Para(const char* cls, const char* text, int32_t lang = 0, bool nbsp = false, int line = 0) {
@@ -165,6 +172,43 @@ TEST(SAMINodeList, EmptyingOneDocumentLeavesAnotherWhole) {
     after.LoadSAMI(body(3000, "after"), loNone);
     EXPECT_EQ(kept.WriteText(), keptText);
     EXPECT_EQ(kept.BODY.SyncCount(), 300);
+}
+
+// Under AddressSanitizer node memory must be the sanitizer's own: a node read after any way of freeing it
+// (one delete, a body emptied at once, a loaded document let go) has to land on poisoned memory.
+TEST(SAMINodeList, FreedNodesArePoisonedUnderAddressSanitizer) {
+#if CALVETTA_TEST_ASAN
+    TSAMIFile kept;  // keeps the node store in use, so nothing is handed back for a reason of its own
+    kept.LoadSAMI(QStringLiteral("<SAMI>\r\n<BODY>\r\n<SYNC Start=1><P Class=KRCC>k\r\n</BODY>\r\n</SAMI>\r\n"), loNone);
+
+    TSAMINode* single = Sync(5, {Para("KRCC", "a")});
+    TSAMINode* singlePara = single->SubNode;
+    delete single;
+    EXPECT_TRUE(__asan_address_is_poisoned(single)) << "deleted sync";
+    EXPECT_TRUE(__asan_address_is_poisoned(singlePara)) << "paragraph of a deleted sync";
+
+    TSAMINodeList body(nullptr);
+    body.Add(Sync(10, {Para("KRCC", "b")}));
+    body.Add(Sync(20, {Para("KRCC", "c")}));
+    std::vector<const void*> cleared = {body[0], body[0]->SubNode, body[1], body[1]->SubNode};
+    body.Clear();
+    for (std::size_t i = 0; i < cleared.size(); ++i)
+        EXPECT_TRUE(__asan_address_is_poisoned(cleared[i])) << "node " << i << " of an emptied body";
+
+    std::vector<const void*> loaded;
+    {
+        TSAMIFile doc;
+        doc.LoadSAMI(QStringLiteral("<SAMI>\r\n<BODY>\r\n<SYNC Start=1><P Class=KRCC>x\r\n"
+                                    "<SYNC Start=2><P Class=KRCC>y\r\n</BODY>\r\n</SAMI>\r\n"),
+                     loNone);
+        ASSERT_EQ(doc.BODY.SyncCount(), 2);
+        for (int i = 0; i < doc.BODY.Count(); ++i) loaded.push_back(doc.BODY[i]);
+    }
+    for (std::size_t i = 0; i < loaded.size(); ++i)
+        EXPECT_TRUE(__asan_address_is_poisoned(loaded[i])) << "node " << i << " of a freed document";
+#else
+    GTEST_SKIP() << "built without AddressSanitizer";
+#endif
 }
 
 TEST(SAMINodeList, NodeAddCutsTheLastLineBreak) {
