@@ -32,7 +32,7 @@ QString Dump(const TSAMIFile& doc) {
     return out;
 }
 
-enum class TWay { Text, ViaSami, Bytes, File };
+enum class TWay { ViaSami, Bytes, File };
 
 // The file the File way reads the bytes from (on a memory file system where there is one).
 QString FuzzFile() {
@@ -49,8 +49,7 @@ QString ImportDump(TWay way, int code, const QByteArray& bytes, const QString& t
     TSAMIFile doc;
     try {
         switch (way) {
-            case TWay::Text: r = ImportText(doc, code, text, options); break;
-            case TWay::ViaSami: r = ImportTextViaSami(doc, code, text, options); break;
+            case TWay::ViaSami: r = ImportText(doc, code, text, options); break;
             case TWay::Bytes: r = ImportBytes(doc, code, bytes, options); break;
             case TWay::File: {
                 QFile f(FuzzFile());
@@ -93,11 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SetImportParts(16 + (size % 64), 1 + static_cast<int>(size % 4));
     // The vector scans or their plain twins, both ways alike.
     simd::SetEnabled((size / 4) % 2 == 0);
-    TImportResult direct, viaSami, viaBytes;
+    TImportResult viaSami, viaBytes;
     const QString expected = ImportDump(TWay::ViaSami, code, bytes, text, options, viaSami);
-    if (ImportDump(TWay::Text, code, bytes, text, options, direct) != expected || direct.Cues != viaSami.Cues ||
-        direct.OutOfRange != viaSami.OutOfRange)
-        __builtin_trap();
     // The file's bytes decoded part by part give the document of the text decoded whole.
     if (ImportDump(TWay::Bytes, code, bytes, text, options, viaBytes) != expected || viaBytes.Cues != viaSami.Cues ||
         viaBytes.OutOfRange != viaSami.OutOfRange)

@@ -180,7 +180,7 @@ void BM_SrtImportViaSami(benchmark::State& state) {
     const TImportOptions o = Options();
     for (auto _ : state) {
         auto* doc = new TSAMIFile;
-        const TImportResult r = ImportTextViaSami(*doc, ifSrt, ReadTextFile(f.path), o);
+        const TImportResult r = ImportText(*doc, ifSrt, ReadTextFile(f.path), o);
         benchmark::DoNotOptimize(r.Cues);
         state.PauseTiming();
         delete doc;

@@ -133,7 +133,7 @@ void AssBody(const QString& text, const TImportOptions& options, TImportText& ou
 void VttBody(const QString& text, const TImportOptions& options, TImportText& out);
 // The same cues as SrtBody and VttBody give, as nodes, from the UTF-8 bytes of the text (Bytes may be a part
 // of the file cut after a blank line); false when a line that is no cue text is not UTF-8 (the part fails
-// when a text line is not: TCueBodyPart::BadUtf8).
+// when a text line is not).
 bool SrtUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 bool VttUtf8Cues(QByteArrayView bytes, const TImportOptions& options, TCueBodyPart& part, TCueCounts& counts);
 // The first line of a WebVTT file: "WEBVTT" alone or followed by a blank and more text.

@@ -607,7 +607,7 @@ TImportText BuildImportText(int code, const QString& text, const TImportOptions&
     return out;
 }
 
-TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
+TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
     TImportResult result;
     if (text.isEmpty()) return result;
     const TImportText built = BuildImportText(code, text, options);
@@ -627,9 +627,6 @@ void SetImportParts(qsizetype minChars, int maxParts) {
     gImportMaxParts = maxParts;
 }
 
-TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options) {
-    return ImportTextViaSami(doc, code, text, options);
-}
 
 TImportResult ImportFile(TSAMIFile& doc, int code, const QString& fileName, const TImportOptions& options) {
     if (!FileExists(fileName)) return {};
@@ -659,7 +656,7 @@ TImportResult ImportBytes(TSAMIFile& doc, int code, const QByteArray& bytes, con
         TCueCounts counts;
         if (ImportCues(doc, *def, pieces, o, counts)) return DirectResult(doc, *def, counts);
     }
-    return ImportTextViaSami(doc, code, DecodeText(bytes), o);
+    return ImportText(doc, code, DecodeText(bytes), o);
 }
 
 namespace {

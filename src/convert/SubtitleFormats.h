@@ -117,10 +117,9 @@ QString ImportParagraphClass(const QStringList& header);
 TImportText BuildImportText(int code, const QString& text, const TImportOptions& options);
 
 // Loads file text into the document: builds the SAMI text, loads it with {loBR} and joins
-// back-to-back cues where the format asks. Empty text: Imported false, the document untouched. The same as
-// ImportTextViaSami: only a file's UTF-8 bytes take a shorter way (ImportBytes).
+// back-to-back cues where the format asks. Empty text: Imported false, the document untouched. Only a file's
+// UTF-8 bytes take a shorter way (ImportBytes).
 TImportResult ImportText(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
-TImportResult ImportTextViaSami(TSAMIFile& doc, int code, const QString& text, const TImportOptions& options);
 // A file of at least 2 x MinChars bytes is read in up to MaxParts parts (0: four for each thread),
 // on a thread per core, at most four. Tests lower the sizes to check that parts read apart give what one
 // reading gives.

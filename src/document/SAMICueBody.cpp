@@ -103,7 +103,7 @@ struct TCueBodyPart::TImpl {
         }
         const qsizetype n = DecodeWellFormedUtf8(bytes, size, Pending.Chars + Pending.Size);
         if (n < 0) {
-            Failed = BadUtf8 = true;
+            Failed = true;
             return;
         }
         TakeLine(n);
@@ -216,7 +216,6 @@ struct TCueBodyPart::TImpl {
     int Line = 0;
     int FirstLine = 0;
     bool Failed = false;
-    bool BadUtf8 = false;
     TSAMINode* S = nullptr;          // the current sync
     TSAMINode* P = nullptr;          // the open paragraph, not yet on its sync
     std::vector<QString> HeldTexts;  // texts the events' lines lie in
@@ -260,7 +259,6 @@ void TCueBodyPart::Build(int firstLine) {
 }
 
 bool TCueBodyPart::Failed() const { return d->Failed; }
-bool TCueBodyPart::BadUtf8() const { return d->BadUtf8; }
 
 bool AppendCueBody(TSAMIFile& doc, std::span<TCueBodyPart* const> parts, int firstLine) {
     if (firstLine <= 0 || doc.BODY.Count() != 0) return false;

@@ -54,7 +54,7 @@ public:
             {text.utf16(), static_cast<int32_t>(std::min<qsizetype>(text.size(), kLongestLine)), TEvent::Line});
     }
     // The same line as UTF-8 bytes, decoded when the part is built (a part that reads a file's bytes then
-    // decodes only its text lines). Bytes that are not well-formed UTF-8 make the part fail: BadUtf8().
+    // decodes only its text lines). Bytes that are not well-formed UTF-8 make the part fail.
     void Utf8Line(const char* text, qsizetype size) {
         // Past this many bytes a line has more characters than any paragraph that is built here.
         fEvents.push_back({text, static_cast<int32_t>(std::min<qsizetype>(size, 4 * kLongestLine)), TEvent::Utf8Line});
@@ -71,7 +71,6 @@ public:
     // before it ends.
     void Build(int firstLine);
     bool Failed() const;
-    bool BadUtf8() const;  // failed on a line given as bytes that are not UTF-8
 
     struct TImpl;
 

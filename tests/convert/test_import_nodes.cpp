@@ -66,7 +66,7 @@ TBothWays ImportBothWays(int format, const QByteArray& bytes, const TImportOptio
     TBothWays r;
     TSAMIFile a, b;
     r.Direct = ImportBytes(a, format, bytes, options);
-    r.ViaSami = ImportTextViaSami(b, format, DecodeText(bytes), options);
+    r.ViaSami = ImportText(b, format, DecodeText(bytes), options);
     r.DirectDump = Dump(a);
     r.ViaSamiDump = Dump(b);
     r.DirectText = a.WriteText();
@@ -431,7 +431,7 @@ TEST_P(ImportNodes, FilesInEveryEncodingGiveTheDocumentOfTheirText) {
             TBothWays r;
             TSAMIFile a, b;
             r.Direct = ImportFile(a, ifSrt, path, o);
-            r.ViaSami = ImportTextViaSami(b, ifSrt, ReadTextFile(path), o);
+            r.ViaSami = ImportText(b, ifSrt, ReadTextFile(path), o);
             r.DirectDump = Dump(a);
             r.ViaSamiDump = Dump(b);
             r.DirectText = a.WriteText();

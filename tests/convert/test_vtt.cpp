@@ -31,10 +31,7 @@ TEST(DetectVtt, HeaderOnTheFirstLine) {
         EXPECT_EQ(DetectSubtitleFormatText(DecodeText(QByteArray(c.text)), true), c.code) << c.name;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.vtt"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("\xEF\xBB\xBFWEBVTT\r\n\r\n00:01.000 --> 00:02.000\r\nHi\r\n");
-    f.close();
+    WriteFileAtomic(path, QByteArray("\xEF\xBB\xBFWEBVTT\r\n\r\n00:01.000 --> 00:02.000\r\nHi\r\n"));
     EXPECT_EQ(DetectSubtitleFormat(path), ifVTT);
 }
 
@@ -122,10 +119,7 @@ TEST(ImportVtt, LineEndsAndMarkReadAlike) {
                 EXPECT_EQ(SyncDump(a), want);
                 QTemporaryDir dir;
                 const QString path = dir.filePath(QStringLiteral("x.vtt"));
-                QFile f(path);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-                f.write(bytes);
-                f.close();
+                WriteFileAtomic(path, bytes);
                 EXPECT_TRUE(ImportVtt(b, path, false, TestHeader()).Imported);
                 EXPECT_EQ(SyncDump(b), want);
             }
@@ -157,7 +151,7 @@ TEST(ImportVtt, CuesAsNodesAreTheLoadedText) {
                              QStringLiteral("\n\n00:03.000 --> 00:04.000\nnext\n");
         TSAMIFile a, b;
         const TImportResult direct = ImportBytes(a, ifVTT, text.toUtf8(), TestOptions());
-        ImportTextViaSami(b, ifVTT, text, TestOptions());
+        ImportText(b, ifVTT, text, TestOptions());
         EXPECT_TRUE(direct.Direct) << t;
         EXPECT_EQ(a.WriteText(), b.WriteText()) << t;
         EXPECT_EQ(a.BODY.SyncCount(), 4) << t;
@@ -246,9 +240,7 @@ TEST(ExportVtt, FileIsUtf8WithoutMarkAndReplacesTheOld) {
     body += QStringLiteral("<SYNC Start=2000><P Class=KRCC>&nbsp;");
     doc.LoadSAMI(Body(body.toUtf8().constData()), loNone);
     ASSERT_TRUE(Write2VTT(doc, path, doc.GetLangKind(0)));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(),
+    EXPECT_EQ(ReadRegularFileBytes(path),
               QStringLiteral("WEBVTT\r\n\r\n00:00:01.000 --> 00:00:02.000\r\n한글 \U0001F600 lone ?\r\n\r\n").toUtf8());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("out.vtt")});
 }
