@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "media/WaveLane.h"
+#include "document/ShotList.h"
 #include "media/WavePeaks.h"
 
 class TFormMain;
@@ -42,6 +43,10 @@ public:
     // 200 ms, and the status bar says by how much.
     int SnapStamp(int t, bool clear);
 
+    // The shot changes of the open film (empty: none known yet, or no film).
+    const TShotList& Shots() const { return fShots; }
+    void SetShots(TShotList shots) { fShots = std::move(shots); }
+
     // The player's 100 ms tick: a newly opened or closed medium, playing or paused.
     void PlayerTick();
 
@@ -57,4 +62,5 @@ private:
     qint64 fLastPts = -1;
     int fFrameMs = 0;  // 0: not seen yet
     quint64 fLastSeek = 0;  // the player's seek count at the last picture
+    TShotList fShots;
 };
