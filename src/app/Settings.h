@@ -88,6 +88,16 @@ inline constexpr TSetting W_SPLIT2{"Calvetta", "W_SPLIT2", stInteger, "88"};
 inline constexpr TSetting WAVE_LANE{"Calvetta", "WAVE_LANE", stBoolean, "1"};
 inline constexpr TSetting WAVE_SPAN{"Calvetta", "WAVE_SPAN", stInteger, "10000"};
 inline constexpr TSetting WAVE_SNAP{"Calvetta", "WAVE_SNAP", stBoolean, "0"};
+// Timing to the picture, counted in frames of the film: stamps and lane drags within SHOT_ZONE frames of a shot change
+// snap to it (a start onto the cut, an end SHOT_END frames before it); the timing check wants MIN_GAP frames between
+// a clear and the next caption and reads at most READ_SPEED_KO Korean syllables or READ_SPEED_EN other characters
+// a second.
+inline constexpr TSetting SHOT_SNAP{"Calvetta", "SHOT_SNAP", stBoolean, "0"};
+inline constexpr TSetting SHOT_ZONE{"Calvetta", "SHOT_ZONE", stInteger, "12"};
+inline constexpr TSetting SHOT_END{"Calvetta", "SHOT_END", stInteger, "2"};
+inline constexpr TSetting MIN_GAP{"Calvetta", "MIN_GAP", stInteger, "2"};
+inline constexpr TSetting READ_SPEED_KO{"Calvetta", "READ_SPEED_KO", stInteger, "12"};
+inline constexpr TSetting READ_SPEED_EN{"Calvetta", "READ_SPEED_EN", stInteger, "17"};
 
 // [HOTKEY]: whether the configurable short cuts are in force, and the twelve short cuts in order.
 inline constexpr TSetting REMAP_HOTKEY{"HOTKEY", "REMAP_HOTKEY", stBoolean, "0"};

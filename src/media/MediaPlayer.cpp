@@ -520,18 +520,23 @@ QSize TMediaPlayer::VideoSize() const {
 }
 
 int TMediaPlayer::DeclaredFrameMs() const {
+    const double rate = DeclaredFrameRate();
+    return rate > 0 ? int(std::lround(1000.0 / rate)) : 0;
+}
+
+double TMediaPlayer::DeclaredFrameRate() const {
     if (!fAppSink || !HasVideo()) return 0;
-    int ms = 0;
+    double rate = 0;
     GstPad* pad = gst_element_get_static_pad(fAppSink, "sink");
     if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
         GstVideoInfo info;
         // 0/1 is a variable rate: nothing to go by.
         if (gst_video_info_from_caps(&info, caps) && info.fps_n > 0 && info.fps_d > 0)
-            ms = int(std::lround(1000.0 * info.fps_d / info.fps_n));
+            rate = double(info.fps_n) / info.fps_d;
         gst_caps_unref(caps);
     }
     gst_object_unref(pad);
-    return ms;
+    return rate;
 }
 
 int TMediaPlayer::AudioStreams(QStringList& names, int& active) const {

@@ -100,6 +100,8 @@ public:
     QSize VideoSize() const;  // the stream's own pixels, empty without video
     // One frame in ms as the picture stream declares its frame rate; 0 without video or with a variable rate.
     int DeclaredFrameMs() const;
+    // The frame rate the picture stream declares (frames a second, not rounded); 0 as above.
+    double DeclaredFrameRate() const;
     // Counts the seeks asked for since the player was made; a seek is under way until the pipeline says it is done.
     quint64 SeekCount() const { return fSeekSerial.load(); }
     bool SeekUnderWay() const { return fSeekTarget >= 0; }

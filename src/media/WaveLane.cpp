@@ -158,7 +158,7 @@ void TWaveLane::mousePressEvent(QMouseEvent* e) {
 void TWaveLane::mouseMoveEvent(QMouseEvent* e) {
     const int x = int(e->position().x());
     if (fDragging) {
-        fDragMs = std::max<qint64>(0, MsAtX(x));
+        fDragMs = DragTarget(e, false);
         update();
         return;
     }
@@ -166,10 +166,16 @@ void TWaveLane::mouseMoveEvent(QMouseEvent* e) {
     setCursor(m ? Qt::SizeHorCursor : Qt::ArrowCursor);
 }
 
+qint64 TWaveLane::DragTarget(const QMouseEvent* e, bool dropped) const {
+    const qint64 ms = std::max<qint64>(0, MsAtX(int(e->position().x())));
+    if (!SnapDrag || (e->modifiers() & Qt::ShiftModifier)) return ms;
+    return std::max<qint64>(0, SnapDrag(fDragMark, ms, dropped));
+}
+
 void TWaveLane::mouseReleaseEvent(QMouseEvent* e) {
     if (!fDragging || e->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(e);
     fDragging = false;
-    fDragMs = std::max<qint64>(0, MsAtX(int(e->position().x())));
+    fDragMs = DragTarget(e, true);
     if (fDragMs != fDragMark.Ms) emit MarkDragged(fDragMark.Key, fDragMark.Ms, fDragMs);
     update();
 }

@@ -36,6 +36,9 @@ public:
 
     // The marks in [fromMs, toMs], in time order; asked at every paint.
     std::function<void(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out)> MarksSource;
+    // Where a dragged marker goes for the pointer's time ms (dropped: the button was released); unset, or with Shift
+    // held, the marker follows the pointer.
+    std::function<qint64(const TLaneMark& mark, qint64 ms, bool dropped)> SnapDrag;
     // The playback position; polled while following.
     std::function<qint64()> PositionSource;
 
@@ -72,6 +75,7 @@ protected:
 private:
     void Poll();
     const TLaneMark* MarkNear(int x);
+    qint64 DragTarget(const QMouseEvent* e, bool dropped) const;
     std::shared_ptr<const TWavePeaks> fPeaks;
     std::vector<TLaneMark> fMarks;  // of the last paint
     qint64 fPosition = 0;

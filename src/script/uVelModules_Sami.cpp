@@ -3,13 +3,16 @@
 #include "script/uVelModules_Sami.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "app/Env.h"
+#include "app/Settings.h"
 #include "convert/ExportFormats.h"
 #include "convert/SubtitleFormats.h"
 #include "document/RegExpr.h"
 #include "document/SAMITags.h"
+#include "document/TimingRules.h"
 #include "script/VelHost.h"
 #include "script/uVelModules_Impl.h"
 
@@ -283,6 +286,46 @@ VEL_BUILTIN(VelSAMICheckList) {
     r = BoolText(true);
 }
 
+// The timing rules: the document, optionally a list of cut times in ms (ShotChanges gives one) and the frame rate
+// (missing, empty or 0: 23.976). The limits are the settings the check command uses. A new list with one finding a
+// line; the empty text when the document is unknown or the cuts or the rate cannot be read.
+VEL_BUILTIN(VelSAMITimingCheck) {
+    r.clear();
+    TSAMIFile* d = DocArg(m);
+    if (!d) return;
+    TShotList shots;
+    if (m.ArgCount() >= 2 && !m.GetArg(2).isEmpty()) {
+        TVelList* cuts = GetList(m.GetArg(2));
+        if (!cuts) return;
+        for (const QString& line : cuts->Lines) {
+            if (line.trimmed().isEmpty()) continue;
+            bool ok = false;
+            const qint64 ms = line.trimmed().toLongLong(&ok);
+            if (!ok || ms < 0) return;
+            shots.CutsMs.push_back(ms);
+        }
+        std::sort(shots.CutsMs.begin(), shots.CutsMs.end());
+    }
+    double fps = 0;
+    if (m.ArgCount() >= 3 && !m.GetArg(3).isEmpty() && (!m.GetArgToReal(3, fps) || fps < 0 || !std::isfinite(fps)))
+        return;
+    TTimingLimits limits;
+    if (MyEnv && MyEnv->IniFile) {
+        const TIniStore& ini = *MyEnv->IniFile;
+        limits.MinMs = ini.ReadInteger(cfg::MIN);
+        limits.MaxMs = ini.ReadInteger(cfg::MAX);
+        limits.MinGapFrames = ini.ReadInteger(cfg::MIN_GAP);
+        limits.ZoneFrames = ini.ReadInteger(cfg::SHOT_ZONE);
+        limits.EndFrames = ini.ReadInteger(cfg::SHOT_END);
+        limits.SpeedKorean = ini.ReadInteger(cfg::READ_SPEED_KO);
+        limits.SpeedOther = ini.ReadInteger(cfg::READ_SPEED_EN);
+    }
+    auto out = std::make_unique<TVelList>();
+    for (const TTimingFinding& f : CheckTimingRules(*d, shots, fps, limits)) out->Lines << TimingFindingFields(f, fps);
+    m.Script().CheckListCount(out->Lines.size());
+    r = VelObjects::ObjectCreate(QStringLiteral("$list"), std::move(out));
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Editing
 
@@ -549,6 +592,7 @@ const TSamiBuiltin kSami[] = {
     {"SAMIInfo", VelSAMIInfo, 0},
     {"SAMILangs", VelSAMILangs, 0},
     {"SAMICheckList", VelSAMICheckList, 0},
+    {"SAMITimingCheck", VelSAMITimingCheck, 0},
     {"SAMIModifyClass", VelSAMIModifyClass, 0},
     {"SAMIDeleteClear", VelSAMIDeleteClear, 0},
     {"SAMIDeleteNL", VelSAMIDeleteNL, 0},

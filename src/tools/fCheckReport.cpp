@@ -78,6 +78,12 @@ TFormSyncCheck::TFormSyncCheck(QWidget* owner) : QDialog(owner, Qt::Window | Qt:
     connect(edView, &QsciScintillaBase::SCN_DOUBLECLICK, this,
             [this](int position, int, int) { GoToFinding(edView->LineFromPosition(position)); });
 
+    BtnFix = new QPushButton(QStringLiteral("바로 고치기"), this);
+    BtnFix->setObjectName(QStringLiteral("BtnFix"));
+    BtnFix->setToolTip(QStringLiteral("커서가 있는 줄의 간격·장면 전환 끝을 규칙대로 고칩니다 (되돌리기 한 번으로 취소)"));
+    BtnFix->setEnabled(false);
+    connect(BtnFix, &QPushButton::clicked, this, [this] { BtnFixClick(); });
+    connect(edView, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { UpdateFixButton(); });
     BtnCopy = new QPushButton(QStringLiteral("메모리로 복사"), this);
     BtnSave = new QPushButton(QStringLiteral("파일로 저장"), this);
     BtnClose = new QPushButton(QStringLiteral("닫 기"), this);
@@ -87,6 +93,7 @@ TFormSyncCheck::TFormSyncCheck(QWidget* owner) : QDialog(owner, Qt::Window | Qt:
     connect(BtnClose, &QPushButton::clicked, this, [this] { BtnCloseClick(); });
 
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(BtnFix);
     buttons->addStretch(1);
     buttons->addWidget(BtnCopy);
     buttons->addWidget(BtnSave);
@@ -111,6 +118,9 @@ TFormSyncCheck* TFormSyncCheck::ShowReport(const QStringList& lines, QWidget* ow
     TFormSyncCheck* w = gInstance;
     w->edView->LoadFromStrings(lines);
     w->edView->GotoPos(0);
+    w->CanFix = nullptr;
+    w->OnFix = nullptr;
+    w->UpdateFixButton();
     w->show();
     w->raise();
     w->activateWindow();
@@ -120,6 +130,22 @@ TFormSyncCheck* TFormSyncCheck::ShowReport(const QStringList& lines, QWidget* ow
 void TFormSyncCheck::GoToFinding(int reportLine) {
     const int line = FindingLine(edView->Lines().Get(reportLine));
     if (line > 0 && OnGoToLine) OnGoToLine(line);
+}
+
+void TFormSyncCheck::UpdateFixButton() {
+    const int line = edView->LineFromPosition(edView->GetCurrentPos());
+    BtnFix->setEnabled(CanFix && CanFix(edView->Lines().Get(line)));
+}
+
+void TFormSyncCheck::BtnFixClick() {
+    const int line = edView->LineFromPosition(edView->GetCurrentPos());
+    const QString text = edView->Lines().Get(line);
+    if (!CanFix || !OnFix || !CanFix(text) || !OnFix(text)) return;
+    // The line says it was fixed; its text no longer names a fix, so it cannot be made twice.
+    edView->SetTargetStart(edView->PositionFromLine(line));
+    edView->SetTargetEnd(edView->GetLineEndPosition(line));
+    edView->ReplaceTarget(text + QStringLiteral("  ✔ 고침"));
+    UpdateFixButton();
 }
 
 void TFormSyncCheck::BtnCopyClick() { QApplication::clipboard()->setText(edView->GetTextStr()); }

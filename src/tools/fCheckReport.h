@@ -22,17 +22,24 @@ public:
 
     // A double click on a finding asks for its text line (1-based).
     std::function<void(int line)> OnGoToLine;
+    // A report line that states a finding with a one-step fix; the fix button acts on the caret's line and is enabled
+    // only there. OnFix makes the fix and says whether it was made; a fixed line is marked so and not fixed again.
+    std::function<bool(const QString& reportLine)> CanFix;
+    std::function<bool(const QString& reportLine)> OnFix;
     // The save dialog; false when cancelled. Unset: the platform's file dialog.
     std::function<bool(QString& fileName)> OnAskSaveName;
 
     // The finding on report line `reportLine` (0-based): its text line to OnGoToLine; other lines do nothing.
     void GoToFinding(int reportLine);
+    void BtnFixClick();
+    void UpdateFixButton();
     void BtnCopyClick();
     void BtnSaveClick();
     void BtnCloseClick();
 
     QLabel* Panel1;
     TSciEdit* edView;
+    QPushButton* BtnFix;
     QPushButton* BtnCopy;
     QPushButton* BtnSave;
     QPushButton* BtnClose;

@@ -1,5 +1,8 @@
 // The main window's check command with the way back from a finding to its line, and the home page command.
 #include <QApplication>
+#include <QHash>
+#include <QStatusBar>
+#include <memory>
 #include <QDesktopServices>
 #include <QTableView>
 
@@ -7,9 +10,11 @@
 #include "app/Settings.h"
 #include "app/fMsg.h"
 #include "document/StrList.h"
+#include "document/TimingRules.h"
 #include "editor/SciEdit.h"
 #include "tools/fCheckReport.h"
 #include "workspace/MainSync.h"
+#include "workspace/MainWave.h"
 #include "workspace/fMain.h"
 
 namespace {
@@ -18,6 +23,18 @@ constexpr int kTextPage = 0;
 
 int Limit(const TSetting& s) {
     return MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(s) : QString::fromLatin1(s.Default).toInt();
+}
+
+TTimingLimits TimingLimits() {
+    TTimingLimits l;
+    l.MinMs = Limit(cfg::MIN);
+    l.MaxMs = Limit(cfg::MAX);
+    l.MinGapFrames = Limit(cfg::MIN_GAP);
+    l.ZoneFrames = Limit(cfg::SHOT_ZONE);
+    l.EndFrames = Limit(cfg::SHOT_END);
+    l.SpeedKorean = Limit(cfg::READ_SPEED_KO);
+    l.SpeedOther = Limit(cfg::READ_SPEED_EN);
+    return l;
 }
 
 class TBusyCursor {
@@ -53,8 +70,45 @@ void TFormMain::ActCheckExecute() {
     }
     TStrList report;
     SAMI.CheckSMI(report, Limit(cfg::MIN), Limit(cfg::MAX), Limit(cfg::MAX_CHAR_PER_LINE));
-    TFormSyncCheck* window = TFormSyncCheck::ShowReport(report.ToStringList(), this);
+    QStringList lines = report.ToStringList();
+
+    // The timing rules, in frames of the open film, as a section before the report's last line.
+    const TTimingLimits limits = TimingLimits();
+    const double fps = fWave ? fWave->FrameRate() : kFallbackFrameRate;
+    const TShotList shots = fWave ? fWave->Shots() : TShotList();
+    const QVector<TTimingFinding> findings = CheckTimingRules(SAMI, shots, fps, limits);
+    const QStringList section = TimingReport(findings, SAMI, fps, int(shots.CutsMs.size()), limits);
+    const qsizetype at = lines.isEmpty() ? 0 : lines.size() - 1;
+    for (qsizetype i = 0; i < section.size(); ++i) lines.insert(at + i, section[i]);
+    // The fixes by the text of their report lines: an edit of the report, or a fix made, leaves a line without one.
+    auto fixes = std::make_shared<QHash<QString, TTimingFinding>>();
+    for (const TTimingFinding& f : findings)
+        if (f.Fixable) fixes->insert(TimingFindingLine(f, fps, limits), f);
+
+    TFormSyncCheck* window = TFormSyncCheck::ShowReport(lines, this);
     window->OnGoToLine = [this](int line) { GoToCheckFinding(line); };
+    window->CanFix = [fixes](const QString& line) { return fixes->contains(line); };
+    window->OnFix = [this, fixes](const QString& line) {
+        const auto it = fixes->constFind(line);
+        if (it == fixes->constEnd() || !FixTimingFinding(*it)) return false;
+        fixes->erase(it);
+        return true;
+    };
+    window->UpdateFixButton();
+}
+
+bool TFormMain::FixTimingFinding(const TTimingFinding& f) {
+    // The report's findings hold the body as it was checked; a document changed since gets no guessed fix.
+    if (!CommitActiveView()) return false;
+    if (f.EndNode < 0 || f.EndNode >= SAMI.BODY.Count() || !SAMI.BODY[f.EndNode]->IsSync() ||
+        SAMI.BODY[f.EndNode]->iSync != f.EndMs || f.StartNode < 0 || f.StartNode >= SAMI.BODY.Count() ||
+        SAMI.BODY[f.StartNode]->iSync != f.StartMs) {
+        ShowMessageBox(QStringLiteral("검증한 뒤에 자막이 바뀌었습니다. 다시 검증(F11)하세요."), mbOK, mkInformation);
+        return false;
+    }
+    if (!WaveRetime(f.EndNode, f.EndMs, f.FixMs)) return false;
+    statusBar()->showMessage(QStringLiteral("끝 싱크를 %1 에서 %2 로 고쳤습니다.").arg(f.EndMs).arg(f.FixMs), 5000);
+    return true;
 }
 
 void TFormMain::GoToCheckFinding(int line) {

@@ -168,6 +168,7 @@ struct TSettingValues {
     int Min = 0, Max = 0, Delay = 0, DelayEnd = 0, AddDel = 0, DelClear = 0, AutoSaveSeconds = 0, MoveInterval = 0,
         MaxChar = 0, AlterWindowHeight = 0, WaveSpan = 0, SyncTimer = 0, SyncMargin = 0, JumpKeyTolerance = 0, LogKeepCnt = 0,
         UpdatePort = 0;
+    int ShotZone = 0, ShotEnd = 0, MinGap = 0, ReadSpeedKo = 0, ReadSpeedEn = 0;
 };
 
 const TColorBoxItem* ColorBoxItems(int& count) {
@@ -199,6 +200,7 @@ TFormSetting::TFormSetting(QWidget* parent) : QDialog(parent) {
     PageControl1->addTab(BuildFontPage(), QStringLiteral("편집 폰트 / 자막재생창"));
     PageControl1->addTab(BuildFilterPage(), QStringLiteral("필터 설정"));
     PageControl1->addTab(BuildAssistPage(), QStringLiteral("싱크 보조 / 기타"));
+    PageControl1->addTab(BuildTimingPage(), QStringLiteral("타이밍 규칙"));
     BindFields();
 
     Btn_OK = new QPushButton(QStringLiteral("저 장"));
@@ -487,6 +489,40 @@ QWidget* TFormSetting::BuildAssistPage() {
     return page;
 }
 
+QWidget* TFormSetting::BuildTimingPage() {
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(3);
+
+    chkShotSnap = new QCheckBox(QStringLiteral("싱크를 장면 전환에 맞추기"));
+    edShotZone = NumberEdit(36);
+    edShotEnd = NumberEdit(36);
+    auto* snap = new QVBoxLayout;
+    snap->addLayout(Row({chkShotSnap}));
+    snap->addLayout(Row({new QLabel(QStringLiteral("장면 전환")), edShotZone,
+                         new QLabel(QStringLiteral("프레임 안의 싱크: 시작은 전환 프레임에, 끝은")), edShotEnd,
+                         new QLabel(QStringLiteral("프레임 앞에"))}));
+    snap->addWidget(SystemNote(QStringLiteral("F2/F3 싱크와 파형의 표시 끌기에 적용됩니다. Shift 를 누른 채 끌면 맞추지 "
+                                              "않습니다.")));
+    v->addWidget(Group(QStringLiteral(" 장면 전환에 맞추기 "), snap));
+
+    edMinGap = NumberEdit(36);
+    edReadSpeedKo = NumberEdit(36);
+    edReadSpeedEn = NumberEdit(36);
+    auto* rules = new QVBoxLayout;
+    rules->addLayout(Row({new QLabel(QStringLiteral("지우기와 다음 자막 사이 최소")), edMinGap,
+                          new QLabel(QStringLiteral("프레임"))}));
+    rules->addLayout(Row({new QLabel(QStringLiteral("읽기 속도 초당 최대: 한국어")), edReadSpeedKo,
+                          new QLabel(QStringLiteral("음절,  그 밖의 언어")), edReadSpeedEn,
+                          new QLabel(QStringLiteral("자"))}));
+    rules->addWidget(SystemNote(QStringLiteral("표시 시간은 기본 설정의 MIN/MAX 를 씁니다. 모든 규칙은 영상의 프레임 "
+                                               "단위로 검사합니다(영상이 없으면 23.976 fps).")));
+    v->addWidget(Group(QStringLiteral(" 타이밍 규칙 검사 (F11) "), rules));
+    v->addStretch(1);
+    return page;
+}
+
 void TFormSetting::BindFields() {
     fFields = {
         {&cfg::MIN, edMin},
@@ -533,6 +569,12 @@ void TFormSetting::BindFields() {
         {&cfg::LOG_KEEP_CNT, edLogKeepCnt},
         {&cfg::UPDATE_HOST, edUpdateHost},
         {&cfg::UPDATE_PORT, edUpdatePort},
+        {&cfg::SHOT_SNAP, chkShotSnap},
+        {&cfg::SHOT_ZONE, edShotZone},
+        {&cfg::SHOT_END, edShotEnd},
+        {&cfg::MIN_GAP, edMinGap},
+        {&cfg::READ_SPEED_KO, edReadSpeedKo},
+        {&cfg::READ_SPEED_EN, edReadSpeedEn},
     };
     for (int i = 0; i < 12; ++i) fFields.emplace_back(cfg::ShortCutKeys[i], HotKeys[size_t(i)]);
     // A number the window cannot read is reported by the name the user sees beside the field.
@@ -553,6 +595,11 @@ void TFormSetting::BindFields() {
         {edJumpKeyTolerance, "건너뛰기 키 프레임 거리"},
         {edLogKeepCnt, "로그 보관"},
         {edUpdatePort, "업데이트 서버 포트"},
+        {edShotZone, "장면 전환에 맞추는 거리"},
+        {edShotEnd, "장면 전환 앞 끝"},
+        {edMinGap, "자막 사이 최소 간격"},
+        {edReadSpeedKo, "한국어 읽기 속도"},
+        {edReadSpeedEn, "그 밖의 언어 읽기 속도"},
     };
     for (const auto& [field, name] : names) field->setAccessibleName(QString::fromUtf8(name));
 }
@@ -648,6 +695,12 @@ void TFormSetting::FormShow() {
     edJumpKeyTolerance->setText(ini.Read(cfg::JUMP_KEY_TOLERANCE));
     chkForceLoading->setChecked(ini.ReadBool(cfg::FORCE_LOADING));
     edLogKeepCnt->setText(ini.Read(cfg::LOG_KEEP_CNT));
+    chkShotSnap->setChecked(ini.ReadBool(cfg::SHOT_SNAP));
+    edShotZone->setText(ini.Read(cfg::SHOT_ZONE));
+    edShotEnd->setText(ini.Read(cfg::SHOT_END));
+    edMinGap->setText(ini.Read(cfg::MIN_GAP));
+    edReadSpeedKo->setText(ini.Read(cfg::READ_SPEED_KO));
+    edReadSpeedEn->setText(ini.Read(cfg::READ_SPEED_EN));
     edUpdateHost->setText(ini.Read(cfg::UPDATE_HOST));
     edUpdatePort->setText(ini.Read(cfg::UPDATE_PORT));
 }
@@ -765,6 +818,11 @@ bool TFormSetting::Btn_OKClick() {
         v.JumpKeyTolerance = ReadField(edJumpKeyTolerance);
         v.LogKeepCnt = ReadField(edLogKeepCnt);
         v.UpdatePort = ReadField(edUpdatePort);
+        v.ShotZone = ReadField(edShotZone);
+        v.ShotEnd = ReadField(edShotEnd);
+        v.MinGap = ReadField(edMinGap);
+        v.ReadSpeedKo = ReadField(edReadSpeedKo);
+        v.ReadSpeedEn = ReadField(edReadSpeedEn);
     } catch (const TFieldError& e) {
         // Nothing of this press is stored, so a later close or exit cannot write half of it.
         for (int p = 0; p < PageControl1->count(); ++p)
@@ -842,6 +900,12 @@ void TFormSetting::StoreAll(TIniStore& ini, const TSettingValues& v) {
     StoreInt(ini, cfg::LOG_KEEP_CNT, v.LogKeepCnt);
     StoreText(ini, cfg::UPDATE_HOST, edUpdateHost->text().trimmed());
     StoreInt(ini, cfg::UPDATE_PORT, v.UpdatePort);
+    StoreBool(ini, cfg::SHOT_SNAP, chkShotSnap->isChecked());
+    StoreInt(ini, cfg::SHOT_ZONE, v.ShotZone);
+    StoreInt(ini, cfg::SHOT_END, v.ShotEnd);
+    StoreInt(ini, cfg::MIN_GAP, v.MinGap);
+    StoreInt(ini, cfg::READ_SPEED_KO, v.ReadSpeedKo);
+    StoreInt(ini, cfg::READ_SPEED_EN, v.ReadSpeedEn);
 }
 
 void TFormSetting::BtnReactionTestClick() {

@@ -75,6 +75,10 @@ public:
     TVelHotKey* HotKeyHoldSpot;
     QLineEdit *edWaveSpan, *edSyncTimer, *edSyncMargin, *edJumpKeyTolerance, *edLogKeepCnt, *edUpdateHost, *edUpdatePort;
 
+    // Page "타이밍 규칙": snapping to shot changes and the limits of the timing check
+    QCheckBox* chkShotSnap;
+    QLineEdit *edShotZone, *edShotEnd, *edMinGap, *edReadSpeedKo, *edReadSpeedEn;
+
     // The field that shows and stores a setting; nullptr for one the window does not offer.
     QWidget* FieldOf(const TSetting& setting) const;
 
@@ -98,6 +102,7 @@ private:
     QWidget* BuildFontPage();
     QWidget* BuildFilterPage();
     QWidget* BuildAssistPage();
+    QWidget* BuildTimingPage();
     void BindFields();
     void StoreAll(TIniStore& ini, const struct TSettingValues& v);
 

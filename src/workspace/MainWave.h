@@ -39,9 +39,17 @@ public:
     // one after the other in playback (40 until two have been seen); 10 for media without picture.
     int FrameMs() const;
 
-    // F2/F3 with WAVE_SNAP on: the stamp moves to the nearest rise (F2) or fall (F3) of the envelope within
-    // 200 ms, and the status bar says by how much.
+    // Frames a second of the open film, for timing in frames: the shot list's rate, else the rate the stream declares,
+    // else the one seen in playback; the fallback rate (23.976) without a film.
+    double FrameRate() const;
+
+    // F2/F3: with SHOT_SNAP on and a shot change within SHOT_ZONE frames, a start goes onto the cut and an end
+    // SHOT_END frames before it; otherwise, with WAVE_SNAP on, the stamp moves to the nearest rise (F2) or fall (F3)
+    // of the envelope within 200 ms. The status bar says what was snapped and by how much.
     int SnapStamp(int t, bool clear);
+    // A lane marker dragged to ms, with SHOT_SNAP on: where it goes near a shot change (the status bar says so once
+    // it is dropped).
+    qint64 SnapDrag(qint64 ms, bool clear, bool dropped);
 
     // The shot changes of the open film (empty: none known yet, or no film).
     const TShotList& Shots() const { return fShots; }

@@ -27,6 +27,7 @@ class ISyncToolHost;
 struct TConvertOptions;
 enum TExportFormat : int;
 class TFormMainWave;
+struct TTimingFinding;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -154,6 +155,8 @@ public:
     void ActCheckExecute();
     // A finding's text line (1-based): selected in the text view, or on the list page the row of its paragraph.
     void GoToCheckFinding(int line);
+    // A timing finding's one-step fix: its ending sync to the time the rule gives, as one undo step of the view.
+    bool FixTimingFinding(const TTimingFinding& f);
     void ActGoHomeExecute();
     static QUrl HomePageUrl();
     // Script editor window and script registration (tools/fMain_ScriptEditor.cpp).

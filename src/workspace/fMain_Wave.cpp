@@ -10,6 +10,7 @@
 #include "app/Env.h"
 #include "app/fMsg.h"
 #include "document/Errors.h"
+#include "document/TimingRules.h"
 #include "editor/SciEdit.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
@@ -131,17 +132,59 @@ void TFormMainWave::Install() {
     });
     if (QAction* a = fForm->Commands().Action(QStringLiteral("ActWaveLane"))) a->setChecked(fWanted);
     fForm->Sync().AdjustStamp = [this](int t, bool clear) { return SnapStamp(t, clear); };
+    fLane->SnapDrag = [this](const TLaneMark& m, qint64 ms, bool dropped) { return SnapDrag(ms, m.Clear, dropped); };
+}
+
+namespace {
+
+QString Signed(qint64 v) { return v > 0 ? QStringLiteral("+%1").arg(v) : QString::number(v); }
+
+}  // namespace
+
+double TFormMainWave::FrameRate() const {
+    if (fShots.FrameRate > 0) return TimingFrameRate(fShots.FrameRate);
+    TPlayerControl& player = fForm->Media()->Player();
+    if (!player.IsActive() || !player.Graph().HasVideo()) return kFallbackFrameRate;
+    if (const double declared = player.Graph().DeclaredFrameRate(); declared > 0) return TimingFrameRate(declared);
+    return fFrameMs > 0 ? TimingFrameRate(1000.0 / fFrameMs) : kFallbackFrameRate;
+}
+
+qint64 TFormMainWave::SnapDrag(qint64 ms, bool clear, bool dropped) {
+    if (!MyEnv || !MyEnv->IniFile || !MyEnv->IniFile->ReadBool(cfg::SHOT_SNAP) || fShots.IsEmpty()) return ms;
+    const TIniStore& ini = *MyEnv->IniFile;
+    const TShotSnap s =
+        SnapToShot(fShots, ms, clear, FrameRate(), ini.ReadInteger(cfg::SHOT_ZONE), ini.ReadInteger(cfg::SHOT_END));
+    if (dropped && s.Snapped)
+        fForm->statusBar()->showMessage(QStringLiteral("장면 전환(%1 ms)에 맞춰 %2 싱크를 %3 ms에 놓았습니다.")
+                                            .arg(s.CutMs)
+                                            .arg(clear ? QStringLiteral("끝") : QStringLiteral("시작"))
+                                            .arg(s.Ms),
+                                        5000);
+    return s.Ms;
 }
 
 int TFormMainWave::SnapStamp(int t, bool clear) {
-    if (!MyEnv || !MyEnv->IniFile || !MyEnv->IniFile->ReadBool(cfg::WAVE_SNAP) || !fLane || !fLane->HasPeaks())
-        return t;
+    if (!MyEnv || !MyEnv->IniFile) return t;
+    const TIniStore& ini = *MyEnv->IniFile;
+    // Near a shot change the picture decides: speech snapping would pull the stamp off the frame the rule gives.
+    if (ini.ReadBool(cfg::SHOT_SNAP) && !fShots.IsEmpty()) {
+        const TShotSnap s =
+            SnapToShot(fShots, t, clear, FrameRate(), ini.ReadInteger(cfg::SHOT_ZONE), ini.ReadInteger(cfg::SHOT_END));
+        if (s.Snapped)
+            fForm->statusBar()->showMessage(QStringLiteral("장면 전환에 맞춰 %1 싱크를 %2 프레임(%3 ms) 옮겼습니다.")
+                                                .arg(clear ? QStringLiteral("끝") : QStringLiteral("시작"))
+                                                .arg(Signed(s.Frames))
+                                                .arg(Signed(s.Ms - t)),
+                                            5000);
+        if (s.CutMs >= 0) return int(s.Ms);
+    }
+    if (!ini.ReadBool(cfg::WAVE_SNAP) || !fLane || !fLane->HasPeaks()) return t;
     const qint64 snapped = SnapToSpeech(*fLane->Peaks(), t, !clear);
     if (snapped != t)
         fForm->statusBar()->showMessage(
             QStringLiteral("음성 %1에 맞춰 싱크를 %2 ms 옮겼습니다.")
                 .arg(clear ? QStringLiteral("끝") : QStringLiteral("시작"))
-                .arg(snapped - t > 0 ? QStringLiteral("+%1").arg(snapped - t) : QString::number(snapped - t)),
+                .arg(Signed(snapped - t)),
             5000);
     return int(snapped);
 }

@@ -516,3 +516,30 @@ TEST_F(VelSami, FileFunctionsObeyTheSandbox) {
 }
 
 }  // namespace
+
+// The timing rules over a document: with the film's cut times and rate a finding each for a gap and an end before
+// a cut; without cuts only the gap; arguments that cannot be read give the empty text and no list.
+TEST_F(VelSami, TimingCheckListsTheFindingsOfTheRules) {
+    Write(QStringLiteral("timing.smi"),
+          "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n.KRCC {Name:Korean; lang:ko-KR;}\r\n-->\r\n"
+          "</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
+          "<SYNC Start=1000><P Class=KRCC>\xEA\xB0\x80\r\n<SYNC Start=2000><P Class=KRCC>&nbsp;\r\n"
+          "<SYNC Start=2040><P Class=KRCC>\xEB\x82\x98\r\n<SYNC Start=4960><P Class=KRCC>&nbsp;\r\n"
+          "</BODY>\r\n</SAMI>\r\n");
+    const QString load = QStringLiteral("d = SAMICreate()\nSAMILoad(d, '@timing.smi', '')\n");
+    const Case cases[] = {
+        {"l = SAMITimingCheck(d, StrSplit('5000', ','), 25)\nListCount(l) + '|' + ListJoin(l, '|')",
+         "2|10\tKRCC\tGAP\t1000\t2000\t1\t40\t1960\t가|12\tKRCC\tSHOTEND\t2040\t4960\t1\t40\t4920\t나"},
+        // No cuts, the rate 23.976 when none is given: the gap of 40 ms is one frame of 41.7.
+        {"l = SAMITimingCheck(d)\nListJoin(l, '|')", "10\tKRCC\tGAP\t1000\t2000\t1\t42\t1960\t가"},
+        {"l = SAMITimingCheck(d, '', 25)\nListCount(l)", "1"},
+        {"SAMITimingCheck('$sami9') + '|' + SAMITimingCheck(d, StrSplit('x')) + '|' + SAMITimingCheck(d, '', -1)", "||"},
+    };
+    for (const Case& c : cases) {
+        VelObjects::ObjectClearAll(true);
+        EXPECT_EQ(Run(load + QString::fromUtf8(c.Script)), QString::fromUtf8(c.Result)) << c.Script;
+    }
+    VelObjects::ObjectClearAll(true);
+    EXPECT_EQ(Run(QStringLiteral("l = ListCreate()\nSAMITimingCheck(l)")),
+              QStringLiteral("ERR:VelScript(2): '$list1' 은(는) 자막 문서가 아닙니다 (잘못된 개체 형식)"));
+}

@@ -221,6 +221,9 @@ TEST_F(SettingsWindowTest, TheAssistingSettingsShowAndStore) {
         {&cfg::SYNC_MARGIN, "120", "200"},    {&cfg::FORCE_LOADING, "0", "1"},
         {&cfg::LOG_KEEP_CNT, "7", "3"},       {&cfg::UPDATE_HOST, "", "127.0.0.1"},
         {&cfg::UPDATE_PORT, "80", "8080"},  {&cfg::JUMP_KEY_TOLERANCE, "250", "0"},
+        {&cfg::SHOT_SNAP, "0", "1"},          {&cfg::SHOT_ZONE, "12", "8"},
+        {&cfg::SHOT_END, "2", "3"},           {&cfg::MIN_GAP, "2", "4"},
+        {&cfg::READ_SPEED_KO, "12", "14"},    {&cfg::READ_SPEED_EN, "17", "20"},
     };
     // What a field shows, as the file would hold it.
     auto shown = [](QWidget* field) {
