@@ -439,3 +439,65 @@ TEST_F(MainWindowCheck, TheHomePageItemIsHiddenWhileThereIsNoAddress) {
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(boxes.Texts.isEmpty());
 }
+
+// The timing section: its findings lead to their captions like any other; the fix button serves only a line with a
+// one-step fix and makes it as one undo step of the page in use, in the view and in the document.
+TEST_F(MainWindowCheck, ATimingFixIsOneUndoStepOnEitherPage) {
+    // Without a film the rules count frames of 23.976: a clear at 2000 leaves one frame before the caption at 2040.
+    const QString text = QStringLiteral(
+        "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\"><!--\r\n.KRCC {Name:한국어; lang:ko-KR; SAMIType:CC;}\r\n-->\r\n"
+        "</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
+        "<SYNC Start=1000><P Class=KRCC>첫째 자막\r\n<SYNC Start=2000><P Class=KRCC>&nbsp;\r\n"
+        "<SYNC Start=2040><P Class=KRCC>둘째 자막\r\n<SYNC Start=2400><P Class=KRCC>&nbsp;\r\n"
+        "<SYNC Start=5000><P Class=KRCC>셋째 자막\r\n<SYNC Start=7000><P Class=KRCC>&nbsp;\r\n"
+        "</BODY>\r\n</SAMI>\r\n");
+    const QString file = dir.filePath(QStringLiteral("timing.smi"));
+    WriteTextFile(file, text, TTextFormat{TTextEncoding::encUtf8});
+    for (const int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        TFormMain form;
+        form.resize(1000, 700);
+        form.show();
+        ASSERT_TRUE(form.SmiOpen(file));
+        form.UI().PageControl1->setCurrentIndex(page);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        const QString before = form.Document().WriteText();
+        form.Commands().Execute(QStringLiteral("ActCheck"));
+        TFormSyncCheck* w = TFormSyncCheck::Instance();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        if (page == 0) Shot(w, "check_report_timing");
+        const int gap = ReportLine(w, QStringLiteral("다음 자막과 간격 좁음"));
+        const int shortOne = ReportLine(w, QStringLiteral("너무 짧음"));
+        ASSERT_GE(gap, 0) << w->edView->GetTextStr().toStdString();
+        ASSERT_GE(shortOne, 0);
+        EXPECT_TRUE(w->edView->Lines().Get(gap).contains(QStringLiteral("[고침: 끝 2000 -> 1960]")));
+        EXPECT_GT(ReportLine(w, QStringLiteral("7. 타이밍 규칙 검사 (23.976 fps")), ReportLine(w, QStringLiteral("6. HTML")));
+        EXPECT_GT(ReportLine(w, QStringLiteral(" END ")), ReportLine(w, QStringLiteral("7. 타이밍"))) << "END stays last";
+
+        // Only a line with a fix enables the button.
+        w->edView->GotoPos(w->edView->PositionFromLine(shortOne));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(w->BtnFix->isEnabled());
+        w->edView->GotoPos(w->edView->PositionFromLine(gap));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->BtnFix->isEnabled(); }, 5000));
+        w->BtnFix->click();
+        EXPECT_FALSE(w->BtnFix->isEnabled()) << "a fix is made once";
+        EXPECT_TRUE(w->edView->Lines().Get(gap).endsWith(QStringLiteral("고침")));
+        const QString fixed = form.Document().WriteText();
+        EXPECT_TRUE(fixed.contains(QStringLiteral("<SYNC Start=1960><P Class=KRCC>&nbsp;"))) << fixed.toStdString();
+        EXPECT_FALSE(fixed.contains(QStringLiteral("Start=2000")));
+        if (page == 0) {
+            EXPECT_TRUE(form.CaptionEdit()->GetTextStr().contains(QStringLiteral("<SYNC Start=1960>")));
+            form.CaptionEdit()->setFocus();
+        } else {
+            form.UI().sgBodyList->setFocus();
+        }
+        form.Sync().ActUndo();
+        EXPECT_EQ(form.Document().WriteText(), before);
+        if (page == 0) EXPECT_FALSE(form.CaptionEdit()->GetTextStr().contains(QStringLiteral("Start=1960")));
+        w->close();
+        FlushDeletes();
+    }
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+}
