@@ -88,10 +88,10 @@ TShotSnap SnapToShot(const TShotList& shots, qint64 t, bool clear, double fps, i
     if (bestCut < 0) return r;
     r.CutMs = bestCut;
     const qint64 target = std::max<qint64>(0, clear ? bestFrame - endFrames : bestFrame);
-    if (target == f) return r;
+    // Onto the frame's own start even within that frame, so the sync and the cut line up on the lane.
     r.Ms = SyncOfFrame(target, fps);
     r.Frames = target - f;
-    r.Snapped = true;
+    r.Snapped = r.Ms != t;
     return r;
 }
 

@@ -26,10 +26,11 @@ qint64 SyncOfFrame(qint64 frame, double fps);
 qint64 FramesToMs(qint64 frames, double fps);
 
 // Where a stamp or a dragged marker goes near a shot change. A start within zoneFrames of a cut goes onto the
-// cut's frame, an end (a clearing sync) to endFrames before it; outside every zone the time stays.
+// cut's frame, an end (a clearing sync) to endFrames before it, both at the frame's start; outside every zone the
+// time stays.
 struct TShotSnap {
     qint64 Ms = 0;
-    bool Snapped = false;  // moved to another frame
+    bool Snapped = false;  // moved (to another frame, or to the start of its own)
     qint64 CutMs = -1;     // the cut it was measured against
     qint64 Frames = 0;     // frames moved (negative: earlier)
 };

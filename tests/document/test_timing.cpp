@@ -79,7 +79,7 @@ TEST(ShotSnap, StartsGoOntoTheCutEndsToTheirFramesBeforeIt) {
         {"start 13 frames before", 25, 10000, 9480, false, -1},
         {"start 12 frames after (zone edge)", 25, 10000, 10480, false, 10000},
         {"start 13 frames after", 25, 10000, 10520, false, -1},
-        {"start within the cut's frame", 25, 10000, 9990, false, -1},
+        {"start within the cut's frame", 25, 10000, 9990, false, 10000},
         {"end on the cut", 25, 10000, 10000, true, 9920},
         {"end 5 frames before", 25, 10000, 9800, true, 9920},
         {"end 3 frames after", 25, 10000, 10120, true, 9920},

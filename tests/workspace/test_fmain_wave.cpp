@@ -215,13 +215,13 @@ TEST_F(FormMainWaveTest, AClickOnTheLaneSeeksThere) {
 }
 
 // Drags the start marker of the caption at fromMs by dx pixels.
-void DragMarker(TWaveLane* lane, qint64 fromMs, int dx) {
+void DragMarker(TWaveLane* lane, qint64 fromMs, int dx, Qt::KeyboardModifiers mods = {}) {
     lane->SetPosition(fromMs);
     lane->repaint();
     const int x = lane->XAtMs(fromMs), y = lane->height() / 2;
-    QTest::mousePress(lane, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mousePress(lane, Qt::LeftButton, mods, QPoint(x, y));
     QTest::mouseMove(lane, QPoint(x + dx / 2, y));
-    QTest::mouseRelease(lane, Qt::LeftButton, {}, QPoint(x + dx, y));
+    QTest::mouseRelease(lane, Qt::LeftButton, mods, QPoint(x + dx, y));
 }
 
 TEST_F(FormMainWaveTest, DraggingAMarkerRetimesTheSyncAndOneListUndoRestoresTheDocument) {
@@ -421,5 +421,92 @@ TEST_F(FormMainWaveTest, StampsSnapToTheEnvelopeOnlyWhenTheSettingIsOn) {
             EXPECT_TRUE(message.contains(QString::number(c.Want - c.Edge - c.Late))) << message.toStdString();
         else
             EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    }
+}
+
+// With SHOT_SNAP on, F2 and F3 near a shot change go onto its frame, or the rule's frames before it; near a cut that
+// rules over speech snapping, away from one speech snapping still serves.
+TEST_F(FormMainWaveTest, StampsSnapToShotChangesBeforeSpeech) {
+    struct Case {
+        const char* Name;
+        bool ShotSnap;
+        bool Clear;
+        int At;
+        int Want;
+        const char* Message;
+    };
+    // 25 fps; cuts at 5000 (frame 125) and 6120 (frame 153, 70 ms after the rise of the fourth burst at 6050).
+    const Case cases[] = {
+        {"start 3 frames before a cut", true, false, 4880, 5000, "시작 싱크를 +3 프레임(+120 ms)"},
+        {"end 3 frames after a cut", true, true, 5100, 4920, "끝 싱크를 -5 프레임(-180 ms)"},
+        {"start near a cut and a rise", true, false, 6170, 6120, "시작 싱크를 -2 프레임(-50 ms)"},
+        {"start near a rise, no cut near", true, false, kOnsets[1] + 120, kOnsets[1] / 10 * 10, "음성 시작"},
+        {"setting off", false, false, 4880, 4880, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        MyEnv->IniFile->WriteBool(cfg::SHOT_SNAP, c.ShotSnap);
+        MyEnv->IniFile->WriteBool(cfg::WAVE_SNAP, c.ShotSnap);
+        MyEnv->IniFile->WriteInteger(cfg::DELAY, 0);
+        MyEnv->IniFile->WriteInteger(cfg::DELAY_END, 0);
+        MyEnv->IniFile->WriteBool(cfg::TING, false);
+        TFormMain form;
+        Open(form);
+        ASSERT_TRUE(WaitUntil([&] { return Lane(form)->HasPeaks(); }));
+        TShotList shots;
+        shots.CutsMs = {5000, 6120};
+        form.Wave()->SetShots(shots);
+        EXPECT_DOUBLE_EQ(form.Wave()->FrameRate(), 25.0) << "the stream's declared rate";
+        TPlayerControl& player = form.Media()->Player();
+        player.SetCurrPosExact(c.At);
+        ASSERT_TRUE(WaitUntil([&] { return player.GetMovieCurrSync(0) == c.At; }, 5000)) << player.GetMovieCurrSync(0);
+        form.statusBar()->clearMessage();
+        ASSERT_TRUE(form.Commands().Execute(QString::fromLatin1(c.Clear ? "ActClearSync" : "ActSync")));
+        EXPECT_EQ(form.Sync().LastStamp(), c.Want);
+        const QString message = form.statusBar()->currentMessage();
+        if (*c.Message)
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.Message))) << message.toStdString();
+        else
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    }
+}
+
+// A dragged marker dropped near a shot change lands on it (a clearing one the rule's frames before it); Shift held
+// drops it where the pointer is.
+TEST_F(FormMainWaveTest, DraggedMarkersSnapToShotChangesUnlessShiftIsHeld) {
+    MyEnv->IniFile->WriteBool(cfg::SHOT_SNAP, true);
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return Lane(form)->isVisible(); }));
+    TShotList shots;
+    shots.CutsMs = {2600, 4720};  // frames 65 and 118
+    form.Wave()->SetShots(shots);
+    TWaveLane* lane = Lane(form);
+    struct Case {
+        const char* Name;
+        qint64 From;
+        qint64 To;  // about where the pointer lets go
+        Qt::KeyboardModifiers Mods;
+        qint64 Want;  // -1: where the pointer is
+    };
+    const Case cases[] = {
+        {"start 3 frames after a cut", kOnsets[1], 2700, {}, 2600},
+        {"clear 2 frames after a cut", kOnsets[2] + 400, 4800, {}, 4640},
+        {"start near a cut with Shift", kOnsets[2], 4700, Qt::ShiftModifier, -1},
+        {"start far from any cut", kOnsets[3], 6300, {}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        form.statusBar()->clearMessage();
+        lane->SetPosition(c.From);
+        const int dx = lane->XAtMs(c.To) - lane->XAtMs(c.From);
+        const qint64 pointer = lane->MsAtX(lane->XAtMs(c.From) + dx);
+        const qint64 want = c.Want < 0 ? pointer : c.Want;
+        if (c.Mods) ASSERT_NE(pointer, 4720) << "the pointer itself is not the snapped place";
+        DragMarker(lane, c.From, dx, c.Mods);
+        EXPECT_TRUE(form.Document().WriteText().contains(QStringLiteral("<SYNC Start=%1>").arg(want))) << want;
+        EXPECT_FALSE(form.Document().WriteText().contains(QStringLiteral("<SYNC Start=%1>").arg(c.From)));
+        EXPECT_EQ(form.statusBar()->currentMessage().contains(QStringLiteral("장면 전환")), c.Want >= 0)
+            << form.statusBar()->currentMessage().toStdString();
     }
 }
