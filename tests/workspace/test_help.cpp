@@ -177,6 +177,8 @@ TEST_F(HelpTest, TheGuidesWordsAreTheWindowsWords) {
         form.SyncTool()->btnTest->text(), form.SyncTool()->BtnExec->text(), setting.Btn_OK->text(),
         setting.BtnReactionTest->text(),  setting.ckbHoldSpot->text(),      setting.chkWaveSnap->text(),
         setting.PageControl1->tabText(setting.PageControl1->indexOf(setting.chkWaveSnap->parentWidget()->parentWidget())),
+        setting.chkShotSnap->text(),
+        setting.PageControl1->tabText(setting.PageControl1->indexOf(setting.chkShotSnap->parentWidget()->parentWidget())),
     };
     for (const QString& words : quoted)
         EXPECT_TRUE(guide.contains(QLatin1Char('"') + words + QLatin1Char('"'))) << words.toStdString();
