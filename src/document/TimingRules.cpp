@@ -227,6 +227,8 @@ void CheckClass(const TSAMIFile& doc, const QString& name, int32_t mask, const Q
             }
         }
         if (!e.Para->bIsnbsp || shown <= 0) continue;  // chained to the next caption, or out of order
+        // A clear that other classes share moves them as well: no fix is this class's alone to make.
+        const bool endAlone = (e.Node->iHasLang & ~mask) == 0;
 
         // The next caption after the clear, for the gap and for how far an end may move.
         qint64 nextF = -1, nextMs = -1;
@@ -242,7 +244,7 @@ void CheckClass(const TSAMIFile& doc, const QString& name, int32_t mask, const Q
             f.Rule = TTimingRule::Gap;
             f.Frames = gap;
             const qint64 to = nextF - lim.MinGapFrames;
-            f.Fixable = to > startF;
+            f.Fixable = endAlone && to > startF;
             f.FixMs = SyncOfFrame(to, fps);
             out.push_back(f);
         }
@@ -255,7 +257,7 @@ void CheckClass(const TSAMIFile& doc, const QString& name, int32_t mask, const Q
             f.CutMs = SyncOfFrame(*cut, fps);
             const qint64 to = *cut - lim.EndFrames;
             // Moving the end must leave the caption shown and the next caption its gap.
-            f.Fixable = to > startF && (nextF < 0 || to <= nextF - std::max(0, lim.MinGapFrames));
+            f.Fixable = endAlone && to > startF && (nextF < 0 || to <= nextF - std::max(0, lim.MinGapFrames));
             f.FixMs = SyncOfFrame(to, fps);
             out.push_back(f);
         }
@@ -331,7 +333,7 @@ QString TimingFindingLine(const TTimingFinding& f, double fps, const TTimingLimi
             s += QStringLiteral("읽기 속도 초과 : ") + span +
                  QStringLiteral(", %1자 = 초당 %2자 > %3자 (%4)")
                      .arg(f.Chars)
-                     .arg(QString::number(f.Speed, 'f', 1))
+                     .arg(QString::number(f.Speed, 'f', 2))
                      .arg(f.Limit)
                      .arg(f.Korean ? QStringLiteral("한국어") : QStringLiteral("그 밖의 언어"));
             break;

@@ -174,6 +174,10 @@ TEST(TimingRules, EachRuleAtItsBoundaries) {
         {"gap of the minimum", Body({{1000, "가"}, {2000, "&nbsp;"}, {2080, "나"}, {3000, "&nbsp;"}}), 25, {}, ""},
         {"gap of one frame", Body({{1000, "가"}, {2000, "&nbsp;"}, {2040, "나"}, {3000, "&nbsp;"}}), 25, {},
          "13\tKRCC\tGAP\t1000\t2000\t1\t40\t1960\t가"},
+        {"gap of one frame before a clear both classes share",
+         kHead + QStringLiteral("<SYNC Start=1000><P Class=KRCC>가\r\n<SYNC Start=2000><P Class=KRCC>&nbsp;\r\n"
+                                "<P Class=ENCC>&nbsp;\r\n<SYNC Start=2040><P Class=KRCC>나\r\n</BODY>\r\n</SAMI>\r\n"),
+         25, {}, "13\tKRCC\tGAP\t1000\t2000\t1\t40\t\t가"},
         {"gap closed by a clear at the next start", Body({{1000, "가"}, {2000, "&nbsp;"}, {2000, "나"}, {3000, "&nbsp;"}}),
          25, {}, ""},
         {"chained captions have no gap", Body({{1000, "가"}, {2000, "나"}, {3000, "&nbsp;"}}), 25, {}, ""},
