@@ -21,7 +21,7 @@ bool IsJoiningJamo(char32_t c) {
     return (c >= 0x1160 && c <= 0x11FF) || (c >= 0xD7B0 && c <= 0xD7FF);
 }
 
-// The entity at text[i] ("&name;" or "&#n;"); its length, 0 when none. A space-like one sets space.
+// The entity at text[i] ("&name;" or "&#n;") decoded into decoded; its length, 0 when it is none we know.
 int EntityAt(const QString& text, qsizetype i, QString& decoded) {
     const qsizetype end = text.indexOf(QLatin1Char(';'), i + 1);
     if (end < 0 || end - i > 10) return 0;
