@@ -88,6 +88,8 @@ inline constexpr TSetting W_SPLIT2{"Calvetta", "W_SPLIT2", stInteger, "88"};
 inline constexpr TSetting WAVE_LANE{"Calvetta", "WAVE_LANE", stBoolean, "1"};
 inline constexpr TSetting WAVE_SPAN{"Calvetta", "WAVE_SPAN", stInteger, "10000"};
 inline constexpr TSetting WAVE_SNAP{"Calvetta", "WAVE_SNAP", stBoolean, "0"};
+// Shot changes on the lane: how readily a change of picture counts as a new shot, 1 (only the clearest) to 10.
+inline constexpr TSetting SHOT_SENSITIVITY{"Calvetta", "SHOT_SENSITIVITY", stInteger, "5"};
 
 // [HOTKEY]: whether the configurable short cuts are in force, and the twelve short cuts in order.
 inline constexpr TSetting REMAP_HOTKEY{"HOTKEY", "REMAP_HOTKEY", stBoolean, "0"};

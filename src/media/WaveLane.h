@@ -36,6 +36,8 @@ public:
 
     // The marks in [fromMs, toMs], in time order; asked at every paint.
     std::function<void(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out)> MarksSource;
+    // The shot changes in [fromMs, toMs] (times of their first frames); asked at every paint.
+    std::function<void(qint64 fromMs, qint64 toMs, std::vector<qint64>& out)> ShotsSource;
     // The playback position; polled while following.
     std::function<qint64()> PositionSource;
 
@@ -53,6 +55,8 @@ public:
 
     // The marks the last paint drew.
     const std::vector<TLaneMark>& PaintedMarks() const { return fMarks; }
+    // The shot changes the last paint drew.
+    const std::vector<qint64>& PaintedShots() const { return fShots; }
 
     QSize sizeHint() const override { return {320, 72}; }
     QSize minimumSizeHint() const override { return {80, 40}; }
@@ -74,6 +78,7 @@ private:
     const TLaneMark* MarkNear(int x);
     std::shared_ptr<const TWavePeaks> fPeaks;
     std::vector<TLaneMark> fMarks;  // of the last paint
+    std::vector<qint64> fShots;     // of the last paint
     qint64 fPosition = 0;
     int fSpanMs = DefaultSpanMs;
     QTimer fFollow;

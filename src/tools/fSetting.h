@@ -73,7 +73,7 @@ public:
     // Page "싱크 보조 / 기타": spotting, the audio lane, the caption follower, media opening, log and update check
     QCheckBox *ckbHoldSpot, *chkWaveLane, *chkWaveSnap, *chkForceLoading;
     TVelHotKey* HotKeyHoldSpot;
-    QLineEdit *edWaveSpan, *edSyncTimer, *edSyncMargin, *edJumpKeyTolerance, *edLogKeepCnt, *edUpdateHost, *edUpdatePort;
+    QLineEdit *edWaveSpan, *edShotSensitivity, *edSyncTimer, *edSyncMargin, *edJumpKeyTolerance, *edLogKeepCnt, *edUpdateHost, *edUpdatePort;
 
     // The field that shows and stores a setting; nullptr for one the window does not offer.
     QWidget* FieldOf(const TSetting& setting) const;
