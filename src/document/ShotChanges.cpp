@@ -25,6 +25,8 @@ constexpr int kLocalFrames = 12;
 // How much a change of the luma classes weighs against the pixel difference: a camera move shifts pixels but
 // keeps the histogram, a new shot changes both.
 constexpr float kHistWeight = 40.0f;
+// How far a cut's change must exceed the change of the frames right beside it.
+constexpr float kNeighbourRatio = 1.6f;
 
 float Score(float diff, float hist) { return diff + kHistWeight * hist; }
 float Score1(const TShotFrame& f) { return Score(f.Diff1, f.Hist1); }
@@ -85,6 +87,8 @@ QVector<qint64> DetectShotCuts(const TShotScan& scan, int sensitivity, size_t fr
         if (v < th.Floor) continue;
         // The change must be the largest of its neighbours', so a cut lands on one frame.
         if (v < s[i - 1] || (i + 1 < n && v <= s[i + 1])) continue;
+        // And stand out from them: inside a fade every frame changes about as much as the next.
+        if (v < kNeighbourRatio * std::max(s[i - 1], i + 1 < n ? s[i + 1] : 0.0f)) continue;
         around.clear();
         const size_t a = i > size_t(kLocalFrames) ? i - kLocalFrames : 1, b = std::min(n, i + kLocalFrames + 1);
         for (size_t j = a; j < b; ++j)

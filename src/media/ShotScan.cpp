@@ -319,6 +319,8 @@ extern "C" __attribute__((visibility("default"))) int CalvettaShotScan(const cha
     gst_object_unref(st.Pipe);
     gst_object_unref(st.Pool);
     g_mutex_clear(&st.Lock);
+    // A cancel read on the streaming thread ends the stream as if it were over.
+    if (result == srDone && calls->Cancel && calls->Cancel->load()) result = srCancelled;
     if (result == srDone && !st.RateSent) result = srNoVideo;
     if (result == srDone) {
         st.Flush();
