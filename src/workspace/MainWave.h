@@ -81,5 +81,9 @@ private:
     QLabel* fShotProgress = nullptr;
     TShotScan fScan;  // of fFile, whole or as far as the scan has come
     bool fScanDone = false;
+    // Cuts found so far at fCutsSensitivity in frames [0, fCutsUpTo): a new batch is measured from there on.
+    QVector<qint64> fCuts;
+    size_t fCutsUpTo = 0;
+    int fCutsSensitivity = -1;
     TShotEdits fEdits;
 };

@@ -205,6 +205,8 @@ void TFormMainWave::PlayerTick() {
         fShotJob.Cancel();
         fScan = {};
         fScanDone = false;
+        fCuts.clear();
+        fCutsUpTo = 0;
         fEdits = {};
         fShots = {};
         if (file.isEmpty()) {
@@ -237,14 +239,20 @@ void TFormMainWave::RebuildShots() {
     } else {
         const int sensitivity = MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(cfg::SHOT_SENSITIVITY)
                                                         : kShotSensitivityDefault;
-        QVector<qint64> cuts = DetectShotCuts(fScan, sensitivity);
-        // While the scan goes on, the last frames have no frames after them to be measured against yet.
-        if (!fScanDone) {
-            const size_t n = fScan.Frames.size();
-            const qint64 settled = n > 13 ? ShotFrameMs(fScan.Frames[n - 13].PtsNs) : -1;
-            while (!cuts.isEmpty() && cuts.last() >= settled) cuts.removeLast();
+        // While the scan goes on, the last frames have no frames after them to be measured against yet; the frames
+        // before them are judged once.
+        const size_t n = fScan.Frames.size();
+        const size_t settled = fScanDone ? n : (n > 13 ? n - 13 : 0);
+        if (sensitivity != fCutsSensitivity || settled < fCutsUpTo) {
+            fCuts.clear();
+            fCutsUpTo = 0;
+            fCutsSensitivity = sensitivity;
         }
-        fShots = ApplyShotEdits(cuts, fEdits, fScan.FrameRate);
+        if (settled > fCutsUpTo) {
+            fCuts += DetectShotCuts(fScan, sensitivity, fCutsUpTo, settled);
+            fCutsUpTo = settled;
+        }
+        fShots = ApplyShotEdits(fCuts, fEdits, fScan.FrameRate);
     }
     if (fLane) fLane->update();
 }

@@ -1,12 +1,17 @@
 // The shot scanner on the generated films with known cuts: hard cuts on their exact frame, flashes and fades, dark
-// scenes, both frame rates; and what it says of a file without picture or none at all.
+// scenes, both frame rates; what it says of a file without picture or none at all; the job around it.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
+#include <cstring>
 
 #include "ShotFilms.h"
 #include "document/ShotChanges.h"
+#include "media/ShotJob.h"
 #include "media/ShotScan.h"
 
 namespace {
@@ -90,4 +95,39 @@ TEST_F(ShotScan, ACancelStopsTheScan) {
                                         });
     EXPECT_EQ(r, srCancelled);
     EXPECT_TRUE(scan.Frames.empty());
+}
+
+TEST_F(ShotScan, TheJobScansOnceThenAnswersFromTheCacheAndACancelledRunNeverReports) {
+    QTemporaryDir dir;
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+    const QString film = kMedia + "/shots25.webm";
+    TShotJob job;
+    std::vector<TShotFrame> advanced;
+    std::shared_ptr<const TShotScan> done;
+    int finished = 0;
+    QObject::connect(&job, &TShotJob::Advanced, [&](std::shared_ptr<const std::vector<TShotFrame>> f, double) {
+        advanced.insert(advanced.end(), f->begin(), f->end());
+    });
+    QObject::connect(&job, &TShotJob::Finished, [&](std::shared_ptr<const TShotScan> s) {
+        done = std::move(s);
+        ++finished;
+    });
+    job.Start(film);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 30000));
+    ASSERT_EQ(done->Frames.size(), size_t(ShotTestFilms()[0].FrameCount()));
+    // Whatever arrived while it went is the start of the whole scan.
+    ASSERT_LE(advanced.size(), done->Frames.size());
+    EXPECT_EQ(std::memcmp(advanced.data(), done->Frames.data(), advanced.size() * sizeof(TShotFrame)), 0);
+    EXPECT_TRUE(QFileInfo::exists(ShotCacheFile(film)));
+    job.Start(film);
+    EXPECT_EQ(finished, 2) << "from the cache before Start returns";
+    EXPECT_FALSE(job.Running());
+
+    QFile::remove(ShotCacheFile(film));
+    job.Start(film);
+    job.Cancel();  // joins the worker: whatever it posted is in the queue now
+    QCoreApplication::sendPostedEvents(&job);
+    EXPECT_EQ(finished, 2);
+    qputenv("XDG_CACHE_HOME", oldCache);
 }

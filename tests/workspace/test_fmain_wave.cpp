@@ -464,6 +464,11 @@ TEST_F(FormMainWaveTest, ShotChangesOfAFilmReachTheWindowAndHandEditsStayWithIt)
     ASSERT_TRUE(WaitUntil([&] { return !form.Wave()->Shots().IsEmpty(); }));
     EXPECT_FALSE(form.Wave()->ShotJob().Running());
     EXPECT_EQ(form.Wave()->Shots().CutsMs, (QVector<qint64>{1200, 3000, 4840, 5840}));
+    // The least sensitivity leaves out the cut between the two dark shots, at once and without a new scan.
+    MyEnv->IniFile->WriteInteger(cfg::SHOT_SENSITIVITY, 1);
+    form.ApplySettings();
+    EXPECT_EQ(form.Wave()->Shots().CutsMs, (QVector<qint64>{1200, 3000, 4840}));
+    EXPECT_FALSE(form.Wave()->ShotJob().Running());
     ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActMovieClose")));
     ASSERT_TRUE(WaitUntil([&] { return form.Wave()->Shots().IsEmpty(); }));
 }
