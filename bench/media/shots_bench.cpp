@@ -1,7 +1,9 @@
 // Shot-change figures, run by hand:
-//   media_shots_bench accuracy   the generated films of bench and tests: recall of hard cuts on the exact frame and
-//                                within one frame, precision, cuts inside fades, cuts on flashes, per sensitivity
-//   media_shots_bench speed FILM scan speed as times real time, and the CPU it took
+//   media_shots_bench accuracy NAME=FILM...   recall of hard cuts on the exact frame and within one frame,
+//       precision, cuts inside fades, fades cut twice, cuts on flashes, per sensitivity. NAME is a film of
+//       tests/media/ShotFilms.h or random:SEED:SECONDS:FPS_N:FPS_D; the build writes the arguments for its eight
+//       bench films to bench/media/shots-bench-films.txt. SHOTS_VERBOSE=1 lists every cut missed.
+//   media_shots_bench speed FILM               scan speed as times real time, and the CPU it took
 #include <time.h>
 
 #include <QCoreApplication>
