@@ -79,11 +79,11 @@ void Score(const TFilm& film, int sensitivity, TCount& c) {
     }
 }
 
-int Accuracy(const QStringList& specs) {
+int Accuracy(const QStringList& args) {
     std::vector<TFilm> films;
-    for (const QString& spec : specs) {
+    for (const QString& arg : args) {
         // name=file, name being a test film or random:SEED:SECONDS:FPS_N:FPS_D
-        const QString name = spec.section('=', 0, 0), file = spec.section('=', 1);
+        const QString name = arg.section('=', 0, 0), file = arg.section('=', 1);
         TFilm film;
         if (name.startsWith(QLatin1String("random:"))) {
             const QStringList a = name.split(':');
