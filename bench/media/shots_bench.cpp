@@ -100,7 +100,17 @@ int Accuracy(const QStringList& args) {
         }
         films.push_back(std::move(film));
     }
-    std::printf("films: %zu\n", films.size());
+    size_t fades = 0, flashes = 0, darkCuts = 0;
+    double seconds = 0;
+    for (const TFilm& f : films) {
+        fades += f.Plan.Fades().size();
+        flashes += f.Plan.Flashes.size();
+        seconds += f.Plan.FrameMs(f.Plan.FrameCount()) / 1000.0;
+        for (size_t i = 1; i < f.Plan.Segments.size(); ++i)
+            darkCuts += f.Plan.Segments[i].Dark && f.Plan.Segments[i - 1].Type == TShotSegment::Shot;
+    }
+    std::printf("films: %zu, %.0f s; fades %zu, one-frame flashes %zu, hard cuts into a dark shot %zu\n",
+                films.size(), seconds, fades, flashes, darkCuts);
     std::printf("sens  cuts exact  recall  recall±1  found precision  in-fade fades>1  on-flash\n");
     for (int s = kShotSensitivityMin; s <= kShotSensitivityMax; ++s) {
         if (qEnvironmentVariableIsSet("SHOTS_VERBOSE")) std::printf("sensitivity %d\n", s);
