@@ -1,7 +1,8 @@
 # Install layout and the Debian package (cpack -G DEB, run by "./dev.sh package").
 #
 #   <prefix>/bin/calvetta                  symbolic link to the program below
-#   <prefix>/lib/<triplet>/calvetta/       Calvetta, libCalvettaGui.so, libVelSysInfo.so, gst-plugins/
+#   <prefix>/lib/<triplet>/calvetta/       Calvetta, libCalvettaGui.so, libVelSysInfo.so,
+#                                           libCalvettaShots.so, gst-plugins/
 #   <prefix>/share/calvetta/               shipped settings, templates, Scripts/, help/, per-user marker
 #   <prefix>/share/{applications,mime,icons,metainfo,man,doc}
 #
@@ -33,7 +34,7 @@ file(MAKE_DIRECTORY ${out})
 
 # Program and modules.
 install(TARGETS Calvetta RUNTIME DESTINATION ${CALVETTA_INSTALL_LIB})
-install(TARGETS CalvettaGui VelSysInfo LIBRARY DESTINATION ${CALVETTA_INSTALL_LIB})
+install(TARGETS CalvettaGui VelSysInfo CalvettaShots LIBRARY DESTINATION ${CALVETTA_INSTALL_LIB})
 install(TARGETS gstvelfilter LIBRARY DESTINATION ${CALVETTA_INSTALL_LIB}/gst-plugins)
 file(CREATE_LINK ../${CALVETTA_INSTALL_LIB}/Calvetta ${out}/calvetta SYMBOLIC)
 install(FILES ${out}/calvetta DESTINATION bin)

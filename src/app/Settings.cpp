@@ -66,6 +66,7 @@ constexpr const TSetting* kSettings[] = {
     &MIN_GAP,
     &READ_SPEED_KO,
     &READ_SPEED_EN,
+    &SHOT_SENSITIVITY,
     &REMAP_HOTKEY,
     &ONHELP,
     &ONSYNC,

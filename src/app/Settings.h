@@ -98,6 +98,8 @@ inline constexpr TSetting SHOT_END{"Calvetta", "SHOT_END", stInteger, "2"};
 inline constexpr TSetting MIN_GAP{"Calvetta", "MIN_GAP", stInteger, "2"};
 inline constexpr TSetting READ_SPEED_KO{"Calvetta", "READ_SPEED_KO", stInteger, "12"};
 inline constexpr TSetting READ_SPEED_EN{"Calvetta", "READ_SPEED_EN", stInteger, "17"};
+// Shot changes on the lane: how readily a change of picture counts as a new shot, 1 (only the clearest) to 10.
+inline constexpr TSetting SHOT_SENSITIVITY{"Calvetta", "SHOT_SENSITIVITY", stInteger, "5"};
 
 // [HOTKEY]: whether the configurable short cuts are in force, and the twelve short cuts in order.
 inline constexpr TSetting REMAP_HOTKEY{"HOTKEY", "REMAP_HOTKEY", stBoolean, "0"};

@@ -15,6 +15,7 @@ const QColor kStart(80, 210, 120);
 const QColor kClear(230, 90, 80);
 const QColor kSpan(80, 210, 120, 40);
 const QColor kHead(255, 220, 60);
+const QColor kShot(200, 130, 255);
 }  // namespace
 
 TWaveLane::TWaveLane(QWidget* parent) : QWidget(parent) {
@@ -107,6 +108,16 @@ void TWaveLane::paintEvent(QPaintEvent*) {
         if (peak <= 0) continue;
         const int dy = std::max(1, int(peak * scale));
         p.drawLine(x, mid - dy, x, mid + dy);
+    }
+    // Shot changes: thin lines under the syncs, with a notch at the foot so they read apart from the envelope.
+    fShots.clear();
+    if (ShotsSource) ShotsSource(from, to, fShots);
+    for (qint64 t : fShots) {
+        const int x = XAtMs(t);
+        if (x < 0 || x >= w) continue;
+        p.setPen(QPen(kShot, 1));
+        p.drawLine(x, 0, x, h);
+        p.fillRect(x - 2, h - 5, 5, 5, kShot);
     }
     for (const TLaneMark& m : fMarks) {
         const int x = XAtMs(m.Ms);

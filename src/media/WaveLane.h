@@ -39,6 +39,8 @@ public:
     // Where a dragged marker goes for the pointer's time ms (dropped: the button was released); unset, or with Shift
     // held, the marker follows the pointer.
     std::function<qint64(const TLaneMark& mark, qint64 ms, bool dropped)> SnapDrag;
+    // The shot changes in [fromMs, toMs] (times of their first frames); asked at every paint.
+    std::function<void(qint64 fromMs, qint64 toMs, std::vector<qint64>& out)> ShotsSource;
     // The playback position; polled while following.
     std::function<qint64()> PositionSource;
 
@@ -56,6 +58,8 @@ public:
 
     // The marks the last paint drew.
     const std::vector<TLaneMark>& PaintedMarks() const { return fMarks; }
+    // The shot changes the last paint drew.
+    const std::vector<qint64>& PaintedShots() const { return fShots; }
 
     QSize sizeHint() const override { return {320, 72}; }
     QSize minimumSizeHint() const override { return {80, 40}; }
@@ -78,6 +82,7 @@ private:
     qint64 DragTarget(const QMouseEvent* e, bool dropped) const;
     std::shared_ptr<const TWavePeaks> fPeaks;
     std::vector<TLaneMark> fMarks;  // of the last paint
+    std::vector<qint64> fShots;     // of the last paint
     qint64 fPosition = 0;
     int fSpanMs = DefaultSpanMs;
     QTimer fFollow;

@@ -13,6 +13,7 @@
 #include "document/RegExpr.h"
 #include "document/SAMITags.h"
 #include "document/TimingRules.h"
+#include "document/ShotChanges.h"
 #include "script/VelHost.h"
 #include "script/uVelModules_Impl.h"
 
@@ -100,6 +101,29 @@ VEL_BUILTIN(VelFileCaptionType) {
     static const char* const names[] = {"Unknown", "SAMI", "SRT", "SUB", "SUBRIP", "STL", "RT", "SSA", "VTT"};
     const int code = DetectSubtitleFormat(f);
     r = QLatin1String(code >= 0 && code < int(std::size(names)) ? names[code] : names[0]);
+}
+
+// ShotChanges(film, [sensitivity]): a new list of the film's shot changes in ms, from the cache or scanned now
+// (and then cached); the hand edits of the window apply. Empty when the film cannot be read.
+VEL_BUILTIN(VelShotChanges) {
+    r.clear();
+    const QString film = m.GetArg(1);
+    if (m.ArgCount() < 1 || !FileExists(film)) return;
+    int32_t sensitivity = MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(cfg::SHOT_SENSITIVITY)
+                                                  : kShotSensitivityDefault;
+    if (m.ArgCount() >= 2 && (!m.GetArgToInt(2, sensitivity) || sensitivity < kShotSensitivityMin ||
+                              sensitivity > kShotSensitivityMax))
+        return;
+    TShotList shots;
+    QString error;
+    if (!ShotChangesOfFilm(film, sensitivity, shots, &error)) {
+        if (MyEnv) MyEnv->WriteLog(QStringLiteral("ShotChanges: %1").arg(error));
+        return;
+    }
+    auto list = std::make_unique<TVelList>();
+    for (qint64 t : shots.CutsMs) list->Lines.append(QString::number(t));
+    m.Script().CheckListCount(list->Lines.size());
+    r = VelObjects::ObjectCreate(QStringLiteral("$list"), std::move(list));
 }
 
 VEL_BUILTIN(VelEnvClassList) {
@@ -578,6 +602,7 @@ struct TSamiBuiltin {
 // The registration order is fixed, after the general built-ins.
 const TSamiBuiltin kSami[] = {
     {"FileCaptionType", VelFileCaptionType, mgFiles},
+    {"ShotChanges", VelShotChanges, mgFiles},
     {"EnvClassList", VelEnvClassList, 0},
     {"SelectEnvClass", VelSelectEnvClass, mgDialogs},
     {"EnvClassHeaderLoad", VelEnvClassHeaderLoad, 0},

@@ -113,6 +113,7 @@ void TFormMain::ApplySettings() {
     if (TFormMainWave* wave = Wave()) {
         wave->SetLaneWanted(ini.ReadBool(cfg::WAVE_LANE));
         if (TWaveLane* lane = wave->Lane()) lane->SetSpanMs(ini.ReadInteger(cfg::WAVE_SPAN));
+        wave->RebuildShots();  // the sensitivity may have changed
     }
 }
 

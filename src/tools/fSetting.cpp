@@ -166,7 +166,7 @@ const char* const kHotKeyLabels[12] = {"도움말",
 // Every value of the window, read from the fields before anything is stored.
 struct TSettingValues {
     int Min = 0, Max = 0, Delay = 0, DelayEnd = 0, AddDel = 0, DelClear = 0, AutoSaveSeconds = 0, MoveInterval = 0,
-        MaxChar = 0, AlterWindowHeight = 0, WaveSpan = 0, SyncTimer = 0, SyncMargin = 0, JumpKeyTolerance = 0, LogKeepCnt = 0,
+        MaxChar = 0, AlterWindowHeight = 0, WaveSpan = 0, ShotSensitivity = 0, SyncTimer = 0, SyncMargin = 0, JumpKeyTolerance = 0, LogKeepCnt = 0,
         UpdatePort = 0;
     int ShotZone = 0, ShotEnd = 0, MinGap = 0, ReadSpeedKo = 0, ReadSpeedEn = 0;
 };
@@ -460,6 +460,9 @@ QWidget* TFormSetting::BuildAssistPage() {
     auto* wave = new QVBoxLayout;
     wave->addLayout(Row({chkWaveLane, chkWaveSnap}));
     wave->addLayout(Row({new QLabel(QStringLiteral("보이는 폭")), edWaveSpan, new QLabel(QStringLiteral("ms"))}));
+    edShotSensitivity = NumberEdit(30);
+    wave->addLayout(Row({new QLabel(QStringLiteral("장면 전환 감도")), edShotSensitivity,
+                         new QLabel(QStringLiteral("(1~10, 높을수록 많이 찾음)"))}));
     v->addWidget(Group(QStringLiteral(" 음성 파형 "), wave));
 
     edSyncTimer = NumberEdit(44);
@@ -562,6 +565,7 @@ void TFormSetting::BindFields() {
         {&cfg::WAVE_LANE, chkWaveLane},
         {&cfg::WAVE_SNAP, chkWaveSnap},
         {&cfg::WAVE_SPAN, edWaveSpan},
+        {&cfg::SHOT_SENSITIVITY, edShotSensitivity},
         {&cfg::SYNC_TIMER, edSyncTimer},
         {&cfg::SYNC_MARGIN, edSyncMargin},
         {&cfg::JUMP_KEY_TOLERANCE, edJumpKeyTolerance},
@@ -590,6 +594,7 @@ void TFormSetting::BindFields() {
         {edMaxChar, "한줄 최대 길이"},
         {edAlterWindowHeight, "고정 자막창 높이"},
         {edWaveSpan, "음성 파형 보이는 폭"},
+        {edShotSensitivity, "장면 전환 감도"},
         {edSyncTimer, "자막 따라가기 갱신 간격"},
         {edSyncMargin, "자막 따라가기 미리 읽기"},
         {edJumpKeyTolerance, "건너뛰기 키 프레임 거리"},
@@ -690,6 +695,7 @@ void TFormSetting::FormShow() {
     chkWaveLane->setChecked(ini.ReadBool(cfg::WAVE_LANE));
     chkWaveSnap->setChecked(ini.ReadBool(cfg::WAVE_SNAP));
     edWaveSpan->setText(ini.Read(cfg::WAVE_SPAN));
+    edShotSensitivity->setText(ini.Read(cfg::SHOT_SENSITIVITY));
     edSyncTimer->setText(ini.Read(cfg::SYNC_TIMER));
     edSyncMargin->setText(ini.Read(cfg::SYNC_MARGIN));
     edJumpKeyTolerance->setText(ini.Read(cfg::JUMP_KEY_TOLERANCE));
@@ -813,6 +819,9 @@ bool TFormSetting::Btn_OKClick() {
         v.MaxChar = ReadField(edMaxChar);
         v.AlterWindowHeight = ReadField(edAlterWindowHeight);
         v.WaveSpan = ReadField(edWaveSpan);
+        v.ShotSensitivity = ReadField(edShotSensitivity);
+        if (v.ShotSensitivity < 1 || v.ShotSensitivity > 10)
+            throw TFieldError{edShotSensitivity, QStringLiteral("장면 전환 감도는 1에서 10 사이로 지정하세요.")};
         v.SyncTimer = ReadField(edSyncTimer);
         v.SyncMargin = ReadField(edSyncMargin);
         v.JumpKeyTolerance = ReadField(edJumpKeyTolerance);
@@ -893,6 +902,7 @@ void TFormSetting::StoreAll(TIniStore& ini, const TSettingValues& v) {
     StoreBool(ini, cfg::WAVE_LANE, chkWaveLane->isChecked());
     StoreBool(ini, cfg::WAVE_SNAP, chkWaveSnap->isChecked());
     StoreInt(ini, cfg::WAVE_SPAN, v.WaveSpan);
+    StoreInt(ini, cfg::SHOT_SENSITIVITY, v.ShotSensitivity);
     StoreInt(ini, cfg::SYNC_TIMER, v.SyncTimer);
     StoreInt(ini, cfg::SYNC_MARGIN, v.SyncMargin);
     StoreInt(ini, cfg::JUMP_KEY_TOLERANCE, v.JumpKeyTolerance);

@@ -73,7 +73,7 @@ public:
     // Page "싱크 보조 / 기타": spotting, the audio lane, the caption follower, media opening, log and update check
     QCheckBox *ckbHoldSpot, *chkWaveLane, *chkWaveSnap, *chkForceLoading;
     TVelHotKey* HotKeyHoldSpot;
-    QLineEdit *edWaveSpan, *edSyncTimer, *edSyncMargin, *edJumpKeyTolerance, *edLogKeepCnt, *edUpdateHost, *edUpdatePort;
+    QLineEdit *edWaveSpan, *edShotSensitivity, *edSyncTimer, *edSyncMargin, *edJumpKeyTolerance, *edLogKeepCnt, *edUpdateHost, *edUpdatePort;
 
     // Page "타이밍 규칙": snapping to shot changes and the limits of the timing check
     QCheckBox* chkShotSnap;

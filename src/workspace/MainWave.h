@@ -10,6 +10,7 @@
 
 #include "media/WaveLane.h"
 #include "document/ShotList.h"
+#include "media/ShotJob.h"
 #include "media/WavePeaks.h"
 
 class TFormMain;
@@ -55,6 +56,19 @@ public:
     const TShotList& Shots() const { return fShots; }
     void SetShots(TShotList shots) { fShots = std::move(shots); }
 
+    // The film's shot changes: scanned in the background after it opens (or read from the cache), found at the
+    // SHOT_SENSITIVITY setting, with the hand edits over them.
+    TShotJob& ShotJob() { return fShotJob; }
+    QLabel* ShotProgressLabel() const { return fShotProgress; }
+    // Finds the cuts again in the scan so far (after a new batch, a finished scan, a changed setting or a hand edit).
+    void RebuildShots();
+    // A cut at the frame shown at the playhead, and the removal of the cut nearest the playhead within two frames;
+    // both kept in the cache. False when there was nothing to do (no film, a cut already there, none near).
+    bool AddShotAtPlayhead();
+    bool RemoveShotAtPlayhead();
+    // Shot changes in [fromMs, toMs] for the lane.
+    void ShotMarks(qint64 fromMs, qint64 toMs, std::vector<qint64>& out) const;
+
     // The player's 100 ms tick: a newly opened or closed medium, playing or paused.
     void PlayerTick();
 
@@ -71,4 +85,13 @@ private:
     int fFrameMs = 0;  // 0: not seen yet
     quint64 fLastSeek = 0;  // the player's seek count at the last picture
     TShotList fShots;
+    TShotJob fShotJob;
+    QLabel* fShotProgress = nullptr;
+    TShotScan fScan;  // of fFile, whole or as far as the scan has come
+    bool fScanDone = false;
+    // Cuts found so far at fCutsSensitivity in frames [0, fCutsUpTo): a new batch is measured from there on.
+    QVector<qint64> fCuts;
+    size_t fCutsUpTo = 0;
+    int fCutsSensitivity = -1;
+    TShotEdits fEdits;
 };

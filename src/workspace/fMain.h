@@ -246,6 +246,9 @@ public:
     bool WaveNudge(int frames);
     void ActWaveNudgeBackExecute();
     void ActWaveNudgeForwardExecute();
+    // A shot change added at the frame shown, or the one nearest the playhead taken away.
+    void ActShotAddExecute();
+    void ActShotRemoveExecute();
 
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.

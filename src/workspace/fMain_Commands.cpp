@@ -33,6 +33,8 @@ struct TFormCommand {
 const TFormCommand kMovieCommands[] = {
     {{"ActExit", "종료(&Y)", "", ""}, &TFormMain::ActExitExecute},
     {{"ActWaveLane", "오디오 파형 보기(&A)", "", "", 0, cfCheckable}, &TFormMain::ActWaveLaneExecute},
+    {{"ActShotAdd", "장면 전환 넣기(&H)", "Ctrl+Alt+K", ""}, &TFormMain::ActShotAddExecute},
+    {{"ActShotRemove", "장면 전환 지우기(&G)", "Shift+Ctrl+Alt+K", ""}, &TFormMain::ActShotRemoveExecute},
 };
 
 // Menu "자막관련(&Y)".
@@ -125,6 +127,8 @@ const TMenuDef kMovieMenu{"영상관련(&Z)",
                            {"ActSoundMute"},
                            {"-"},
                            {"ActWaveLane"},
+                           {"ActShotAdd"},
+                           {"ActShotRemove"},
                            {"-"},
                            {"ActExit"}}};
 
@@ -193,6 +197,7 @@ const TMenuDef kHelpMenu{"도움(&W)",
 const char* const kCommandKeys[] = {
     // 영상관련
     "Alt+O", "Alt+C", "F4", "F5", "F6", "Ctrl+.", "Ctrl+,", "Ctrl+Space", "Ctrl+Alt+Up", "Ctrl+Alt+Down", "Ctrl+Alt+M",
+    "Ctrl+Alt+K", "Shift+Ctrl+Alt+K",
     // 자막관련
     "Ctrl+O", "Ctrl+S", "Shift+Ctrl+S", "Ctrl+I", "Ctrl+Alt+S", "Alt+X", "F2", "F3", "F9", "Ctrl+J", "Shift+Ctrl+J",
     "Ctrl+G", "Ctrl+Up", "Ctrl+Down", "Ctrl+F", "Ctrl+R",

@@ -14,6 +14,7 @@
 #include "editor/SciEdit.h"
 #include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
+#include "media/ShotScan.h"
 #include "media/VideoWindow.h"
 #include "workspace/HistoryGrid.h"
 #include "workspace/MainMediaHost.h"
@@ -65,6 +66,7 @@ TFormMainWave::TFormMainWave(TFormMain* form) : QObject(form), fForm(form) {}
 TFormMainWave::~TFormMainWave() {
     // The player may be gone already: nothing here may reach it.
     fJob.Cancel();
+    fShotJob.Cancel();
     if (fLane) fLane->PositionSource = nullptr;
 }
 
@@ -79,6 +81,12 @@ void TFormMainWave::Install() {
     fProgress->setObjectName(QStringLiteral("WaveProgress"));
     fForm->statusBar()->addPermanentWidget(fProgress);
     fProgress->hide();
+    fShotProgress = new QLabel(fForm);
+    fShotProgress->setObjectName(QStringLiteral("ShotProgress"));
+    fForm->statusBar()->addPermanentWidget(fShotProgress);
+    fShotProgress->hide();
+    // The window module scans with its own copy of the scanner; scripts of this process use it too.
+    SetShotScanner(CalvettaShotScan);
 
     if (MyEnv && MyEnv->IniFile) {
         fWanted = MyEnv->IniFile->ReadBool(cfg::WAVE_LANE);
@@ -87,6 +95,7 @@ void TFormMainWave::Install() {
     TPlayerControl* player = &fForm->Media()->Player();
     fLane->PositionSource = [player] { return qint64(player->GetMovieCurrSync(0)); };
     fLane->MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) { Marks(from, to, out); };
+    fLane->ShotsSource = [this](qint64 from, qint64 to, std::vector<qint64>& out) { ShotMarks(from, to, out); };
     connect(player, &TPlayerControl::PositionTicked, this, &TFormMainWave::PlayerTick);
     connect(panel->VideoWindow, &TVideoWindow::FramePresented, this, [this, player](qint64 pts, const QString&) {
         // Only pictures that follow each other in playback tell the frame: the picture a seek shows, paused or not,
@@ -129,6 +138,28 @@ void TFormMainWave::Install() {
         fNoAudio = true;
         if (MyEnv) MyEnv->WriteLog(QStringLiteral("Wave peaks failed: %1").arg(error));
         UpdateVisibility();
+    });
+
+    connect(&fShotJob, &TShotJob::Progress, this, [this](int pct) {
+        fShotProgress->setText(QStringLiteral("장면 전환 %1%").arg(pct));
+        fShotProgress->setVisible(pct < 100);
+    });
+    connect(&fShotJob, &TShotJob::Advanced, this,
+            [this](std::shared_ptr<const std::vector<TShotFrame>> frames, double fps) {
+                fScan.Frames.insert(fScan.Frames.end(), frames->begin(), frames->end());
+                fScan.FrameRate = fps;
+                RebuildShots();
+            });
+    connect(&fShotJob, &TShotJob::Finished, this, [this](std::shared_ptr<const TShotScan> scan) {
+        fShotProgress->hide();
+        fScan = *scan;
+        fScanDone = true;
+        RebuildShots();
+    });
+    connect(&fShotJob, &TShotJob::NoVideo, this, [this] { fShotProgress->hide(); });
+    connect(&fShotJob, &TShotJob::Failed, this, [this](const QString& error) {
+        fShotProgress->hide();
+        if (MyEnv) MyEnv->WriteLog(QStringLiteral("Shot scan failed: %1").arg(error));
     });
     if (QAction* a = fForm->Commands().Action(QStringLiteral("ActWaveLane"))) a->setChecked(fWanted);
     fForm->Sync().AdjustStamp = [this](int t, bool clear) { return SnapStamp(t, clear); };
@@ -213,10 +244,22 @@ void TFormMainWave::PlayerTick() {
         fNoAudio = false;
         fLane->ClearPeaks();
         fProgress->hide();
-        if (file.isEmpty())
+        fShotProgress->hide();
+        fShotJob.Cancel();
+        fScan = {};
+        fScanDone = false;
+        fCuts.clear();
+        fCutsUpTo = 0;
+        fEdits = {};
+        fShots = {};
+        if (file.isEmpty()) {
             fJob.Cancel();
-        else
+        } else {
             fJob.Start(file);  // from the cache at once, else in the background
+            LoadShotEdits(file, fEdits);
+            RebuildShots();
+            fShotJob.Start(file);
+        }
     }
     if (fLane->isVisible()) {
         if (MyEnv && MyEnv->IniFile && MyEnv->IniFile->ReadInteger(cfg::WAVE_SPAN) != fLane->SpanMs())
@@ -231,6 +274,63 @@ int TFormMainWave::FrameMs() const {
     if (!player.IsActive() || !player.Graph().HasVideo()) return 10;
     if (const int declared = player.Graph().DeclaredFrameMs(); declared > 0) return declared;
     return fFrameMs > 0 ? fFrameMs : 40;
+}
+
+void TFormMainWave::RebuildShots() {
+    if (fFile.isEmpty()) {
+        fShots = {};
+    } else {
+        const int sensitivity = MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(cfg::SHOT_SENSITIVITY)
+                                                        : kShotSensitivityDefault;
+        // While the scan goes on, the last frames have no frames after them to be measured against yet; the frames
+        // before them are judged once.
+        const size_t n = fScan.Frames.size();
+        const size_t settled = fScanDone ? n : (n > 13 ? n - 13 : 0);
+        if (sensitivity != fCutsSensitivity || settled < fCutsUpTo) {
+            fCuts.clear();
+            fCutsUpTo = 0;
+            fCutsSensitivity = sensitivity;
+        }
+        if (settled > fCutsUpTo) {
+            fCuts += DetectShotCuts(fScan, sensitivity, fCutsUpTo, settled);
+            fCutsUpTo = settled;
+        }
+        fShots = ApplyShotEdits(fCuts, fEdits, fScan.FrameRate);
+    }
+    if (fLane) fLane->update();
+}
+
+bool TFormMainWave::AddShotAtPlayhead() {
+    TPlayerControl& player = fForm->Media()->Player();
+    if (fFile.isEmpty() || !player.IsActive()) return false;
+    const qint64 at = ShotFrameAt(fScan, qint64(player.GetMovieCurrSync(0)));
+    if (!AddShotMark(fEdits, fShots, at)) {
+        fForm->statusBar()->showMessage(QStringLiteral("이 프레임에는 이미 장면 전환이 있습니다."), 5000);
+        return false;
+    }
+    StoreShotEdits(fFile, fEdits);
+    RebuildShots();
+    fForm->statusBar()->showMessage(QStringLiteral("장면 전환을 %1 ms에 넣었습니다.").arg(at), 5000);
+    return true;
+}
+
+bool TFormMainWave::RemoveShotAtPlayhead() {
+    TPlayerControl& player = fForm->Media()->Player();
+    if (fFile.isEmpty() || !player.IsActive()) return false;
+    qint64 removed = -1;
+    if (!RemoveShotMark(fEdits, fShots, qint64(player.GetMovieCurrSync(0)), &removed)) {
+        fForm->statusBar()->showMessage(QStringLiteral("재생 위치 가까이에 장면 전환이 없습니다."), 5000);
+        return false;
+    }
+    StoreShotEdits(fFile, fEdits);
+    RebuildShots();
+    fForm->statusBar()->showMessage(QStringLiteral("%1 ms의 장면 전환을 지웠습니다.").arg(removed), 5000);
+    return true;
+}
+
+void TFormMainWave::ShotMarks(qint64 fromMs, qint64 toMs, std::vector<qint64>& out) const {
+    auto it = std::lower_bound(fShots.CutsMs.begin(), fShots.CutsMs.end(), fromMs);
+    for (; it != fShots.CutsMs.end() && *it <= toMs; ++it) out.push_back(*it);
 }
 
 void TFormMainWave::Marks(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out) const {
@@ -341,5 +441,9 @@ bool TFormMain::WaveNudge(int frames) {
 }
 
 void TFormMain::ActWaveNudgeBackExecute() { WaveNudge(-1); }
+
+void TFormMain::ActShotAddExecute() { fWave->AddShotAtPlayhead(); }
+
+void TFormMain::ActShotRemoveExecute() { fWave->RemoveShotAtPlayhead(); }
 
 void TFormMain::ActWaveNudgeForwardExecute() { WaveNudge(1); }

@@ -135,3 +135,25 @@ TEST(WaveLane, WithoutPeaksNothingIsClickable) {
 }
 
 }  // namespace
+
+TEST(WaveLane, ShotChangesAreThinMarksUnderTheSyncs) {
+    TLaneRig rig;
+    rig.Lane.SetSpanMs(2000);
+    rig.Lane.SetPosition(kOnsets[1]);
+    // One shot change on a caption's start, one alone, one outside the window.
+    const std::vector<qint64> shots{kOnsets[1] - 600, kOnsets[1], kOnsets[1] + 5000};
+    rig.Lane.ShotsSource = [&](qint64 from, qint64 to, std::vector<qint64>& out) {
+        for (qint64 t : shots)
+            if (t >= from && t <= to) out.push_back(t);
+    };
+    const QImage img = rig.Shot();
+    EXPECT_EQ(rig.Lane.PaintedShots(), (std::vector<qint64>{kOnsets[1] - 600, kOnsets[1]}));
+    auto violet = [](const QColor& c) { return c.red() > 150 && c.blue() > 200 && c.green() < 180; };
+    const int alone = rig.Lane.XAtMs(kOnsets[1] - 600), onSync = rig.Lane.XAtMs(kOnsets[1]);
+    EXPECT_TRUE(violet(img.pixelColor(alone, 10)));
+    EXPECT_TRUE(violet(img.pixelColor(alone, img.height() - 2)));
+    EXPECT_FALSE(violet(img.pixelColor(alone + 3, 10))) << "one pixel wide above its foot";
+    // The caption's marker covers the shot change it starts on; the foot still shows beside it.
+    EXPECT_FALSE(violet(img.pixelColor(onSync, 10)));
+    EXPECT_TRUE(violet(img.pixelColor(onSync + 2, img.height() - 2)));
+}

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include "document/ShotChanges.h"
 
 namespace {
 
@@ -145,3 +148,26 @@ TEST_F(VelRun, AScriptWhoseNameIsNotUtf8Runs) {
 }
 
 }  // namespace
+
+TEST_F(VelRun, ShotChangesScansAFilmOnceAndTakesTheWindowsEditsFromTheCache) {
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
+    const QString film = dir.filePath(QStringLiteral("장면.webm"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CALVETTA_TEST_MEDIA "/shots23976.webm"), film));
+    const QString job = Write(QStringLiteral("shots.vel"),
+                              "h = ShotChanges($1)\nMSGBOX(ListCount(h) + ':' + ListJoin(h, ','))\n"
+                              "MSGBOX('[' + ShotChanges('없는 영화.webm') + '][' + ShotChanges($1, 11) + ']')\n");
+    // 24000/1001 fps: hard cuts at frames 26, 96 (dark), 124 (dark to dark) and 148; a flash at 40, a fade
+    // through black over frames 56 to 71.
+    const QString cuts = QStringLiteral("Calvetta: 4:1084,4004,5172,6173\n");
+    const TRun first = Run({job, film});
+    EXPECT_EQ(first.Status, 0) << first.Err.toStdString();
+    EXPECT_TRUE(first.Err.contains(cuts)) << first.Err.toStdString();
+    EXPECT_TRUE(first.Err.contains(QStringLiteral("Calvetta: [][]\n"))) << first.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(ShotCacheFile(film)));
+    // A mark the window added and one it took away.
+    ASSERT_TRUE(StoreShotEdits(film, {{3003}, {4004}}));
+    const TRun second = Run({job, film});
+    EXPECT_TRUE(second.Err.contains(QStringLiteral("Calvetta: 4:1084,3003,5172,6173\n"))) << second.Err.toStdString();
+    qputenv("XDG_CACHE_HOME", oldCache);
+}

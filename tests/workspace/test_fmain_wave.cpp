@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -20,6 +21,7 @@
 #include "ScriptedUI.h"
 #include "app/Env.h"
 #include "app/fMsg.h"
+#include "document/ShotChanges.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "media/MediaPanel.h"
@@ -509,4 +511,51 @@ TEST_F(FormMainWaveTest, DraggedMarkersSnapToShotChangesUnlessShiftIsHeld) {
         EXPECT_EQ(form.statusBar()->currentMessage().contains(QStringLiteral("장면 전환")), c.Want >= 0)
             << form.statusBar()->currentMessage().toStdString();
     }
+}
+
+TEST_F(FormMainWaveTest, ShotChangesOfAFilmReachTheWindowAndHandEditsStayWithIt) {
+    // 25 fps, hard cuts at frames 30, 58, 121 and 146, a flash at 45, a cross fade over frames 82 to 96.
+    const QVector<qint64> detected{1200, 2320, 4840, 5840};
+    UseMovie(QStringLiteral(CALVETTA_TEST_MEDIA "/shots25.webm"));
+    {
+        TFormMain form;
+        Open(form);
+        ASSERT_TRUE(WaitUntil([&] { return form.Wave()->Shots().CutsMs == detected; }))
+            << form.Wave()->Shots().CutsMs.size();
+        EXPECT_DOUBLE_EQ(form.Wave()->Shots().FrameRate, 25.0);
+        ASSERT_TRUE(WaitUntil([&] { return !form.Wave()->ShotProgressLabel()->isVisible(); }));
+        EXPECT_TRUE(QFileInfo::exists(ShotCacheFile(movie)));
+
+        TPlayerControl& player = form.Media()->Player();
+        auto at = [&](qint64 ms) {
+            player.SetCurrPosExact(ms);
+            return WaitUntil([&] { return player.GetMovieCurrSync(0) == ms; }, 5000);
+        };
+        // Inside frame 75 (3000..3040 ms): the mark goes on the frame's start.
+        ASSERT_TRUE(at(3015));
+        EXPECT_TRUE(form.Commands().Execute(QStringLiteral("ActShotAdd")));
+        EXPECT_TRUE(form.Wave()->Shots().CutsMs.contains(3000));
+        // A second one on the same frame is refused.
+        EXPECT_FALSE(form.Wave()->AddShotAtPlayhead());
+        // Within two frames of the cut at 2320; nothing near 4000.
+        ASSERT_TRUE(at(2390));
+        EXPECT_TRUE(form.Commands().Execute(QStringLiteral("ActShotRemove")));
+        ASSERT_TRUE(at(4000));
+        EXPECT_FALSE(form.Wave()->RemoveShotAtPlayhead());
+        EXPECT_EQ(form.Wave()->Shots().CutsMs, (QVector<qint64>{1200, 3000, 4840, 5840}));
+    }
+    // The next open takes the scan and the hand edits from the cache before the first tick is over.
+    MyEnv->IniFile->WriteInteger(cfg::SHOT_SENSITIVITY, 10);
+    TFormMain form;
+    Open(form);
+    ASSERT_TRUE(WaitUntil([&] { return !form.Wave()->Shots().IsEmpty(); }));
+    EXPECT_FALSE(form.Wave()->ShotJob().Running());
+    EXPECT_EQ(form.Wave()->Shots().CutsMs, (QVector<qint64>{1200, 3000, 4840, 5840}));
+    // The least sensitivity leaves out the cut between the two dark shots, at once and without a new scan.
+    MyEnv->IniFile->WriteInteger(cfg::SHOT_SENSITIVITY, 1);
+    form.ApplySettings();
+    EXPECT_EQ(form.Wave()->Shots().CutsMs, (QVector<qint64>{1200, 3000, 4840}));
+    EXPECT_FALSE(form.Wave()->ShotJob().Running());
+    ASSERT_TRUE(form.Commands().Execute(QStringLiteral("ActMovieClose")));
+    ASSERT_TRUE(WaitUntil([&] { return form.Wave()->Shots().IsEmpty(); }));
 }

@@ -160,6 +160,8 @@ TEST_F(SettingsWindowTest, ARefusedFieldStoresNothingNowOrAtExit) {
         {&TFormSetting::edWaveSpan, "10s", "'음성 파형 보이는 폭' 값이 정수가 아닙니다: '10s'\n정수를 입력하세요."},
         // Refused also while automatic saving is off.
         {&TFormSetting::edAutoSaveSeconds, "5", "자동 저장 간격은 10초 이상을 지정하세요."},
+        {&TFormSetting::edShotSensitivity, "11", "장면 전환 감도는 1에서 10 사이로 지정하세요."},
+        {&TFormSetting::edShotSensitivity, "0", "장면 전환 감도는 1에서 10 사이로 지정하세요."},
     };
     for (const auto& c : cases) {
         CopyShippedData();
