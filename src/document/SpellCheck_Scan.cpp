@@ -1,6 +1,7 @@
 // TSpellLanguages, TSpellScanner and the document-wide check: which words of SAMI text are checked, in
 // which language.
 #include <QStringView>
+#include <limits>
 
 #include "document/SAMIFile.h"
 #include "document/SpellCheck.h"
@@ -161,7 +162,19 @@ QStringList TSpellLanguages::ClassesWithoutDictionary() const {
 
 // ---- TSpellScanner ----
 
+TSpellScanner::TLang TSpellScanner::LangInfo(const QString& lang) {
+    TLang l;
+    l.Lang = lang;
+    if (lang.isEmpty()) return l;
+    TSpellCheck& engine = TSpellCheck::Instance();
+    l.Checked = engine.HasDictionary(lang);
+    l.Latin = TSpellCheck::WrittenInLatin(lang);
+    l.English = engine.HasDictionary(QStringLiteral("en_US"));
+    return l;
+}
+
 TSpellScanner::TSpellScanner(TSpellLanguages languages) : fLanguages(std::move(languages)) {
+    fClassLangs.push_back(LangInfo(fLanguages.Default()));
     for (const QString& c : fLanguages.Classes()) ClassIndex(c);
 }
 
@@ -173,44 +186,40 @@ int TSpellScanner::ClassIndex(const QString& className) {
         if (fClassNames[i].compare(c, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
     if (fClassNames.size() >= kMaxClasses) return 0;
     fClassNames << c;
-    fClassLangs << fLanguages.OfClass(c);
+    fClassLangs.push_back(LangInfo(fLanguages.OfClass(c)));
     return static_cast<int>(fClassNames.size());
 }
 
-QString TSpellScanner::LangOfIndex(int index) {
-    if (index == 0) return fLanguages.Default();
+TSpellScanner::TLang TSpellScanner::LangOfIndex(int index) {
     std::lock_guard<std::mutex> g(fMutex);
-    return index <= fClassLangs.size() ? fClassLangs[index - 1] : QString();
+    return index >= 0 && size_t(index) < fClassLangs.size() ? fClassLangs[size_t(index)] : TLang();
 }
 
 QString TSpellScanner::ClassOfState(TSpellState state) const {
     const int index = ClassOf(state);
-    std::lock_guard<std::mutex> g(const_cast<std::mutex&>(fMutex));
+    std::lock_guard<std::mutex> g(fMutex);
     return index > 0 && index <= fClassNames.size() ? fClassNames[index - 1] : QString();
 }
 
 TSpellState TSpellScanner::ParagraphState(const QString& className) { return WithClass(kBody, ClassIndex(className)); }
 
-void TSpellScanner::CheckWord(const QString& text, qsizetype start, qsizetype end, const QString& lang,
+void TSpellScanner::CheckWord(const QString& text, qsizetype start, qsizetype end, const TLang& lang,
                               std::vector<TSpellMiss>* out) {
-    if (lang.isEmpty()) return;
+    if (!lang.Checked) return;
     bool latin = true;
     for (qsizetype i = start; i < end; ++i) {
         const QChar c = text[i];
         if (c.isDigit()) return;  // "3시에", "mp3": numbers, codes
-        if (c.isLetter() && c.script() != QChar::Script_Latin) latin = false;
-        if (c.isSurrogate()) latin = false;
+        if (c.isSurrogate() || (c.isLetter() && c.script() != QChar::Script_Latin)) latin = false;
     }
     TSpellCheck& engine = TSpellCheck::Instance();
-    if (!engine.HasDictionary(lang)) return;
     const QString word = text.mid(start, end - start);
-    QString used = lang;
-    if (latin && !TSpellCheck::WrittenInLatin(lang)) {
+    QString used = lang.Lang;
+    if (latin && !lang.Latin) {
         // A Latin word in a Korean caption: a name or an English word, which the English dictionary judges.
-        static const QString kEnglish = QStringLiteral("en_US");
-        if (engine.IsCorrect(word, lang)) return;
-        if (!engine.HasDictionary(kEnglish)) return;
-        used = kEnglish;
+        if (engine.IsCorrect(word, lang.Lang)) return;
+        if (!lang.English) return;
+        used = QStringLiteral("en_US");
     }
     if (engine.IsCorrect(word, used)) return;
     out->push_back({start, end - start, word, used});
@@ -220,7 +229,7 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
                                 std::vector<TSpellMiss>* out) {
     to = qMin(to, text.size());
     qsizetype i = qMax<qsizetype>(from, 0);
-    QString lang;
+    TLang lang;
     int langClass = -1;
     while (i < to) {
         if (state & kComment) {
@@ -372,19 +381,50 @@ std::vector<TSpellFinding> SpellCheckDocument(const TSAMIFile& doc) {
         for (const TSAMINode* p = s->SubNode; p; p = p->SubNode) {
             if (p->bIsnbsp) continue;
             const std::vector<TSpellMiss> misses = scanner.CheckParagraph(p->sText, p->sClass);
+            // Line breaks that tidying inserted could carry a word past the paragraph's last line, onto the next
+            // node's; it stays on the paragraph's.
+            const int next = p->SubNode                 ? p->SubNode->itLine
+                             : i + 1 < doc.BODY.Count() ? doc.BODY[i + 1]->itLine
+                                                        : std::numeric_limits<int>::max();
             qsizetype counted = 0;
             int line = p->itLine;
             for (const TSpellMiss& m : misses) {
                 line += static_cast<int>(QStringView(p->sText).mid(counted, m.Start - counted).count(u'\n'));
                 counted = m.Start;
-                found.push_back({line, m.Word, m.Lang, p->sClass});
+                const int shown = line > p->itLine && line >= next ? qMax(p->itLine, next - 1) : line;
+                found.push_back({shown, m.Word, m.Lang, p->sClass});
             }
         }
     }
     return found;
 }
 
+std::vector<TSpellFinding> SpellCheckSamiText(const QString& text) {
+    std::vector<TSpellFinding> found;
+    TSpellScanner scanner(TSpellLanguages::FromText(text));
+    TSpellState state = 0;
+    int line = 1;
+    std::vector<TSpellMiss> misses;
+    for (qsizetype at = 0; at < text.size(); ++line) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        end = end < 0 ? text.size() : end + 1;
+        misses.clear();
+        const TSpellState lineStart = state;
+        state = scanner.Scan(text, at, end, state, &misses);
+        for (const TSpellMiss& m : misses)
+            found.push_back(
+                {line, m.Word, m.Lang, scanner.ClassOfState(scanner.StateAt(text, m.Start, at, lineStart))});
+        at = end;
+    }
+    return found;
+}
+
 void AppendSpellReport(const TSAMIFile& doc, QStringList& report) {
+    AppendSpellReport(doc, TSpellCheck::Instance().Available() ? SpellCheckDocument(doc) : std::vector<TSpellFinding>(),
+                      report);
+}
+
+void AppendSpellReport(const TSAMIFile& doc, const std::vector<TSpellFinding>& found, QStringList& report) {
     QStringList section;
     section << QStringLiteral("7. 맞춤법 검사 - 사전에 없는 낱말 (언어별 사전)") << QString();
     TSpellCheck& engine = TSpellCheck::Instance();
@@ -392,7 +432,6 @@ void AppendSpellReport(const TSAMIFile& doc, QStringList& report) {
         section << QStringLiteral("   ☞ 맞춤법 사전이 없어 검사하지 않음") << QString();
     } else {
         const TSpellLanguages languages = TSpellLanguages::FromDocument(doc);
-        const std::vector<TSpellFinding> found = SpellCheckDocument(doc);
         const QStringList classes = languages.Classes();
         const QStringList unchecked = languages.ClassesWithoutDictionary();
         auto line = [](const TSpellFinding& f) {
