@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -202,7 +203,7 @@ private:
         bool English = false;  // an English dictionary is there for Latin words in a non-Latin language
     };
     static TLang LangInfo(const QString& lang);
-    int ClassIndex(const QString& className);
+    int ClassIndex(QStringView className);
     TLang LangOfIndex(int index);
     void CheckWord(const QString& text, qsizetype start, qsizetype end, const TLang& lang,
                    std::vector<TSpellMiss>* out);

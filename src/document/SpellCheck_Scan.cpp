@@ -52,21 +52,23 @@ bool StartsWithCI(const QString& text, qsizetype i, qsizetype to, QLatin1StringV
     return QStringView(text).mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
 }
 
-// The tag name ("P", "SYNC", "/BODY") in capitals, of the tag text after "<".
-QString TagName(QStringView tag) {
+// The tag name ("P", "SYNC", "/BODY") of the tag text after "<"; compared without regard to case.
+QStringView TagName(QStringView tag) {
     qsizetype i = 0;
     while (i < tag.size() && tag[i].isSpace()) ++i;
     const qsizetype b = i;
     while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'>' && tag[i] != u'=') ++i;
-    return tag.mid(b, i - b).toString().toUpper();
+    return tag.mid(b, i - b);
 }
 
+bool Named(QStringView name, QLatin1StringView what) { return name.compare(what, Qt::CaseInsensitive) == 0; }
+
 // The value of a tag's Class attribute ("" without one).
-QString ClassAttr(QStringView tag) {
+QStringView ClassAttr(QStringView tag) {
     qsizetype i = 0;
     while (true) {
         i = tag.indexOf(QLatin1StringView("class"), i, Qt::CaseInsensitive);
-        if (i < 0) return QString();
+        if (i < 0) return QStringView();
         const bool before = i == 0 || tag[i - 1].isSpace();
         qsizetype j = i + 5;
         while (j < tag.size() && tag[j].isSpace()) ++j;
@@ -79,11 +81,11 @@ QString ClassAttr(QStringView tag) {
         if (j < tag.size() && (tag[j] == u'"' || tag[j] == u'\'')) {
             const QChar q = tag[j];
             const qsizetype e = tag.indexOf(q, j + 1);
-            return tag.mid(j + 1, (e < 0 ? tag.size() : e) - j - 1).trimmed().toString();
+            return tag.mid(j + 1, (e < 0 ? tag.size() : e) - j - 1).trimmed();
         }
         qsizetype e = j;
         while (e < tag.size() && !tag[e].isSpace() && tag[e] != u'>' && tag[e] != u'/') ++e;
-        return tag.mid(j, e - j).toString();
+        return tag.mid(j, e - j);
     }
 }
 
@@ -178,15 +180,15 @@ TSpellScanner::TSpellScanner(TSpellLanguages languages) : fLanguages(std::move(l
     for (const QString& c : fLanguages.Classes()) ClassIndex(c);
 }
 
-int TSpellScanner::ClassIndex(const QString& className) {
-    const QString c = className.trimmed();
+int TSpellScanner::ClassIndex(QStringView className) {
+    const QStringView c = className.trimmed();
     if (c.isEmpty()) return 0;
     std::lock_guard<std::mutex> g(fMutex);
     for (qsizetype i = 0; i < fClassNames.size(); ++i)
-        if (fClassNames[i].compare(c, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
+        if (QStringView(fClassNames[i]).compare(c, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
     if (fClassNames.size() >= kMaxClasses) return 0;
-    fClassNames << c;
-    fClassLangs.push_back(LangInfo(fLanguages.OfClass(c)));
+    fClassNames << c.toString();
+    fClassLangs.push_back(LangInfo(fLanguages.OfClass(fClassNames.last())));
     return static_cast<int>(fClassNames.size());
 }
 
@@ -257,7 +259,7 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
                 ++j;
             }
             if (state & kParagraphTag) {
-                const QString cls = ClassAttr(QStringView(text).mid(i, j - i));
+                const QStringView cls = ClassAttr(QStringView(text).mid(i, j - i));
                 if (!cls.isEmpty()) state = WithClass(state, ClassIndex(cls));
             }
             if (j >= to) {
@@ -297,19 +299,19 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
                 ++j;
             }
             const QStringView tag = QStringView(text).mid(i + 1, j - i - 1);
-            const QString name = TagName(tag);
-            if (name == QLatin1String("SYNC")) {
+            const QStringView name = TagName(tag);
+            if (Named(name, QLatin1StringView("SYNC"))) {
                 state = WithClass(WithRegion(state, kBody), 0);
             } else if (region == kHead) {
-                if (name == QLatin1String("BODY")) state = WithRegion(state, kBody);
-            } else if (name == QLatin1String("P")) {
+                if (Named(name, QLatin1StringView("BODY"))) state = WithRegion(state, kBody);
+            } else if (Named(name, QLatin1StringView("P"))) {
                 state = WithClass(state, ClassIndex(ClassAttr(tag)));
-            } else if (name == QLatin1String("/BODY")) {
+            } else if (Named(name, QLatin1StringView("/BODY"))) {
                 state = WithRegion(state, kTail);
             }
             if (j >= to) {
                 state |= kTag;
-                if (name == QLatin1String("P") && region != kHead) state |= kParagraphTag;
+                if (Named(name, QLatin1StringView("P")) && region != kHead) state |= kParagraphTag;
                 if (quote == u'"') state |= kQuoteDouble;
                 if (quote == u'\'') state |= kQuoteSingle;
                 i = to;
@@ -318,7 +320,8 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
             i = j + 1;
             continue;
         }
-        if (region == kHead) {
+        if (region == kHead || !out) {
+            // Only tags and comments change the state: the words between them need no look.
             const qsizetype next = text.indexOf(u'<', i);
             i = next < 0 || next > to ? to : next;
             continue;
