@@ -61,6 +61,7 @@ TEST_F(SpellTest, LanguageOfEachClass) {
         // The sheet's rule outranks the name, the user's choice outranks both.
         {"Name:Korean; lang:ko-KR; SAMIType:CC;", "SUBTTL", "", "ko_KR"},
         {"Name:English; lang: en-us; SAMIType:CC;", "KRCC", "", "en_US"},
+        {"Name:Korean; lang:kr-KR; SAMIType:CC;", "KR", "", "ko_KR"},
         {"Name:Korean; lang:ko-KR; SAMIType:CC;", "KRCC", "en_GB", "en_GB"},
         {"Name:Korean; SAMIType:CC;", "ENCC", "ko", "ko"},
     };
