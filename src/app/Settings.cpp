@@ -67,6 +67,7 @@ constexpr const TSetting* kSettings[] = {
     &READ_SPEED_KO,
     &READ_SPEED_EN,
     &SHOT_SENSITIVITY,
+    &SPELL_CHECK,
     &REMAP_HOTKEY,
     &ONHELP,
     &ONSYNC,

@@ -100,6 +100,9 @@ inline constexpr TSetting READ_SPEED_KO{"Calvetta", "READ_SPEED_KO", stInteger, 
 inline constexpr TSetting READ_SPEED_EN{"Calvetta", "READ_SPEED_EN", stInteger, "17"};
 // Shot changes on the lane: how readily a change of picture counts as a new shot, 1 (only the clearest) to 10.
 inline constexpr TSetting SHOT_SENSITIVITY{"Calvetta", "SHOT_SENSITIVITY", stInteger, "5"};
+// Misspelt caption words marked in both views, each paragraph in its class's language. On where a dictionary is
+// installed: without one nothing is checked whatever it says.
+inline constexpr TSetting SPELL_CHECK{"Calvetta", "SPELL_CHECK", stBoolean, "1"};
 
 // [HOTKEY]: whether the configurable short cuts are in force, and the twelve short cuts in order.
 inline constexpr TSetting REMAP_HOTKEY{"HOTKEY", "REMAP_HOTKEY", stBoolean, "0"};
