@@ -19,6 +19,7 @@ PACKAGES=(
   desktop-file-utils xdg-utils libfile-mimeinfo-perl shared-mime-info
   dpkg-dev file appstream
   clang-14 libclang-rt-14-dev
+  libhunspell-1.7-0 hunspell-ko hunspell-en-us
 )
 
 install_missing() {
@@ -54,7 +55,7 @@ build() {
 # building and running the widget half under the sanitizers does not fit CI's time on two cores.
 # CALVETTA_ASAN_SUITE=full or =core picks either half explicitly.
 ASAN_DIR=${ASAN_DIR:-build-asan}
-ASAN_CORE_TESTS=(test_document test_convert test_script test_app test_sysinfo)
+ASAN_CORE_TESTS=(test_document test_convert test_script test_app test_sysinfo test_spell)
 sanitizer_suite() {
   local flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
   if [ ! -f "$ASAN_DIR/CMakeCache.txt" ]; then

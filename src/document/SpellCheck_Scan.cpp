@@ -1,0 +1,435 @@
+// TSpellLanguages, TSpellScanner and the document-wide check: which words of SAMI text are checked, in
+// which language.
+#include <QStringView>
+
+#include "document/SAMIFile.h"
+#include "document/SpellCheck.h"
+
+namespace {
+
+// A state: where the position is (head, body, after the body), whether inside a comment or a tag (and a quoted
+// attribute value of it), and in the high half the class of the paragraph in force (0: none).
+constexpr uint32_t kRegionMask = 3, kHead = 0, kBody = 1, kTail = 2;
+constexpr uint32_t kComment = 1u << 2, kTag = 1u << 3, kQuoteDouble = 1u << 4, kQuoteSingle = 1u << 5;
+// The tag going on is a paragraph's: its class may stand on a later line.
+constexpr uint32_t kParagraphTag = 1u << 6;
+constexpr int kClassShift = 16;
+constexpr int kMaxClasses = 0xFFFF;
+
+uint32_t Region(TSpellState s) { return s & kRegionMask; }
+TSpellState WithRegion(TSpellState s, uint32_t r) { return (s & ~kRegionMask) | r; }
+int ClassOf(TSpellState s) { return static_cast<int>(s >> kClassShift); }
+TSpellState WithClass(TSpellState s, int c) {
+    return (s & ((1u << kClassShift) - 1)) | (static_cast<uint32_t>(c) << kClassShift);
+}
+
+bool IsHangulJamo(char32_t c) { return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F); }
+
+// The code point at I and its length in UTF-16 units.
+char32_t CodeAt(const QString& text, qsizetype i, qsizetype to, int& units) {
+    const QChar c = text[i];
+    if (c.isHighSurrogate() && i + 1 < to && text[i + 1].isLowSurrogate()) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, text[i + 1]);
+    }
+    units = 1;
+    return c.unicode();
+}
+
+// Letters, marks and digits make words; Hangul jamo on their own ("ㅋㅋ") are not words.
+bool WordCode(char32_t c) {
+    if (c < 0x80) return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    if (c >= 0xAC00 && c <= 0xD7A3) return true;
+    if (IsHangulJamo(c)) return false;
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c);
+}
+
+bool Joiner(QChar c) { return c == u'\'' || c == u'\u2019' || c == u'-'; }
+
+bool StartsWithCI(const QString& text, qsizetype i, qsizetype to, QLatin1StringView what) {
+    if (to - i < what.size()) return false;
+    return QStringView(text).mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
+}
+
+// The tag name ("P", "SYNC", "/BODY") in capitals, of the tag text after "<".
+QString TagName(QStringView tag) {
+    qsizetype i = 0;
+    while (i < tag.size() && tag[i].isSpace()) ++i;
+    const qsizetype b = i;
+    while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'>' && tag[i] != u'=') ++i;
+    return tag.mid(b, i - b).toString().toUpper();
+}
+
+// The value of a tag's Class attribute ("" without one).
+QString ClassAttr(QStringView tag) {
+    qsizetype i = 0;
+    while (true) {
+        i = tag.indexOf(QLatin1StringView("class"), i, Qt::CaseInsensitive);
+        if (i < 0) return QString();
+        const bool before = i == 0 || tag[i - 1].isSpace();
+        qsizetype j = i + 5;
+        while (j < tag.size() && tag[j].isSpace()) ++j;
+        if (!before || j >= tag.size() || tag[j] != u'=') {
+            i += 5;
+            continue;
+        }
+        ++j;
+        while (j < tag.size() && tag[j].isSpace()) ++j;
+        if (j < tag.size() && (tag[j] == u'"' || tag[j] == u'\'')) {
+            const QChar q = tag[j];
+            const qsizetype e = tag.indexOf(q, j + 1);
+            return tag.mid(j + 1, (e < 0 ? tag.size() : e) - j - 1).trimmed().toString();
+        }
+        qsizetype e = j;
+        while (e < tag.size() && !tag[e].isSpace() && tag[e] != u'>' && tag[e] != u'/') ++e;
+        return tag.mid(j, e - j).toString();
+    }
+}
+
+const TSAMIStyle& EmptyStyle() {
+    static const TSAMIStyle style;
+    return style;
+}
+
+QString Pad5(int v) { return QString::number(v).rightJustified(5, QLatin1Char('0')); }
+
+}  // namespace
+
+bool TSpellCheck::WrittenInLatin(const QString& lang) {
+    static const QSet<QString> kOther = {
+        QStringLiteral("ko"), QStringLiteral("ja"), QStringLiteral("zh"), QStringLiteral("ru"), QStringLiteral("uk"),
+        QStringLiteral("be"), QStringLiteral("bg"), QStringLiteral("mk"), QStringLiteral("sr"), QStringLiteral("el"),
+        QStringLiteral("he"), QStringLiteral("ar"), QStringLiteral("fa"), QStringLiteral("th"), QStringLiteral("hi"),
+        QStringLiteral("ka"), QStringLiteral("hy"), QStringLiteral("mn"), QStringLiteral("kk"), QStringLiteral("ne"),
+    };
+    return !kOther.contains(NormalLanguage(lang).section(QLatin1Char('_'), 0, 0));
+}
+
+// ---- TSpellLanguages ----
+
+TSpellLanguages TSpellLanguages::FromStyle(const TSAMIStyle& style, const QStringList& classes) {
+    TSpellLanguages l;
+    const TSpellCheck& engine = TSpellCheck::Instance();
+    for (const QString& c : classes) {
+        const QString upper = c.toUpper();
+        if (l.fLang.contains(upper)) continue;
+        l.fClasses << upper;
+        l.fLang.insert(upper, engine.ClassLanguage(style, c));
+    }
+    if (!l.fClasses.isEmpty()) l.fDefault = l.fLang.value(l.fClasses.first());
+    return l;
+}
+
+TSpellLanguages TSpellLanguages::FromDocument(const TSAMIFile& doc) {
+    QStringList classes;
+    for (int i = 0; i < doc.LangKind.Count(); ++i) classes << doc.LangKind[i];
+    return FromStyle(doc.Style(), classes);
+}
+
+TSpellLanguages TSpellLanguages::FromText(const QString& samiText) {
+    qsizetype end = samiText.size();
+    for (QLatin1StringView mark : {QLatin1StringView("<BODY"), QLatin1StringView("<SYNC")}) {
+        const qsizetype at = samiText.indexOf(mark, 0, Qt::CaseInsensitive);
+        if (at >= 0 && at < end) end = at;
+    }
+    TSAMIStyle style;
+    style.SetStyleFind(samiText.left(end));
+    QStringList classes;
+    for (int i = 0; i < style.Count(); ++i) {
+        const QString sel = style.Selector(i).trimmed();
+        if (sel.size() > 1 && sel.startsWith(QLatin1Char('.'))) classes << sel.mid(1);
+    }
+    return FromStyle(style, classes);
+}
+
+QString TSpellLanguages::OfClass(const QString& className) const {
+    const QString c = className.trimmed();
+    if (c.isEmpty()) return fDefault;
+    const auto it = fLang.constFind(c.toUpper());
+    if (it != fLang.constEnd()) return it.value();
+    return TSpellCheck::Instance().ClassLanguage(EmptyStyle(), c);
+}
+
+QStringList TSpellLanguages::ClassesWithoutDictionary() const {
+    QStringList none;
+    for (const QString& c : fClasses) {
+        const QString lang = fLang.value(c);
+        if (lang.isEmpty() || !TSpellCheck::Instance().HasDictionary(lang)) none << c;
+    }
+    return none;
+}
+
+// ---- TSpellScanner ----
+
+TSpellScanner::TSpellScanner(TSpellLanguages languages) : fLanguages(std::move(languages)) {
+    for (const QString& c : fLanguages.Classes()) ClassIndex(c);
+}
+
+int TSpellScanner::ClassIndex(const QString& className) {
+    const QString c = className.trimmed();
+    if (c.isEmpty()) return 0;
+    std::lock_guard<std::mutex> g(fMutex);
+    for (qsizetype i = 0; i < fClassNames.size(); ++i)
+        if (fClassNames[i].compare(c, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
+    if (fClassNames.size() >= kMaxClasses) return 0;
+    fClassNames << c;
+    fClassLangs << fLanguages.OfClass(c);
+    return static_cast<int>(fClassNames.size());
+}
+
+QString TSpellScanner::LangOfIndex(int index) {
+    if (index == 0) return fLanguages.Default();
+    std::lock_guard<std::mutex> g(fMutex);
+    return index <= fClassLangs.size() ? fClassLangs[index - 1] : QString();
+}
+
+QString TSpellScanner::ClassOfState(TSpellState state) const {
+    const int index = ClassOf(state);
+    std::lock_guard<std::mutex> g(const_cast<std::mutex&>(fMutex));
+    return index > 0 && index <= fClassNames.size() ? fClassNames[index - 1] : QString();
+}
+
+TSpellState TSpellScanner::ParagraphState(const QString& className) { return WithClass(kBody, ClassIndex(className)); }
+
+void TSpellScanner::CheckWord(const QString& text, qsizetype start, qsizetype end, const QString& lang,
+                              std::vector<TSpellMiss>* out) {
+    if (lang.isEmpty()) return;
+    bool latin = true;
+    for (qsizetype i = start; i < end; ++i) {
+        const QChar c = text[i];
+        if (c.isDigit()) return;  // "3시에", "mp3": numbers, codes
+        if (c.isLetter() && c.script() != QChar::Script_Latin) latin = false;
+        if (c.isSurrogate()) latin = false;
+    }
+    TSpellCheck& engine = TSpellCheck::Instance();
+    if (!engine.HasDictionary(lang)) return;
+    const QString word = text.mid(start, end - start);
+    QString used = lang;
+    if (latin && !TSpellCheck::WrittenInLatin(lang)) {
+        // A Latin word in a Korean caption: a name or an English word, which the English dictionary judges.
+        static const QString kEnglish = QStringLiteral("en_US");
+        if (engine.IsCorrect(word, lang)) return;
+        if (!engine.HasDictionary(kEnglish)) return;
+        used = kEnglish;
+    }
+    if (engine.IsCorrect(word, used)) return;
+    out->push_back({start, end - start, word, used});
+}
+
+TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype to, TSpellState state,
+                                std::vector<TSpellMiss>* out) {
+    to = qMin(to, text.size());
+    qsizetype i = qMax<qsizetype>(from, 0);
+    QString lang;
+    int langClass = -1;
+    while (i < to) {
+        if (state & kComment) {
+            const qsizetype e = text.indexOf(QLatin1StringView("-->"), i);
+            if (e < 0 || e + 3 > to) {
+                // A "--" at the end of the range may be the start of the closing mark on the next piece.
+                i = to;
+                break;
+            }
+            state &= ~kComment;
+            i = e + 3;
+            continue;
+        }
+        if (state & kTag) {
+            qsizetype j = i;
+            while (j < to) {
+                const QChar c = text[j];
+                if (state & kQuoteDouble) {
+                    if (c == u'"') state &= ~kQuoteDouble;
+                } else if (state & kQuoteSingle) {
+                    if (c == u'\'') state &= ~kQuoteSingle;
+                } else if (c == u'>') {
+                    break;
+                }
+                ++j;
+            }
+            if (state & kParagraphTag) {
+                const QString cls = ClassAttr(QStringView(text).mid(i, j - i));
+                if (!cls.isEmpty()) state = WithClass(state, ClassIndex(cls));
+            }
+            if (j >= to) {
+                i = to;
+                break;
+            }
+            state &= ~(kTag | kParagraphTag);
+            i = j + 1;
+            continue;
+        }
+        const uint32_t region = Region(state);
+        if (region == kTail) break;
+        const QChar c = text[i];
+        if (c == u'<') {
+            if (StartsWithCI(text, i, to, QLatin1StringView("<!--"))) {
+                state |= kComment;
+                i += 4;
+                continue;
+            }
+            // The tag's end on this piece; its name and class are read from what the piece holds.
+            qsizetype j = i + 1;
+            QChar quote;
+            bool afterEquals = false;
+            while (j < to) {
+                const QChar t = text[j];
+                if (!quote.isNull()) {
+                    if (t == quote) quote = QChar();
+                } else if (t == u'>') {
+                    break;
+                } else if (afterEquals && (t == u'"' || t == u'\'')) {
+                    quote = t;
+                }
+                if (t == u'=')
+                    afterEquals = true;
+                else if (!t.isSpace())
+                    afterEquals = false;
+                ++j;
+            }
+            const QStringView tag = QStringView(text).mid(i + 1, j - i - 1);
+            const QString name = TagName(tag);
+            if (name == QLatin1String("SYNC")) {
+                state = WithClass(WithRegion(state, kBody), 0);
+            } else if (region == kHead) {
+                if (name == QLatin1String("BODY")) state = WithRegion(state, kBody);
+            } else if (name == QLatin1String("P")) {
+                state = WithClass(state, ClassIndex(ClassAttr(tag)));
+            } else if (name == QLatin1String("/BODY")) {
+                state = WithRegion(state, kTail);
+            }
+            if (j >= to) {
+                state |= kTag;
+                if (name == QLatin1String("P") && region != kHead) state |= kParagraphTag;
+                if (quote == u'"') state |= kQuoteDouble;
+                if (quote == u'\'') state |= kQuoteSingle;
+                i = to;
+                break;
+            }
+            i = j + 1;
+            continue;
+        }
+        if (region == kHead) {
+            const qsizetype next = text.indexOf(u'<', i);
+            i = next < 0 || next > to ? to : next;
+            continue;
+        }
+        if (c == u'&') {
+            // A character reference ("&nbsp;", "&#39;", "&#x2019;") is no part of a word.
+            qsizetype j = i + 1;
+            while (j < to && j - i <= 12 && (text[j].isLetterOrNumber() || text[j] == u'#')) ++j;
+            i = (j < to && text[j] == u';' && j > i + 1) ? j + 1 : i + 1;
+            continue;
+        }
+        int units = 1;
+        if (!WordCode(CodeAt(text, i, to, units))) {
+            i += units;
+            continue;
+        }
+        qsizetype k = i + units;
+        while (k < to) {
+            if (WordCode(CodeAt(text, k, to, units))) {
+                k += units;
+            } else if (Joiner(text[k]) && k + 1 < to && WordCode(CodeAt(text, k + 1, to, units))) {
+                k += 1 + units;
+            } else {
+                break;
+            }
+        }
+        if (out) {
+            const int cls = ClassOf(state);
+            if (cls != langClass) {
+                lang = LangOfIndex(cls);
+                langClass = cls;
+            }
+            CheckWord(text, i, k, lang, out);
+        }
+        i = k;
+    }
+    return state;
+}
+
+std::vector<TSpellMiss> TSpellScanner::CheckText(const QString& text) {
+    std::vector<TSpellMiss> out;
+    Scan(text, 0, text.size(), 0, &out);
+    return out;
+}
+
+std::vector<TSpellMiss> TSpellScanner::CheckParagraph(const QString& paraText, const QString& className) {
+    std::vector<TSpellMiss> out;
+    Scan(paraText, 0, paraText.size(), ParagraphState(className), &out);
+    return out;
+}
+
+// ---- The whole document ----
+
+std::vector<TSpellFinding> SpellCheckDocument(const TSAMIFile& doc) {
+    std::vector<TSpellFinding> found;
+    TSpellScanner scanner(TSpellLanguages::FromDocument(doc));
+    for (int i = 0; i < doc.BODY.Count(); ++i) {
+        const TSAMINode* s = doc.BODY[i];
+        if (!s->IsSync()) continue;
+        for (const TSAMINode* p = s->SubNode; p; p = p->SubNode) {
+            if (p->bIsnbsp) continue;
+            const std::vector<TSpellMiss> misses = scanner.CheckParagraph(p->sText, p->sClass);
+            qsizetype counted = 0;
+            int line = p->itLine;
+            for (const TSpellMiss& m : misses) {
+                line += static_cast<int>(QStringView(p->sText).mid(counted, m.Start - counted).count(u'\n'));
+                counted = m.Start;
+                found.push_back({line, m.Word, m.Lang, p->sClass});
+            }
+        }
+    }
+    return found;
+}
+
+void AppendSpellReport(const TSAMIFile& doc, QStringList& report) {
+    QStringList section;
+    section << QStringLiteral("7. 맞춤법 검사 - 사전에 없는 낱말 (언어별 사전)") << QString();
+    TSpellCheck& engine = TSpellCheck::Instance();
+    if (!engine.Available()) {
+        section << QStringLiteral("   ☞ 맞춤법 사전이 없어 검사하지 않음") << QString();
+    } else {
+        const TSpellLanguages languages = TSpellLanguages::FromDocument(doc);
+        const std::vector<TSpellFinding> found = SpellCheckDocument(doc);
+        const QStringList classes = languages.Classes();
+        const QStringList unchecked = languages.ClassesWithoutDictionary();
+        auto line = [](const TSpellFinding& f) {
+            return QStringLiteral("   (LINE:") + Pad5(f.Line) + QStringLiteral(") ") + f.Word;
+        };
+        if (classes.size() <= 1) {
+            for (const TSpellFinding& f : found) section << line(f);
+            if (!unchecked.isEmpty())
+                section << QStringLiteral("   ☞ ") + unchecked.first() +
+                               QStringLiteral(" 언어: 사전이 없어 검사하지 않음");
+            section << QString() << QStringLiteral("   --> 확인 사항 %1 개 발견").arg(found.size()) << QString();
+        } else {
+            // Per class of the sheet; paragraphs of other classes (or none) after them, as one group.
+            QStringList groups = classes;
+            groups << QString();
+            for (const QString& g : groups) {
+                QStringList lines;
+                for (const TSpellFinding& f : found) {
+                    const QString c = f.Class.trimmed().toUpper();
+                    const bool inGroup = g.isEmpty() ? !classes.contains(c) : c == g;
+                    if (inGroup) lines << line(f);
+                }
+                if (g.isEmpty() && lines.isEmpty()) continue;
+                section << QStringLiteral("   ☞ ") + (g.isEmpty() ? QStringLiteral("그 밖의") : g) +
+                               (unchecked.contains(g) ? QStringLiteral(" 언어: 사전이 없어 검사하지 않음")
+                                                      : QStringLiteral(" 언어 체크"));
+                section << lines << QString() << QStringLiteral("   --> 확인 사항 %1 개 발견").arg(lines.size())
+                        << QString();
+            }
+        }
+    }
+    // Before the end line, the report's last.
+    qsizetype at = report.size();
+    if (at > 0 && report.last().contains(QLatin1String(" END "))) --at;
+    if (at > 0 && !report[at - 1].isEmpty()) section.prepend(QString());
+    for (qsizetype i = 0; i < section.size(); ++i) report.insert(at + i, section[i]);
+    // The report never holds two empty lines in a row.
+    for (qsizetype i = report.size() - 1; i > 0; --i)
+        if (report[i].isEmpty() && report[i - 1].isEmpty()) report.removeAt(i);
+}
