@@ -27,6 +27,7 @@ class ISyncToolHost;
 struct TConvertOptions;
 enum TExportFormat : int;
 class TFormMainWave;
+class TFormMainSpell;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -244,6 +245,10 @@ public:
     void ActWaveNudgeBackExecute();
     void ActWaveNudgeForwardExecute();
 
+    // --- Spelling in both views (fMain_Spell.cpp) ---
+    void InstallSpelling();
+    TFormMainSpell* Spell() const { return fSpell.get(); }
+
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
     void UseEncoding(TTextEncoding encoding);
@@ -344,6 +349,7 @@ private:
     bool fEditorDocSteps = false;
     // The audio lane; its job is cancelled before the player goes.
     std::unique_ptr<TFormMainWave> fWave;
+    std::unique_ptr<TFormMainSpell> fSpell;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
     // --- Conversion and clean-up commands (workspace/fMain_Convert.cpp) ---
