@@ -1,6 +1,7 @@
 // Spelling marks of a text view: which lines wait for their check, and the indicator over their misspelt words.
 #include "editor/SpellMarks.h"
 
+#include <time.h>
 #include <QTimer>
 #include <algorithm>
 #include <limits>
@@ -25,6 +26,13 @@ int32_t Utf8Bytes(const QString& s, int from, int to) {
             bytes += 3;
     }
     return bytes;
+}
+
+// Processor time of the calling thread: what the checking costs, whatever else the machine runs.
+qint64 ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
 }  // namespace
@@ -117,6 +125,7 @@ void TSpellMarks::Slice(qint64 budgetNs) {
     if (!fChecker || !fEdit) return;
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpu = ThreadCpuNs();
     const int lines = int(fDirty.size());
     while (fFirstDirty < lines && !fDirty[size_t(fFirstDirty)]) ++fFirstDirty;
     while (fFirstDirty < lines) {
@@ -125,7 +134,7 @@ void TSpellMarks::Slice(qint64 budgetNs) {
         while (fFirstDirty < lines && !fDirty[size_t(fFirstDirty)]) ++fFirstDirty;
         if (timer.nsecsElapsed() >= budgetNs) break;
     }
-    const qint64 spent = timer.nsecsElapsed();
+    const qint64 spent = ThreadCpuNs() - cpu;
     fCheckNs += spent;
     fLongestSliceNs = std::max(fLongestSliceNs, spent);
     if (Pending())

@@ -57,7 +57,7 @@ public:
 
     // Longest time a slice of background checking may hold the GUI thread, in ms.
     void SetSliceBudget(int ms) { fBudgetMs = ms; }
-    // Time spent checking since the last reset, and the longest single slice (benchmarks).
+    // Processor time the GUI thread spent checking since the last reset, and the longest single slice (benchmarks).
     qint64 CheckNs() const { return fCheckNs; }
     qint64 LongestSliceNs() const { return fLongestSliceNs; }
     void ResetTimes() { fCheckNs = fLongestSliceNs = 0; }

@@ -211,7 +211,9 @@ void TFormMainSpell::Install() {
     QTableView* list = fForm->UI().sgBodyList;
     fDelegate = new TCellDelegate(this, list);
     list->setItemDelegateForColumn(kTextColumn, fDelegate);
+    // The mouse's menu request comes to the viewport, the keyboard's to the list itself.
     list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
     if (auto* menu = list->findChild<QMenu*>(QStringLiteral("ListPopup")))
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { ListMenu(menu); });
 
@@ -385,7 +387,8 @@ void TFormMainSpell::TextMenu(QMenu* menu, int32_t position) {
 }
 
 bool TFormMainSpell::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ContextMenu && watched == fForm->UI().sgBodyList->viewport()) {
+    if (event->type() == QEvent::ContextMenu &&
+        (watched == fForm->UI().sgBodyList->viewport() || watched == fForm->UI().sgBodyList)) {
         auto* e = static_cast<QContextMenuEvent*>(event);
         const QTableView* list = fForm->UI().sgBodyList;
         if (e->reason() == QContextMenuEvent::Mouse) {

@@ -264,8 +264,8 @@ TEST_F(SpellViewsTest, TheListCellAndTheEditPanelMarkTheSameWords) {
     // list's history.
     QTableView* list = form->UI().sgBodyList;
     list->setFocus();
-    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5), list->viewport()->mapToGlobal(QPoint(5, 5)));
-    QApplication::sendEvent(list->viewport(), &e);
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(5, 5), list->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(list, &e);
     QMenu* menu = list->findChild<QMenu*>(QStringLiteral("ListPopup"));
     ASSERT_TRUE(menu && menu->isVisible());
     QAction* weather = Item(menu, QStringLiteral("weather"));
