@@ -94,7 +94,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # elements, MediaInfo (dlopen), the Korean font of the caption overlay, Qt's Korean translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "qt6-qpa-plugins, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, libmediainfo0v5, fonts-nanum, qt6-translations-l10n")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libxss1")
+# Spell checking opens Hunspell (dlopen) and its dictionaries when they are there, and is off without them.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libxss1, libhunspell-1.7-0, hunspell-ko, hunspell-en-us")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

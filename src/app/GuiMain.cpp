@@ -8,8 +8,10 @@
 #include "app/Env.h"
 #include "app/ProgramStart.h"
 #include "app/QtPlatform.h"
+#include "app/Settings.h"
 #include "app/fMsg.h"
 #include "document/Errors.h"
+#include "document/SpellCheck.h"
 #include "script/VelRun.h"
 #include "tools/fVelEditor.h"
 #include "workspace/fMain.h"
@@ -18,6 +20,8 @@ namespace {
 
 int RunNormal(QApplication& app, qint64 startedMsecs) {
     CloseWindowsOnTerminate();
+    // The dictionaries take a moment to open; the window does not wait for them.
+    if (MyEnv->IniFile && MyEnv->IniFile->ReadBool(cfg::SPELL_CHECK)) TSpellCheck::Instance().StartLoading();
     TFormMain form;
     form.show();
     if (MyEnv->FLogLevel > 4)

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "app/Env.h"
+#include "app/SpellSettings.h"
 #include "app/fMsg.h"
 #include "document/Errors.h"
 #include "document/SAMIServices.h"
@@ -49,6 +50,7 @@ int RunProgram(const QStringList& args, bool editingComponentLoaded, const std::
     try {
         MyEnv->LoadComplete();
         BindDocumentServices();
+        BindSpelling(*MyEnv);
         status = run(MyEnv->RunMode);
     } catch (const ECalvettaError& e) {
         ShowMessageBox(e.Message, mbOK, mkError);

@@ -60,6 +60,7 @@ constexpr const TSetting* kSettings[] = {
     &WAVE_LANE,
     &WAVE_SPAN,
     &WAVE_SNAP,
+    &SPELL_CHECK,
     &REMAP_HOTKEY,
     &ONHELP,
     &ONSYNC,

@@ -88,6 +88,9 @@ inline constexpr TSetting W_SPLIT2{"Calvetta", "W_SPLIT2", stInteger, "88"};
 inline constexpr TSetting WAVE_LANE{"Calvetta", "WAVE_LANE", stBoolean, "1"};
 inline constexpr TSetting WAVE_SPAN{"Calvetta", "WAVE_SPAN", stInteger, "10000"};
 inline constexpr TSetting WAVE_SNAP{"Calvetta", "WAVE_SNAP", stBoolean, "0"};
+// Misspelt caption words marked in both views, each paragraph in its class's language. On where a dictionary is
+// installed: without one nothing is checked whatever it says.
+inline constexpr TSetting SPELL_CHECK{"Calvetta", "SPELL_CHECK", stBoolean, "1"};
 
 // [HOTKEY]: whether the configurable short cuts are in force, and the twelve short cuts in order.
 inline constexpr TSetting REMAP_HOTKEY{"HOTKEY", "REMAP_HOTKEY", stBoolean, "0"};

@@ -205,6 +205,7 @@ QStringList TSpellCheck::DictionaryFolders() const {
 void TSpellCheck::ScanFolders() const {
     if (fScanned) return;
     fScanned = true;
+    fResolved.clear();
     for (auto& d : fDicts) d->Listed = false;
     QStringList names;
     for (const QString& folder : fFolders) {
@@ -246,6 +247,15 @@ TSpellCheck::TDict* TSpellCheck::Find(const QString& lang) const {
     std::lock_guard<std::mutex> g(fMutex);
     ScanFolders();
     if (lang.isEmpty() || fDicts.empty()) return nullptr;
+    const auto known = fResolved.constFind(lang);
+    if (known != fResolved.constEnd()) return known.value();
+    TDict* d = Resolve(lang);
+    fResolved.insert(lang, d);
+    return d;
+}
+
+// Called with fMutex held.
+TSpellCheck::TDict* TSpellCheck::Resolve(const QString& lang) const {
     auto byName = [&](const QString& n) -> TDict* {
         for (const auto& d : fDicts)
             if (d->Listed && d->Name.compare(n, Qt::CaseInsensitive) == 0) return d.get();

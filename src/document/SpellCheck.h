@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,7 @@ struct TSpellFinding {
     QString Word;
     QString Lang;
     QString Class;  // the paragraph's class as written; empty without one
+    bool operator==(const TSpellFinding&) const = default;
 };
 
 class TSpellCheck : public QObject {
@@ -116,13 +118,15 @@ private:
     struct TDict;
     struct TLib;
     TDict* Find(const QString& lang) const;  // the dictionary entry serving lang, unopened maybe; nullptr
-    void Open(TDict* d);                     // opens it when not yet tried; waits for another thread doing so
+    TDict* Resolve(const QString& lang) const;
+    void Open(TDict* d);  // opens it when not yet tried; waits for another thread doing so
     void ScanFolders() const;
 
     mutable std::mutex fMutex;  // the folder list, the dictionary list, the word sets, the choices
     QStringList fFolders;
     mutable bool fScanned = false;
     mutable std::vector<std::unique_ptr<TDict>> fDicts;
+    mutable QHash<QString, TDict*> fResolved;  // language asked for -> its dictionary (nullptr: none)
     std::unique_ptr<TLib> fLib;
     QSet<QString> fUserWords, fIgnored;
     QString fUserWordFile;
@@ -191,19 +195,33 @@ public:
     TSpellState ParagraphState(const QString& className);
 
 private:
-    int ClassIndex(const QString& className);
-    QString LangOfIndex(int index);
-    void CheckWord(const QString& text, qsizetype start, qsizetype end, const QString& lang,
+    // What checking a word of a language needs to know, found once per class.
+    struct TLang {
+        QString Lang;
+        bool Checked = false;  // a dictionary serves it
+        bool Latin = true;     // written in Latin letters
+        bool English = false;  // an English dictionary is there for Latin words in a non-Latin language
+    };
+    static TLang LangInfo(const QString& lang);
+    int ClassIndex(QStringView className);
+    TLang LangOfIndex(int index);
+    void CheckWord(const QString& text, qsizetype start, qsizetype end, const TLang& lang,
                    std::vector<TSpellMiss>* out);
 
     TSpellLanguages fLanguages;
-    std::mutex fMutex;        // the class table, for a scanner shared by two threads
-    QStringList fClassNames;  // index + 1 is the class number of a state
-    QStringList fClassLangs;
+    mutable std::mutex fMutex;       // the class table, for a scanner shared by two threads
+    QStringList fClassNames;         // index + 1 is the class number of a state
+    std::vector<TLang> fClassLangs;  // index 0: a paragraph without class
 };
 
-// Every misspelt word of a document's paragraphs, in document order, with the text line it stands on.
+// Every misspelt word of a document's paragraphs, in document order, with the text line it stands on. A document
+// loaded with line insertion (loNL) holds line breaks its text did not: then a word's line may lie below the one
+// shown; the paragraph's lines are right.
 std::vector<TSpellFinding> SpellCheckDocument(const TSAMIFile& doc);
+// The same from SAMI text as it stands (a text view's), by its own lines.
+std::vector<TSpellFinding> SpellCheckSamiText(const QString& text);
 // The check report's section of misspelt words: a heading, one "   (LINE:nnnnn) word" line per finding (per
-// class when the document has several), and the count line. Inserted before the report's end line.
+// class when the document has several), and the count line. Inserted before the report's end line. The first
+// form checks the document's paragraphs; the second takes findings made otherwise (SpellCheckSamiText).
 void AppendSpellReport(const TSAMIFile& doc, QStringList& report);
+void AppendSpellReport(const TSAMIFile& doc, const std::vector<TSpellFinding>& found, QStringList& report);

@@ -1,6 +1,7 @@
 // TSpellLanguages, TSpellScanner and the document-wide check: which words of SAMI text are checked, in
 // which language.
 #include <QStringView>
+#include <limits>
 
 #include "document/SAMIFile.h"
 #include "document/SpellCheck.h"
@@ -51,21 +52,23 @@ bool StartsWithCI(const QString& text, qsizetype i, qsizetype to, QLatin1StringV
     return QStringView(text).mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
 }
 
-// The tag name ("P", "SYNC", "/BODY") in capitals, of the tag text after "<".
-QString TagName(QStringView tag) {
+// The tag name ("P", "SYNC", "/BODY") of the tag text after "<"; compared without regard to case.
+QStringView TagName(QStringView tag) {
     qsizetype i = 0;
     while (i < tag.size() && tag[i].isSpace()) ++i;
     const qsizetype b = i;
     while (i < tag.size() && !tag[i].isSpace() && tag[i] != u'>' && tag[i] != u'=') ++i;
-    return tag.mid(b, i - b).toString().toUpper();
+    return tag.mid(b, i - b);
 }
 
+bool Named(QStringView name, QLatin1StringView what) { return name.compare(what, Qt::CaseInsensitive) == 0; }
+
 // The value of a tag's Class attribute ("" without one).
-QString ClassAttr(QStringView tag) {
+QStringView ClassAttr(QStringView tag) {
     qsizetype i = 0;
     while (true) {
         i = tag.indexOf(QLatin1StringView("class"), i, Qt::CaseInsensitive);
-        if (i < 0) return QString();
+        if (i < 0) return QStringView();
         const bool before = i == 0 || tag[i - 1].isSpace();
         qsizetype j = i + 5;
         while (j < tag.size() && tag[j].isSpace()) ++j;
@@ -78,11 +81,11 @@ QString ClassAttr(QStringView tag) {
         if (j < tag.size() && (tag[j] == u'"' || tag[j] == u'\'')) {
             const QChar q = tag[j];
             const qsizetype e = tag.indexOf(q, j + 1);
-            return tag.mid(j + 1, (e < 0 ? tag.size() : e) - j - 1).trimmed().toString();
+            return tag.mid(j + 1, (e < 0 ? tag.size() : e) - j - 1).trimmed();
         }
         qsizetype e = j;
         while (e < tag.size() && !tag[e].isSpace() && tag[e] != u'>' && tag[e] != u'/') ++e;
-        return tag.mid(j, e - j).toString();
+        return tag.mid(j, e - j);
     }
 }
 
@@ -161,56 +164,64 @@ QStringList TSpellLanguages::ClassesWithoutDictionary() const {
 
 // ---- TSpellScanner ----
 
+TSpellScanner::TLang TSpellScanner::LangInfo(const QString& lang) {
+    TLang l;
+    l.Lang = lang;
+    if (lang.isEmpty()) return l;
+    TSpellCheck& engine = TSpellCheck::Instance();
+    l.Checked = engine.HasDictionary(lang);
+    l.Latin = TSpellCheck::WrittenInLatin(lang);
+    l.English = engine.HasDictionary(QStringLiteral("en_US"));
+    return l;
+}
+
 TSpellScanner::TSpellScanner(TSpellLanguages languages) : fLanguages(std::move(languages)) {
+    fClassLangs.push_back(LangInfo(fLanguages.Default()));
     for (const QString& c : fLanguages.Classes()) ClassIndex(c);
 }
 
-int TSpellScanner::ClassIndex(const QString& className) {
-    const QString c = className.trimmed();
+int TSpellScanner::ClassIndex(QStringView className) {
+    const QStringView c = className.trimmed();
     if (c.isEmpty()) return 0;
     std::lock_guard<std::mutex> g(fMutex);
     for (qsizetype i = 0; i < fClassNames.size(); ++i)
-        if (fClassNames[i].compare(c, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
+        if (QStringView(fClassNames[i]).compare(c, Qt::CaseInsensitive) == 0) return static_cast<int>(i) + 1;
     if (fClassNames.size() >= kMaxClasses) return 0;
-    fClassNames << c;
-    fClassLangs << fLanguages.OfClass(c);
+    fClassNames << c.toString();
+    fClassLangs.push_back(LangInfo(fLanguages.OfClass(fClassNames.last())));
     return static_cast<int>(fClassNames.size());
 }
 
-QString TSpellScanner::LangOfIndex(int index) {
-    if (index == 0) return fLanguages.Default();
+TSpellScanner::TLang TSpellScanner::LangOfIndex(int index) {
     std::lock_guard<std::mutex> g(fMutex);
-    return index <= fClassLangs.size() ? fClassLangs[index - 1] : QString();
+    return index >= 0 && size_t(index) < fClassLangs.size() ? fClassLangs[size_t(index)] : TLang();
 }
 
 QString TSpellScanner::ClassOfState(TSpellState state) const {
     const int index = ClassOf(state);
-    std::lock_guard<std::mutex> g(const_cast<std::mutex&>(fMutex));
+    std::lock_guard<std::mutex> g(fMutex);
     return index > 0 && index <= fClassNames.size() ? fClassNames[index - 1] : QString();
 }
 
 TSpellState TSpellScanner::ParagraphState(const QString& className) { return WithClass(kBody, ClassIndex(className)); }
 
-void TSpellScanner::CheckWord(const QString& text, qsizetype start, qsizetype end, const QString& lang,
+void TSpellScanner::CheckWord(const QString& text, qsizetype start, qsizetype end, const TLang& lang,
                               std::vector<TSpellMiss>* out) {
-    if (lang.isEmpty()) return;
+    if (!lang.Checked) return;
     bool latin = true;
     for (qsizetype i = start; i < end; ++i) {
         const QChar c = text[i];
         if (c.isDigit()) return;  // "3시에", "mp3": numbers, codes
-        if (c.isLetter() && c.script() != QChar::Script_Latin) latin = false;
-        if (c.isSurrogate()) latin = false;
+        if (c.isSurrogate() || (c.isLetter() && c.script() != QChar::Script_Latin)) latin = false;
     }
     TSpellCheck& engine = TSpellCheck::Instance();
-    if (!engine.HasDictionary(lang)) return;
     const QString word = text.mid(start, end - start);
-    QString used = lang;
-    if (latin && !TSpellCheck::WrittenInLatin(lang)) {
+    QString used = lang.Lang;
+    if (latin && !lang.Latin) {
         // A Latin word in a Korean caption: a name or an English word, which the English dictionary judges.
-        static const QString kEnglish = QStringLiteral("en_US");
-        if (engine.IsCorrect(word, lang)) return;
-        if (!engine.HasDictionary(kEnglish)) return;
-        used = kEnglish;
+        if (engine.IsCorrect(word, lang.Lang)) return;
+        if (!lang.English) return;
+        used = QStringLiteral("en_US");
     }
     if (engine.IsCorrect(word, used)) return;
     out->push_back({start, end - start, word, used});
@@ -220,7 +231,7 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
                                 std::vector<TSpellMiss>* out) {
     to = qMin(to, text.size());
     qsizetype i = qMax<qsizetype>(from, 0);
-    QString lang;
+    TLang lang;
     int langClass = -1;
     while (i < to) {
         if (state & kComment) {
@@ -248,7 +259,7 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
                 ++j;
             }
             if (state & kParagraphTag) {
-                const QString cls = ClassAttr(QStringView(text).mid(i, j - i));
+                const QStringView cls = ClassAttr(QStringView(text).mid(i, j - i));
                 if (!cls.isEmpty()) state = WithClass(state, ClassIndex(cls));
             }
             if (j >= to) {
@@ -288,19 +299,19 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
                 ++j;
             }
             const QStringView tag = QStringView(text).mid(i + 1, j - i - 1);
-            const QString name = TagName(tag);
-            if (name == QLatin1String("SYNC")) {
+            const QStringView name = TagName(tag);
+            if (Named(name, QLatin1StringView("SYNC"))) {
                 state = WithClass(WithRegion(state, kBody), 0);
             } else if (region == kHead) {
-                if (name == QLatin1String("BODY")) state = WithRegion(state, kBody);
-            } else if (name == QLatin1String("P")) {
+                if (Named(name, QLatin1StringView("BODY"))) state = WithRegion(state, kBody);
+            } else if (Named(name, QLatin1StringView("P"))) {
                 state = WithClass(state, ClassIndex(ClassAttr(tag)));
-            } else if (name == QLatin1String("/BODY")) {
+            } else if (Named(name, QLatin1StringView("/BODY"))) {
                 state = WithRegion(state, kTail);
             }
             if (j >= to) {
                 state |= kTag;
-                if (name == QLatin1String("P") && region != kHead) state |= kParagraphTag;
+                if (Named(name, QLatin1StringView("P")) && region != kHead) state |= kParagraphTag;
                 if (quote == u'"') state |= kQuoteDouble;
                 if (quote == u'\'') state |= kQuoteSingle;
                 i = to;
@@ -309,7 +320,8 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
             i = j + 1;
             continue;
         }
-        if (region == kHead) {
+        if (region == kHead || !out) {
+            // Only tags and comments change the state: the words between them need no look.
             const qsizetype next = text.indexOf(u'<', i);
             i = next < 0 || next > to ? to : next;
             continue;
@@ -372,19 +384,50 @@ std::vector<TSpellFinding> SpellCheckDocument(const TSAMIFile& doc) {
         for (const TSAMINode* p = s->SubNode; p; p = p->SubNode) {
             if (p->bIsnbsp) continue;
             const std::vector<TSpellMiss> misses = scanner.CheckParagraph(p->sText, p->sClass);
+            // Line breaks that tidying inserted could carry a word past the paragraph's last line, onto the next
+            // node's; it stays on the paragraph's.
+            const int next = p->SubNode                 ? p->SubNode->itLine
+                             : i + 1 < doc.BODY.Count() ? doc.BODY[i + 1]->itLine
+                                                        : std::numeric_limits<int>::max();
             qsizetype counted = 0;
             int line = p->itLine;
             for (const TSpellMiss& m : misses) {
                 line += static_cast<int>(QStringView(p->sText).mid(counted, m.Start - counted).count(u'\n'));
                 counted = m.Start;
-                found.push_back({line, m.Word, m.Lang, p->sClass});
+                const int shown = line > p->itLine && line >= next ? qMax(p->itLine, next - 1) : line;
+                found.push_back({shown, m.Word, m.Lang, p->sClass});
             }
         }
     }
     return found;
 }
 
+std::vector<TSpellFinding> SpellCheckSamiText(const QString& text) {
+    std::vector<TSpellFinding> found;
+    TSpellScanner scanner(TSpellLanguages::FromText(text));
+    TSpellState state = 0;
+    int line = 1;
+    std::vector<TSpellMiss> misses;
+    for (qsizetype at = 0; at < text.size(); ++line) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), at);
+        end = end < 0 ? text.size() : end + 1;
+        misses.clear();
+        const TSpellState lineStart = state;
+        state = scanner.Scan(text, at, end, state, &misses);
+        for (const TSpellMiss& m : misses)
+            found.push_back(
+                {line, m.Word, m.Lang, scanner.ClassOfState(scanner.StateAt(text, m.Start, at, lineStart))});
+        at = end;
+    }
+    return found;
+}
+
 void AppendSpellReport(const TSAMIFile& doc, QStringList& report) {
+    AppendSpellReport(doc, TSpellCheck::Instance().Available() ? SpellCheckDocument(doc) : std::vector<TSpellFinding>(),
+                      report);
+}
+
+void AppendSpellReport(const TSAMIFile& doc, const std::vector<TSpellFinding>& found, QStringList& report) {
     QStringList section;
     section << QStringLiteral("7. 맞춤법 검사 - 사전에 없는 낱말 (언어별 사전)") << QString();
     TSpellCheck& engine = TSpellCheck::Instance();
@@ -392,7 +435,6 @@ void AppendSpellReport(const TSAMIFile& doc, QStringList& report) {
         section << QStringLiteral("   ☞ 맞춤법 사전이 없어 검사하지 않음") << QString();
     } else {
         const TSpellLanguages languages = TSpellLanguages::FromDocument(doc);
-        const std::vector<TSpellFinding> found = SpellCheckDocument(doc);
         const QStringList classes = languages.Classes();
         const QStringList unchecked = languages.ClassesWithoutDictionary();
         auto line = [](const TSpellFinding& f) {

@@ -10,6 +10,7 @@
 #include "convert/SubtitleFormats.h"
 #include "document/RegExpr.h"
 #include "document/SAMITags.h"
+#include "document/SpellCheck.h"
 #include "script/VelHost.h"
 #include "script/uVelModules_Impl.h"
 
@@ -283,6 +284,23 @@ VEL_BUILTIN(VelSAMICheckList) {
     r = BoolText(true);
 }
 
+// The misspelt words of the document's paragraphs, each "line<TAB>word<TAB>language", into the list; their number,
+// -1 when the document or the list is unknown. Opens the dictionaries it needs and waits for them.
+VEL_BUILTIN(VelSAMISpellCheck) {
+    TSAMIFile* d = m.ArgCount() >= 2 ? DocArg(m) : nullptr;
+    TVelList* l = d ? ListArg(m, 2) : nullptr;
+    if (!d || !l) {
+        r = QStringLiteral("-1");
+        return;
+    }
+    const std::vector<TSpellFinding> found = SpellCheckDocument(*d);
+    m.Script().CheckListCount(static_cast<int>(found.size()));
+    l->Lines.clear();
+    for (const TSpellFinding& f : found)
+        l->Lines.append(QString::number(f.Line) + QLatin1Char('\t') + f.Word + QLatin1Char('\t') + f.Lang);
+    r = QString::number(found.size());
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // Editing
 
@@ -549,6 +567,7 @@ const TSamiBuiltin kSami[] = {
     {"SAMIInfo", VelSAMIInfo, 0},
     {"SAMILangs", VelSAMILangs, 0},
     {"SAMICheckList", VelSAMICheckList, 0},
+    {"SAMISpellCheck", VelSAMISpellCheck, 0},
     {"SAMIModifyClass", VelSAMIModifyClass, 0},
     {"SAMIDeleteClear", VelSAMIDeleteClear, 0},
     {"SAMIDeleteNL", VelSAMIDeleteNL, 0},

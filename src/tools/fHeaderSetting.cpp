@@ -19,10 +19,12 @@
 #include <QVBoxLayout>
 
 #include "app/Env.h"
+#include "app/SpellSettings.h"
 #include "app/fMsg.h"
 #include "app/fMsgQt.h"
 #include "document/ColorTable.h"
 #include "document/SAMIStyle.h"
+#include "document/SpellCheck.h"
 #include "document/StrList.h"
 #include "document/uTimeCode.h"
 
@@ -247,7 +249,68 @@ QLayout* TFormHeaderSetting::BuildStyleGroups() {
         marginGrid->addWidget(margins[i].Edit, i, 1);
     }
     groups->addWidget(marginBox, 1);
+    groups->addLayout(BuildSpellGroup());
     return groups;
+}
+
+// The spelling language of a class.
+QLayout* TFormHeaderSetting::BuildSpellGroup() {
+    auto* column = new QVBoxLayout();
+    auto* box = new QGroupBox(QStringLiteral(" 맞춤법 사전 "), this);
+    auto* grid = new QGridLayout(box);
+    cmbSpellClass = new QComboBox(box);
+    cmbSpellClass->setObjectName(QStringLiteral("cmbSpellClass"));
+    cmbSpellLang = new QComboBox(box);
+    cmbSpellLang->setObjectName(QStringLiteral("cmbSpellLang"));
+    cmbSpellLang->addItem(QStringLiteral("자동"), QString());
+    for (const QString& d : TSpellCheck::Instance().Dictionaries()) cmbSpellLang->addItem(d, d);
+    grid->addWidget(new QLabel(QStringLiteral("클래스"), box), 0, 0);
+    grid->addWidget(cmbSpellClass, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("사전"), box), 1, 0);
+    grid->addWidget(cmbSpellLang, 1, 1);
+    column->addWidget(box);
+    column->addStretch(1);
+    if (MyEnv && MyEnv->IniFile) fSpellChoices = SpellClassChoices(*MyEnv->IniFile);
+    connect(cmbSpellClass, &QComboBox::currentIndexChanged, this, [this] { ShowSpellChoice(); });
+    connect(cmbSpellLang, &QComboBox::currentIndexChanged, this, [this] {
+        if (fSpellShowing || cmbSpellClass->currentIndex() < 0) return;
+        fSpellChoices.insert(cmbSpellClass->currentText().toUpper(), cmbSpellLang->currentData().toString());
+    });
+    return column;
+}
+
+void TFormHeaderSetting::RefreshSpellClasses() {
+    TSAMIStyle sheet;
+    sheet.SetStyleFind(MemoHeader->toPlainText());
+    QStringList classes;
+    for (int i = 0; i < sheet.Count(); ++i) {
+        const QString sel = sheet.Selector(i).trimmed();
+        if (sel.size() > 1 && sel.startsWith(QLatin1Char('.')) && !classes.contains(sel.mid(1), Qt::CaseInsensitive))
+            classes << sel.mid(1);
+    }
+    const QString chosen = cmbSpellClass->currentText();
+    {
+        const QSignalBlocker block(cmbSpellClass);
+        cmbSpellClass->clear();
+        cmbSpellClass->addItems(classes);
+        const int at = cmbSpellClass->findText(chosen, Qt::MatchFixedString);
+        cmbSpellClass->setCurrentIndex(at >= 0 ? at : (classes.isEmpty() ? -1 : 0));
+    }
+    ShowSpellChoice();
+}
+
+void TFormHeaderSetting::ShowSpellChoice() {
+    fSpellShowing = true;
+    const QString lang = fSpellChoices.value(cmbSpellClass->currentText().toUpper());
+    int at = lang.isEmpty() ? 0 : cmbSpellLang->findData(lang);
+    if (at < 0) {
+        // A language the settings name without a dictionary installed for it: shown as it is.
+        cmbSpellLang->addItem(lang, lang);
+        at = cmbSpellLang->count() - 1;
+    }
+    cmbSpellLang->setCurrentIndex(at);
+    cmbSpellLang->setEnabled(cmbSpellClass->count() > 0);
+    fSpellShowing = false;
 }
 
 QWidget* TFormHeaderSetting::BuildPreview() {
@@ -431,6 +494,9 @@ void TFormHeaderSetting::MoveClass(bool up) {
 
 bool TFormHeaderSetting::Confirm() {
     StoreMemo(LvClasses->currentItem());
+    if (MyEnv && MyEnv->IniFile)
+        for (auto it = fSpellChoices.constBegin(); it != fSpellChoices.constEnd(); ++it)
+            StoreSpellClassChoice(*MyEnv->IniFile, it.key(), it.value());
     if (FSettingKind == THeaderSettingKind::hskCurrent) {
         QString text = MemoHeader->toPlainText();
         qsizetype end = text.size();
@@ -453,6 +519,7 @@ bool TFormHeaderSetting::Confirm() {
 // Memo and controls
 
 void TFormHeaderSetting::MemoToControls() {
+    RefreshSpellClasses();
     const QString text = MemoHeader->toPlainText();
     qsizetype block = 0, close = 0;
     if (!FindStyleBlock(text, block, close)) return;

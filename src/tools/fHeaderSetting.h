@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -61,6 +62,11 @@ public:
     QTextEdit* MemoSample;
     QFrame *PnlMarginLeft, *PnlMarginRight, *PnlMarginTop, *PnlMarginBottom;
     QPushButton *BtnOK, *BtnCancel;
+    // The spelling language of each class of the memo's style sheet: the class, and "자동" (the sheet's lang
+    // rule or the class name decide) or an installed dictionary. Stored in the settings on OK.
+    QComboBox *cmbSpellClass, *cmbSpellLang;
+    // The memo's classes into the class box, keeping the one chosen.
+    void RefreshSpellClasses();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +84,11 @@ private:
     void ShowItem(QListWidgetItem* item);
     void FontDialog();
     QStringList MemoLines() const;
+    QLayout* BuildSpellGroup();
+    void ShowSpellChoice();
+
+    QHash<QString, QString> fSpellChoices;  // class in capitals -> language; empty for the automatic choice
+    bool fSpellShowing = false;
 
     THeaderSettingKind FSettingKind;
     bool FCanChange = true;

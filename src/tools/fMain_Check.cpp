@@ -6,6 +6,7 @@
 #include "app/Env.h"
 #include "app/Settings.h"
 #include "app/fMsg.h"
+#include "document/SpellCheck.h"
 #include "document/StrList.h"
 #include "editor/SciEdit.h"
 #include "tools/fCheckReport.h"
@@ -53,7 +54,17 @@ void TFormMain::ActCheckExecute() {
     }
     TStrList report;
     SAMI.CheckSMI(report, Limit(cfg::MIN), Limit(cfg::MAX), Limit(cfg::MAX_CHAR_PER_LINE));
-    TFormSyncCheck* window = TFormSyncCheck::ShowReport(report.ToStringList(), this);
+    QStringList lines = report.ToStringList();
+    const bool spelling = MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadBool(cfg::SPELL_CHECK) : true;
+    if (spelling && TSpellCheck::Instance().Available()) {
+        // In the text view the words are found in the text as shown: the document may hold line breaks that
+        // tidying at load inserted, which would move a word's line.
+        if (ui.PageControl1->currentIndex() == kTextPage)
+            AppendSpellReport(SAMI, SpellCheckSamiText(ui.CaptionEdit->GetTextStr()), lines);
+        else
+            AppendSpellReport(SAMI, lines);
+    }
+    TFormSyncCheck* window = TFormSyncCheck::ShowReport(lines, this);
     window->OnGoToLine = [this](int line) { GoToCheckFinding(line); };
 }
 
@@ -66,9 +77,12 @@ void TFormMain::GoToCheckFinding(int line) {
     }
     // The list holds one row per paragraph, comment and raw text of the body, in order: the finding's row is found
     // by counting, so that a sync out of order (what the check reports) or a repeated sync value still leads to
-    // its own row. A finding on a sync tag that stands on a line of its own leads to its first paragraph.
+    // its own row. A finding on a sync tag that stands on a line of its own leads to its first paragraph; one on a
+    // later line of a paragraph (a misspelt word) to that paragraph.
     int row = 0, found = -1;
     const TSAMINode *foundSync = nullptr, *foundPara = nullptr;
+    int spanRow = -1;
+    const TSAMINode *spanSync = nullptr, *spanPara = nullptr;
     for (int i = 0; i < SAMI.BODY.Count() && found < 0; ++i) {
         const TSAMINode* n = SAMI.BODY[i];
         if (!n->IsSync()) {
@@ -76,18 +90,29 @@ void TFormMain::GoToCheckFinding(int line) {
             continue;
         }
         const int first = row;
-        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode, ++row)
+        for (const TSAMINode* p = n->SubNode; p; p = p->SubNode, ++row) {
             if (p->itLine == line) {
                 found = row;
                 foundSync = n;
                 foundPara = p;
                 break;
             }
+            if (p->itLine < line && p->itLine + p->sText.count(QLatin1Char('\n')) >= line) {
+                spanRow = row;
+                spanSync = n;
+                spanPara = p;
+            }
+        }
         if (found < 0 && n->itLine == line && n->SubNode) {
             found = first;
             foundSync = n;
             foundPara = n->SubNode;
         }
+    }
+    if (found < 0 && spanSync) {
+        found = spanRow;
+        foundSync = spanSync;
+        foundPara = spanPara;
     }
     TStrGrid& grid = Sync().Grid();
     if (found >= 0 && found < grid.RowCount() && grid.Cell(0, found) == QString::number(foundSync->iSync)) {

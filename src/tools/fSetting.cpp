@@ -25,6 +25,7 @@
 #include "app/fMsgQt.h"
 #include "document/ColorTable.h"
 #include "document/Errors.h"
+#include "document/SpellCheck.h"
 #include "document/uTimeCode.h"
 
 namespace {
@@ -483,6 +484,16 @@ QWidget* TFormSetting::BuildAssistPage() {
                             new QLabel(QStringLiteral("  업데이트 서버")), edUpdateHost,
                             new QLabel(QStringLiteral("포트")), edUpdatePort},
                            false)));
+
+    chkSpellCheck = new QCheckBox(QStringLiteral("맞춤법 검사 (자막 언어별 사전)"));
+    auto* spell = new QVBoxLayout;
+    spell->addLayout(Row({chkSpellCheck}));
+    if (!TSpellCheck::Instance().Available()) {
+        // The setting is kept for when a dictionary comes; until then there is nothing to turn on.
+        chkSpellCheck->setEnabled(false);
+        spell->addWidget(SystemNote(QStringLiteral("설치된 맞춤법 사전이 없습니다 (hunspell-ko, hunspell-en-us).")));
+    }
+    v->addWidget(Group(QStringLiteral(" 맞춤법 "), spell));
     v->addStretch(1);
     return page;
 }
@@ -525,6 +536,7 @@ void TFormSetting::BindFields() {
         {&cfg::ONHOLDSPOT, HotKeyHoldSpot},
         {&cfg::WAVE_LANE, chkWaveLane},
         {&cfg::WAVE_SNAP, chkWaveSnap},
+        {&cfg::SPELL_CHECK, chkSpellCheck},
         {&cfg::WAVE_SPAN, edWaveSpan},
         {&cfg::SYNC_TIMER, edSyncTimer},
         {&cfg::SYNC_MARGIN, edSyncMargin},
@@ -642,6 +654,7 @@ void TFormSetting::FormShow() {
     HotKeyHoldSpot->SetHotKey(KeyTextToShortCut(ini.Read(cfg::ONHOLDSPOT)));
     chkWaveLane->setChecked(ini.ReadBool(cfg::WAVE_LANE));
     chkWaveSnap->setChecked(ini.ReadBool(cfg::WAVE_SNAP));
+    chkSpellCheck->setChecked(ini.ReadBool(cfg::SPELL_CHECK));
     edWaveSpan->setText(ini.Read(cfg::WAVE_SPAN));
     edSyncTimer->setText(ini.Read(cfg::SYNC_TIMER));
     edSyncMargin->setText(ini.Read(cfg::SYNC_MARGIN));
@@ -834,6 +847,7 @@ void TFormSetting::StoreAll(TIniStore& ini, const TSettingValues& v) {
     StoreHotKey(ini, cfg::ONHOLDSPOT, HotKeyHoldSpot->HotKey());
     StoreBool(ini, cfg::WAVE_LANE, chkWaveLane->isChecked());
     StoreBool(ini, cfg::WAVE_SNAP, chkWaveSnap->isChecked());
+    StoreBool(ini, cfg::SPELL_CHECK, chkSpellCheck->isChecked());
     StoreInt(ini, cfg::WAVE_SPAN, v.WaveSpan);
     StoreInt(ini, cfg::SYNC_TIMER, v.SyncTimer);
     StoreInt(ini, cfg::SYNC_MARGIN, v.SyncMargin);

@@ -72,6 +72,7 @@ public:
 
     // Page "싱크 보조 / 기타": spotting, the audio lane, the caption follower, media opening, log and update check
     QCheckBox *ckbHoldSpot, *chkWaveLane, *chkWaveSnap, *chkForceLoading;
+    QCheckBox* chkSpellCheck;
     TVelHotKey* HotKeyHoldSpot;
     QLineEdit *edWaveSpan, *edSyncTimer, *edSyncMargin, *edJumpKeyTolerance, *edLogKeepCnt, *edUpdateHost, *edUpdatePort;
 

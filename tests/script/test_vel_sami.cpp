@@ -109,10 +109,10 @@ TEST_F(VelSami, HandlesShareTheCounterAndEitherKindIsValidAndClosable) {
 // the function's failure result and change nothing.
 TEST_F(VelSami, WrongKindsStopUnknownHandlesFail) {
     const char* const wrongKind[] = {
-        "SAMILoad(l, '@two.smi')", "SAMIInfo(l, 'Valid')",      "SAMILangs(l)",
-        "SAMICheckList(l, l)",     "SAMIDeleteClear(l)",        "SAMIExportSrt(l, '@x.srt')",
-        "SAMISyncAdjust(l, 10)",   "SAMINextCaption(l, 1)",     "SAMIImportSrt(l, '@a.srt', 'KRCC')",
-        "SAMIStartCaption(l)",     "SAMIModifyClass(l, 'KRCC')"};
+        "SAMILoad(l, '@two.smi')", "SAMIInfo(l, 'Valid')",       "SAMILangs(l)",
+        "SAMICheckList(l, l)",     "SAMIDeleteClear(l)",         "SAMIExportSrt(l, '@x.srt')",
+        "SAMISyncAdjust(l, 10)",   "SAMINextCaption(l, 1)",      "SAMIImportSrt(l, '@a.srt', 'KRCC')",
+        "SAMIStartCaption(l)",     "SAMIModifyClass(l, 'KRCC')", "SAMISpellCheck(l, l)"};
     for (const char* call : wrongKind) {
         VelObjects::ObjectClearAll(true);
         EXPECT_EQ(Run(QStringLiteral("l = ListCreate()\n") + QLatin1String(call)),
@@ -134,6 +134,9 @@ TEST_F(VelSami, WrongKindsStopUnknownHandlesFail) {
         {"SAMISyncAdjust('$sami7', 10) + SAMISyncRateAdjust('$sami7', 1, 2, 3, 4)", "FalseFalse"},
         {"SAMIImportSrt('$sami7', '@a.srt', 'KRCC') + SAMIExportSrt('$sami7', '@x.srt')", "FalseFalse"},
         {"SAMICheckList('$sami7', ListCreate()) + SAMICheckList(SAMICreate(), '$list9')", "FalseFalse"},
+        {"SAMISpellCheck('$sami7', ListCreate()) + ',' + SAMISpellCheck(SAMICreate(), '$list9') + ',' + "
+         "SAMISpellCheck(SAMICreate())",
+         "-1,-1,-1"},
     };
     Check(std::begin(unknown), std::end(unknown));
     EXPECT_FALSE(QFile::exists(P("x.srt")));
@@ -239,6 +242,23 @@ TEST_F(VelSami, CheckListReadsItsLimitsByArgumentCount) {
         EXPECT_TRUE(out.contains(QString::fromUtf8(c.Chars))) << c.Args;
         EXPECT_FALSE(out.contains(QLatin1String("old"))) << c.Args;
     }
+}
+
+// Each paragraph in its class's language (hunspell-ko and hunspell-en-us): the misspelt words with their lines,
+// and nothing of what is right in its own language, of the clearing paragraphs or of a class without language.
+TEST_F(VelSami, SpellCheckListsTheMisspeltWordsByLine) {
+    Write(QStringLiteral("typo.smi"),
+          "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n.KRCC {Name:Korean; lang:ko-KR;}\r\n"
+          ".ENCC {Name:English; lang:en-US;}\r\n-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
+          "<SYNC Start=1000><P Class=KRCC>\xED\x95\x99\xEA\xBE\x9C\xEC\x97\x90 \xEA\xB0\x94\xEB\x8B\xA4\r\n"
+          "<P Class=ENCC>The weathr<br>\r\nis nise\r\n"
+          "<SYNC Start=2000><P Class=KRCC>&nbsp;\r\n<P Class=XX>qzxwv\r\n</BODY>\r\n</SAMI>\r\n");
+    EXPECT_EQ(Run(QStringLiteral("d = SAMICreate()\nSAMILoad(d, '@typo.smi', '')\nl = StrSplit('old')\n"
+                                 "SAMISpellCheck(d, l) + '|' + ListJoin(l, '|')")),
+              QString::fromUtf8("3|11\t\xED\x95\x99\xEA\xBE\x9C\xEC\x97\x90\tko_KR|12\tweathr\ten_US|13\tnise\ten_US"));
+    EXPECT_EQ(Run(QStringLiteral("d = SAMICreate()\nSAMILoad(d, '@two.smi', '')\nl = ListCreate()\n"
+                                 "SAMISpellCheck(d, l) + '|' + ListCount(l)")),
+              QStringLiteral("0|0"));
 }
 
 // Exports: a folder part, a filled document and a usable frame rate; the language number picks the mask.

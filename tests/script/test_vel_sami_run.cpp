@@ -207,6 +207,26 @@ TEST_F(SamiScripts, BadArgumentsEndWithStatusOneAndTheMessage) {
     for (const char* f : {"out.srt", "out.smi", "nodir"}) EXPECT_FALSE(QFile::exists(P(QLatin1String(f)))) << f;
 }
 
+// A batch spelling check run headless opens the dictionaries itself and waits for them.
+TEST_F(SamiScripts, SpellCheckRunsHeadless) {
+    QFile smi(P(QStringLiteral("typo.smi")));
+    ASSERT_TRUE(smi.open(QIODevice::WriteOnly));
+    smi.write(
+        "<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\">\r\n<!--\r\n.ENCC {Name:English; lang:en-US;}\r\n"
+        "-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n<SYNC Start=1000><P Class=ENCC>The weathr is nice\r\n"
+        "</BODY>\r\n</SAMI>\r\n");
+    smi.close();
+    QFile job(P(QStringLiteral("spell.vel")));
+    ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+    job.write(
+        "d = SAMICreate()\nSAMILoad(d, $1, '')\nl = ListCreate()\nMSGBOX(SAMISpellCheck(d, l) + '|' + "
+        "ListJoin(l, '|'))\n");
+    job.close();
+    const TRun r = Run(job.fileName(), {smi.fileName()});
+    EXPECT_EQ(r.Status, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains(QStringLiteral("Calvetta: 1|10\tweathr\ten_US\n"))) << r.Err.toStdString();
+}
+
 // Without a display the dialogs take their default answer and say so; the run does not wait for anybody.
 TEST_F(SamiScripts, DialogsWithoutADisplayTakeTheDefaultAnswer) {
     QFile job(P(QStringLiteral("ask.vel")));

@@ -187,6 +187,9 @@ TEST_F(SpellTest, EachParagraphInItsClassLanguage) {
     EXPECT_EQ(found[2].Line, bodyLine + 2);
     EXPECT_EQ(found[2].Class, QStringLiteral("KRCC"));
 
+    // The same from the text as it stands, with each word's class.
+    EXPECT_EQ(SpellCheckSamiText(text), found);
+
     // And one paragraph of a known class, as the list cells hand it over.
     EXPECT_EQ(Words(scanner.CheckParagraph(QStringLiteral("The weathr<br>todday"), QStringLiteral("ENCC"))),
               (QStringList{QStringLiteral("weathr"), QStringLiteral("todday")}));
@@ -199,11 +202,16 @@ TEST_F(SpellTest, EachParagraphInItsClassLanguage) {
 TEST_F(SpellTest, FindingLineOfAWordOnAParagraphsLaterLine) {
     const QString text =
         kHead + QStringLiteral("<SYNC Start=1000><P Class=ENCC>First line<br>\r\nsecnd line\r\n") + kTail;
+    const int wordLine = static_cast<int>(kHead.count(QLatin1Char('\n'))) + 2;
     TSAMIFile doc;
     doc.LoadSAMI(text, loNone);
     const std::vector<TSpellFinding> found = SpellCheckDocument(doc);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(found[0].Line, static_cast<int>(kHead.count(QLatin1Char('\n'))) + 2);
+    EXPECT_EQ(found[0].Line, wordLine);
+    const std::vector<TSpellFinding> inText = SpellCheckSamiText(text);
+    ASSERT_EQ(inText.size(), 1u);
+    EXPECT_EQ(inText[0].Line, wordLine);
+    EXPECT_EQ(inText[0].Class, QStringLiteral("ENCC"));
 }
 
 // The text view checks only the lines that changed, from the state the line before ended in.

@@ -386,6 +386,53 @@ TEST_F(MainWindowCheck, OnTheListPageAFindingSelectsItsRow) {
     }
 }
 
+// The misspelt words follow the six checks, each at its own line: a word on a paragraph's second line selects that
+// line of the text, and on the list page the row of its paragraph.
+TEST_F(MainWindowCheck, MisspeltWordsLeadToTheirLines) {
+    const QString file = dir.filePath(QStringLiteral("typo.smi"));
+    WriteTextFile(
+        file,
+        QStringLiteral("<SAMI>\r\n<HEAD>\r\n<STYLE TYPE=\"text/css\"><!--\r\n.KRCC {Name:한국어; lang:ko-KR;}\r\n"
+                       ".ENCC {Name:English; lang:en-US;}\r\n-->\r\n</STYLE>\r\n</HEAD>\r\n<BODY>\r\n"
+                       "<SYNC Start=1000><P Class=KRCC>학교에 갔다\r\n<P Class=ENCC>The weather<br>\r\nis "
+                       "nise\r\n<SYNC Start=3000><P Class=KRCC>&nbsp;\r\n<P Class=ENCC>&nbsp;\r\n"
+                       "</BODY>\r\n</SAMI>\r\n"),
+        TTextFormat{TTextEncoding::encUtf8});
+    for (const int page : {0, 1}) {
+        SCOPED_TRACE(page);
+        TFormMain form;
+        form.resize(1000, 700);
+        form.show();
+        ASSERT_TRUE(form.SmiOpen(file));
+        form.UI().PageControl1->setCurrentIndex(page);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        TSciEdit* e = form.CaptionEdit();
+        TStrGrid& grid = form.Sync().Grid();
+        grid.SetRow(0);
+        form.Commands().Execute(QStringLiteral("ActCheck"));
+        TFormSyncCheck* w = TFormSyncCheck::Instance();
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const int section = ReportLine(w, QStringLiteral("7. 맞춤법 검사"));
+        const int at = ReportLine(w, QStringLiteral(") nise"));
+        ASSERT_GE(section, 0) << w->edView->GetTextStr().toStdString();
+        ASSERT_GT(at, section);
+        EXPECT_EQ(ReportLine(w, QStringLiteral(") 학교에")), -1);
+        DoubleClickLine(w->edView, at);
+        if (page == 0) {
+            EXPECT_EQ(FindingLine(w->edView->Lines().Get(at)),
+                      e->Lines().ToStringList().indexOf(QStringLiteral("is nise")) + 1);
+            EXPECT_EQ(e->GetSelText(), QStringLiteral("is nise"));
+        } else {
+            ASSERT_GE(grid.Row(), 0);
+            EXPECT_EQ(form.UI().BodyModel->Cell(0, grid.Row()), QStringLiteral("1000"));
+            EXPECT_EQ(form.UI().BodyModel->Cell(1, grid.Row()), QStringLiteral("ENCC"));
+        }
+        w->close();
+        FlushDeletes();
+    }
+}
+
 // A check of 50,000 syncs: the window stays correct past line 99,999, where the report's numbers get a sixth digit.
 TEST_F(MainWindowCheck, ALargeDocumentsFindingsPastLine99999) {
     QString text = QStringLiteral(

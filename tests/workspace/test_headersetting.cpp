@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "WindowEnv.h"
+#include "document/SpellCheck.h"
 #include "document/TextFile.h"
 #include "tools/fHeaderSetting.h"
 
@@ -203,4 +204,34 @@ TEST_F(HeaderSettingTest, FontDialogWritesNameSizeAndColourText) {
     w.OnAskFont = [](QFont&, QColor&) { return false; };
     w.BtnSetFont->click();
     EXPECT_EQ(Memo(w), before);
+}
+
+// The spelling language of a class: the memo's classes to choose from, the choice stored in the settings on OK and
+// known to the checker at once; "자동" takes it away again.
+TEST_F(HeaderSettingTest, SpellingLanguageChosenPerClass) {
+    const QStringList head{QStringLiteral("<SAMI><HEAD><STYLE TYPE=\"text/css\">"),
+                           QStringLiteral("<!--"),
+                           QStringLiteral("P {color:white;}"),
+                           QStringLiteral(".KRCC {Name:Korean; lang:ko-KR;}"),
+                           QStringLiteral(".ENCC {Name:English; lang:en-US;}"),
+                           QStringLiteral("-->"),
+                           QStringLiteral("</STYLE></HEAD><BODY>")};
+    for (const char* chosen : {"ko", ""}) {
+        TFormHeaderSetting w(nullptr, THeaderSettingKind::hskCurrent, head);
+        ASSERT_EQ(w.cmbSpellClass->count(), 2);
+        w.cmbSpellClass->setCurrentIndex(w.cmbSpellClass->findText(QStringLiteral("ENCC")));
+        const int at = *chosen ? w.cmbSpellLang->findData(QLatin1String(chosen)) : 0;
+        ASSERT_GE(at, 0) << "hunspell-ko is needed";
+        w.cmbSpellLang->setCurrentIndex(at);
+        // Another class and back: the choice is kept.
+        w.cmbSpellClass->setCurrentIndex(w.cmbSpellClass->findText(QStringLiteral("KRCC")));
+        EXPECT_EQ(w.cmbSpellLang->currentIndex(), 0);
+        w.cmbSpellClass->setCurrentIndex(w.cmbSpellClass->findText(QStringLiteral("ENCC")));
+        EXPECT_EQ(w.cmbSpellLang->currentIndex(), at);
+        ASSERT_TRUE(w.Confirm());
+        EXPECT_EQ(env->IniFile->ReadString(QStringLiteral("SPELL_LANG"), QStringLiteral("ENCC"), QString()),
+                  QLatin1String(chosen));
+        EXPECT_FALSE(env->IniFile->ValueExists(QStringLiteral("SPELL_LANG"), QStringLiteral("KRCC")));
+        EXPECT_EQ(TSpellCheck::Instance().ClassChoice(QStringLiteral("encc")), QLatin1String(chosen));
+    }
 }
