@@ -16,6 +16,7 @@
 #include <QTextCursor>
 
 #include "app/Env.h"
+#include "app/Settings.h"
 #include "app/fMsg.h"
 #include "document/SpellCheck.h"
 #include "editor/SciEdit.h"
@@ -46,9 +47,12 @@ QString ShownText(const QString& cell) {
         .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-// The setting SPELL_CHECK.
-bool SettingOn() { return true; }
-void StoreSetting(bool) {}
+// The setting SPELL_CHECK; without settings (no environment) checking is on.
+bool SettingOn() { return !(MyEnv && MyEnv->IniFile) || MyEnv->IniFile->ReadBool(cfg::SPELL_CHECK); }
+void StoreSetting(bool on) {
+    if (MyEnv && MyEnv->IniFile && MyEnv->IniFile->ReadBool(cfg::SPELL_CHECK) != on)
+        MyEnv->IniFile->WriteBool(cfg::SPELL_CHECK, on);
+}
 
 void DrawSquiggle(QPainter* p, int x0, int x1, int y) {
     QPolygon wave;

@@ -17,6 +17,7 @@
 #include <QTextLayout>
 
 #include "WindowEnv.h"
+#include "app/Settings.h"
 #include "document/SpellCheck.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
@@ -233,6 +234,7 @@ TEST_F(SpellViewsTest, TheToggleClearsAndRestoresTheMarks) {
     ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActSpellCheck")));
     Settle();
     EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(MyEnv->IniFile->ReadBool(cfg::SPELL_CHECK));
     EXPECT_TRUE(Marked().isEmpty());
     EXPECT_TRUE(CellMarks(0).isEmpty());
     // Typing while it is off marks nothing.
@@ -242,6 +244,7 @@ TEST_F(SpellViewsTest, TheToggleClearsAndRestoresTheMarks) {
     EXPECT_TRUE(Marked().isEmpty());
     ASSERT_TRUE(form->Commands().Execute(QStringLiteral("ActSpellCheck")));
     ASSERT_TRUE(QTest::qWaitFor([this] { return form->Spell()->Active(); }, 30000));
+    EXPECT_TRUE(MyEnv->IniFile->ReadBool(cfg::SPELL_CHECK));
     Settle();
     EXPECT_EQ(Marked(), (QStringList{"학꾜에", "weathr", "realy", "todday"}));
 }
