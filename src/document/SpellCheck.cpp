@@ -532,6 +532,8 @@ QString TSpellCheck::ClassLanguage(const TSAMIStyle& style, const QString& class
     if (!rule.isEmpty()) {
         const QString n =
             NormalLanguage(rule.section(QLatin1Char(','), 0, 0).remove(QLatin1Char('"')).remove(QLatin1Char('\'')));
+        // "kr-KR" is a common slip for Korean in SAMI files (no dictionary is made for the language "kr").
+        if (n == QLatin1String("kr") || n.startsWith(QLatin1String("kr_"))) return QStringLiteral("ko_KR");
         if (!n.isEmpty()) return n;
     }
     return LanguageOfClassName(className);

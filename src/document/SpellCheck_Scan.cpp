@@ -47,6 +47,8 @@ bool WordCode(char32_t c) {
 
 bool Joiner(QChar c) { return c == u'\'' || c == u'\u2019' || c == u'-'; }
 
+bool LatinLetter(QChar c) { return c.isLetter() && c.script() == QChar::Script_Latin; }
+
 bool StartsWithCI(const QString& text, qsizetype i, qsizetype to, QLatin1StringView what) {
     if (to - i < what.size()) return false;
     return QStringView(text).mid(i, what.size()).compare(what, Qt::CaseInsensitive) == 0;
@@ -208,23 +210,41 @@ TSpellState TSpellScanner::ParagraphState(const QString& className) { return Wit
 void TSpellScanner::CheckWord(const QString& text, qsizetype start, qsizetype end, const TLang& lang,
                               std::vector<TSpellMiss>* out) {
     if (!lang.Checked) return;
-    bool latin = true;
+    bool latin = true, someLatin = false;
     for (qsizetype i = start; i < end; ++i) {
         const QChar c = text[i];
         if (c.isDigit()) return;  // "3시에", "mp3": numbers, codes
-        if (c.isSurrogate() || (c.isLetter() && c.script() != QChar::Script_Latin)) latin = false;
+        if (LatinLetter(c))
+            someLatin = true;
+        else if (c.isSurrogate() || c.isLetter())
+            latin = false;
     }
     TSpellCheck& engine = TSpellCheck::Instance();
-    const QString word = text.mid(start, end - start);
-    QString used = lang.Lang;
-    if (latin && !lang.Latin) {
-        // A Latin word in a Korean caption: a name or an English word, which the English dictionary judges.
-        if (engine.IsCorrect(word, lang.Lang)) return;
-        if (!lang.English) return;
-        used = QStringLiteral("en_US");
+    if (!lang.Latin && someLatin) {
+        // A Latin word in a Korean caption, alone or with a particle ("TV를"): a name or an English word, which
+        // the English dictionary judges; the Korean one says yes to any Latin letters.
+        bool marked = false;
+        for (qsizetype k = start; k < end;) {
+            if (!LatinLetter(text[k])) {
+                ++k;
+                continue;
+            }
+            qsizetype r = k + 1;
+            while (r < end && (LatinLetter(text[r]) || (Joiner(text[r]) && r + 1 < end && LatinLetter(text[r + 1]))))
+                ++r;
+            const QString part = text.mid(k, r - k);
+            if (lang.English && !engine.IsCorrect(part, lang.Lang) &&
+                !engine.IsCorrect(part, QStringLiteral("en_US"))) {
+                out->push_back({k, r - k, part, QStringLiteral("en_US")});
+                marked = true;
+            }
+            k = r;
+        }
+        if (latin || marked) return;
     }
-    if (engine.IsCorrect(word, used)) return;
-    out->push_back({start, end - start, word, used});
+    const QString word = text.mid(start, end - start);
+    if (engine.IsCorrect(word, lang.Lang)) return;
+    out->push_back({start, end - start, word, lang.Lang});
 }
 
 TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype to, TSpellState state,

@@ -61,6 +61,7 @@ TEST_F(SpellTest, LanguageOfEachClass) {
         // The sheet's rule outranks the name, the user's choice outranks both.
         {"Name:Korean; lang:ko-KR; SAMIType:CC;", "SUBTTL", "", "ko_KR"},
         {"Name:English; lang: en-us; SAMIType:CC;", "KRCC", "", "en_US"},
+        {"Name:Korean; lang:kr-KR; SAMIType:CC;", "KR", "", "ko_KR"},
         {"Name:Korean; lang:ko-KR; SAMIType:CC;", "KRCC", "en_GB", "en_GB"},
         {"Name:Korean; SAMIType:CC;", "ENCC", "ko", "ko"},
     };
@@ -140,7 +141,9 @@ TEST_F(SpellTest, OnlyCaptionWordsAreChecked) {
         {"Hangul jamo are no words", "<SYNC Start=1><P Class=KRCC>뭐야ㅋㅋㅋ ㅎㅎ\r\n", {}},
         // Latin words in a Korean caption: English decides; a word neither knows is marked.
         {"English in a Korean caption", "<SYNC Start=1><P Class=KRCC>TV를 보는 Tom과 computer\r\n", {}},
-        {"unknown Latin in a Korean caption", "<SYNC Start=1><P Class=KRCC>Tom과 compuetr를 샀다 qzxwv\r\n", {"qzxwv"}},
+        {"unknown Latin in a Korean caption",
+         "<SYNC Start=1><P Class=KRCC>Tom과 compuetr를 샀다 qzxwv\r\n",
+         {"compuetr", "qzxwv"}},
         {"Korean in an English caption", "<SYNC Start=1><P Class=ENCC>Hello 안녕하세요\r\n", {"안녕하세요"}},
         {"after the body", "<SYNC Start=1><P Class=ENCC>fine\r\n</BODY>\r\nwrongg tail\r\n", {}},
     };
@@ -158,8 +161,8 @@ TEST_F(SpellTest, LatinWordInKoreanCaptionIsCheckedInEnglish) {
     const QString text = kHead + QStringLiteral("<SYNC Start=1><P Class=KRCC>Tom과 compuetr를 샀다 qzxwv\r\n");
     TSpellScanner scanner(TSpellLanguages::FromText(text));
     const std::vector<TSpellMiss> misses = scanner.CheckText(text);
-    ASSERT_EQ(misses.size(), 1u);
-    EXPECT_EQ(misses[0].Lang, QStringLiteral("en_US"));
+    ASSERT_EQ(misses.size(), 2u);
+    for (const TSpellMiss& m : misses) EXPECT_EQ(m.Lang, QStringLiteral("en_US"));
 }
 
 // Each paragraph of a sync in its own language: a word right in one language is wrong in the other.

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "../workspace/WindowEnv.h"
+#include "app/Settings.h"
 #include "app/fMsg.h"
 #include "app/fMsgQt.h"
 #include "document/TextFile.h"
@@ -431,6 +432,17 @@ TEST_F(MainWindowCheck, MisspeltWordsLeadToTheirLines) {
         w->close();
         FlushDeletes();
     }
+
+    // With spell checking turned off the report has the six checks alone.
+    env->IniFile->WriteBool(cfg::SPELL_CHECK, false);
+    TFormMain form;
+    form.show();
+    ASSERT_TRUE(form.SmiOpen(file));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TFormSyncCheck* w = PressF11(form);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(ReportLine(w, QStringLiteral("6. HTML 태그")), -1);
+    EXPECT_EQ(ReportLine(w, QStringLiteral("7. 맞춤법 검사")), -1);
 }
 
 // A check of 50,000 syncs: the window stays correct past line 99,999, where the report's numbers get a sixth digit.
