@@ -17,12 +17,16 @@
 #include <vector>
 
 #include "GuiBenchMain.h"
+#include "SpellSami.h"
+#include "document/SpellCheck.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "editor/SpellMarks.h"
 #include "media/PlayerControl.h"
 #include "workspace/InputMoment.h"
 #include "workspace/ListEditPanel.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainSpell.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncStamp.h"
 #include "workspace/fMain.h"
@@ -135,15 +139,25 @@ void Report(benchmark::State& state, const TPressFigures& f, const char* view) {
 }
 
 // Presses of F2 in the text view and in the list (range(1) each) while the media plays, at irregular intervals of
-// 60 to 140 ms, with range(0) CPU hogs beside. A presser thread plays the window system: it notes the moment of the
-// press and the pipeline's position then, and hands the key (with that moment as its time stamp) to the GUI thread,
-// which gets to it when it can. "stamp": the position the stamp wrote (before the delay is added), against the position
-// at the press. "handler": the position when the key reached the GUI thread (what a stamp read there would write).
+// 60 to 140 ms, with range(0) CPU hogs beside. Range(2) 1: the document also holds 50,000 bilingual syncs after
+// the lines, whose spelling check runs in the background the whole time (started again whenever it ends). A presser
+// thread plays the window system: it notes the moment of the press and the pipeline's position then, and hands the key
+// (with that moment as its time stamp) to the GUI thread, which gets to it when it can. "stamp": the position the stamp
+// wrote (before the delay is added), against the position at the press. "handler": the position when the key reached
+// the GUI thread (what a stamp read there would write).
 void BM_StampAccuracy(benchmark::State& state) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("lines.smi"));
     const int presses = int(state.range(1));
-    WriteTextFile(file, MakeSami(presses + 100, false), TTextFormat{TTextEncoding::encUtf8});
+    const bool spelling = state.range(2) == 1;
+    QString text = MakeSami(presses + 100, false);
+    if (spelling) {
+        text.replace(QStringLiteral("</BODY>"), SpellSamiBody(50000, 100000) + QStringLiteral("</BODY>"));
+        text.replace(QStringLiteral("-->"), QStringLiteral(".ENCC {Name:English; lang:en-US; SAMIType:CC;}\r\n-->"));
+        TSpellCheck::Instance().StartLoading();
+        TSpellCheck::Instance().WaitLoaded();
+    }
+    WriteTextFile(file, text, TTextFormat{TTextEncoding::encUtf8});
     TFormMain form;
     form.resize(1100, 750);
     form.show();
@@ -161,6 +175,19 @@ void BM_StampAccuracy(benchmark::State& state) {
     arrival.Player = &player;
     qApp->installEventFilter(&arrival);
     TPressFigures figures[2];
+    TSpellMarks* marks = form.Spell()->TextMarks();
+    int passes = 0;
+    if (spelling) {
+        if (!QTest::qWaitFor([&] { return form.Spell()->Active(); }, 60000)) {
+            state.SkipWithError("spelling did not start");
+            return;
+        }
+        QObject::connect(marks, &TSpellMarks::Settled, &form, [&] {
+            ++passes;
+            marks->RecheckAll();
+        });
+        marks->RecheckAll();
+    }
     for (auto _ : state) {
         THogs hogs(int(state.range(0)));
         form.Commands().Execute(QStringLiteral("ActPlay"));
@@ -213,14 +240,21 @@ void BM_StampAccuracy(benchmark::State& state) {
         form.Commands().Execute(QStringLiteral("ActPause"));
     }
     qApp->removeEventFilter(&arrival);
+    if (spelling) {
+        QObject::disconnect(marks, &TSpellMarks::Settled, &form, nullptr);
+        state.counters["spell_passes"] = passes;
+        state.counters["spell_longest_slice_ms"] = marks->LongestSliceNs() / 1e6;
+    }
     Report(state, figures[0], "text");
     Report(state, figures[1], "list");
     form.close();
 }
 BENCHMARK(BM_StampAccuracy)
-    ->ArgNames({"hogs", "presses"})
-    ->Args({0, 400})
-    ->Args({2, 400})
+    ->ArgNames({"hogs", "presses", "spell"})
+    ->Args({0, 400, 0})
+    ->Args({2, 400, 0})
+    ->Args({0, 400, 1})
+    ->Args({2, 400, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -4,15 +4,23 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
 #include <ctime>
+#include <vector>
 
 #include "GuiBenchMain.h"
+#include "SpellSami.h"
+#include "document/SpellCheck.h"
 #include "document/uTimeCode.h"
 #include "editor/EditStyle.h"
 #include "editor/SciEdit.h"
+#include "editor/SpellMarks.h"
+#include "workspace/MainSpell.h"
 #include "workspace/SyncListModel.h"
 #include "workspace/fMain.h"
 
@@ -125,12 +133,17 @@ void BM_FormMainImport(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         QString from = MsToSrtTime(i * 2000), to = MsToSrtTime(i * 2000 + 1500);
         if (vttFile)
-            text += QStringLiteral("%1\n%2 --> %3 align:center\n<v 민수>%4번째 자막 줄입니다</v>\n<i>둘째 줄</i> &amp; 끝\n\n")
+            text += QStringLiteral(
+                        "%1\n%2 --> %3 align:center\n<v 민수>%4번째 자막 줄입니다</v>\n<i>둘째 줄</i> &amp; 끝\n\n")
                         .arg(i + 1)
-                        .arg(from.replace(QLatin1Char(','), QLatin1Char('.')), to.replace(QLatin1Char(','), QLatin1Char('.')))
+                        .arg(from.replace(QLatin1Char(','), QLatin1Char('.')),
+                             to.replace(QLatin1Char(','), QLatin1Char('.')))
                         .arg(i);
         else
-            text += QStringLiteral("%1\n%2 --> %3\n%4번째 자막 줄입니다\n<i>둘째 줄</i> & 끝\n\n").arg(i + 1).arg(from, to).arg(i);
+            text += QStringLiteral("%1\n%2 --> %3\n%4번째 자막 줄입니다\n<i>둘째 줄</i> & 끝\n\n")
+                        .arg(i + 1)
+                        .arg(from, to)
+                        .arg(i);
     }
     WriteTextFile(file, text, TTextFormat{TTextEncoding::encUtf8});
     TFormMain form;
@@ -147,7 +160,87 @@ void BM_FormMainImport(benchmark::State& state) {
     state.counters["syncs"] = form.Document().BODY.SyncCount();
     state.counters["process_cpu_ms"] = cpu / state.iterations();
 }
-BENCHMARK(BM_FormMainImport)->Args({50000, 0})->Args({50000, 1})->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_FormMainImport)
+    ->Args({50000, 0})
+    ->Args({50000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+qint64 ThreadCpuNs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Spelling of a 50,000-sync bilingual document in the window: the background check after opening (wall time to
+// the last mark, the GUI thread's time in its slices, the longest slice), then keystrokes typed into an English and
+// a Korean caption: the checking each costs on the GUI thread, and the thread's time from the key's handling to the
+// marks painted. Times are the GUI thread's processor time.
+void BM_SpellLargeDocument(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("spell.smi"));
+    WriteTextFile(file, kSpellSamiHead + SpellSamiBody(int(state.range(0))) + QStringLiteral("</BODY>\r\n</SAMI>\r\n"),
+                  TTextFormat{TTextEncoding::encUtf8});
+    TSpellCheck::Instance().StartLoading();
+    TSpellCheck::Instance().WaitLoaded();
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    TFormMainSpell* spell = form.Spell();
+    TSpellMarks* marks = spell->TextMarks();
+    TSciEdit* e = form.CaptionEdit();
+    std::vector<double> key, keyCpu;
+    double open = 0, settle = 0, gui = 0, slice = 0, found = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        form.SmiOpen(file);
+        open += t.nsecsElapsed() / 1e6;
+        marks->ResetTimes();
+        if (!QTest::qWaitFor([&] { return spell->Active() && !marks->Pending(); }, 120000)) {
+            state.SkipWithError("the check did not end");
+            return;
+        }
+        settle += t.nsecsElapsed() / 1e6;
+        gui += marks->CheckNs() / 1e6;
+        slice = std::max(slice, marks->LongestSliceNs() / 1e6);
+        found = double(marks->Ranges().size());
+        e->setFocus();
+        for (const QString& at : {QStringLiteral("Please close the door"), QStringLiteral("문을 닫아 주세요")}) {
+            const int line = int(e->Lines().ToStringList().indexOf(at, 20000));
+            e->GotoPos(e->GetLineEndPosition(line));
+            for (const QChar c : QStringLiteral(" somethign 잘못된 말이에욬 right")) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(e, &press);
+                // Processor time, not the wall clock: on a busy machine that also counts other processes' turns.
+                // Key: the check's slice alone; key and paint: everything from the key's handling to the marks shown.
+                marks->ResetTimes();
+                const qint64 cpu0 = ThreadCpuNs();
+                while (marks->Pending()) QCoreApplication::processEvents();
+                e->repaint();
+                keyCpu.push_back((ThreadCpuNs() - cpu0) / 1e6);
+                key.push_back(marks->CheckNs() / 1e6);
+            }
+        }
+    }
+    std::sort(key.begin(), key.end());
+    const double n = double(state.iterations());
+    state.counters["marks"] = found;
+    state.counters["open_ms"] = open / n;
+    state.counters["settled_ms"] = settle / n;
+    state.counters["check_gui_ms"] = gui / n;
+    state.counters["longest_slice_ms"] = slice;
+    state.counters["key_check_p50_ms"] = key[key.size() / 2];
+    state.counters["key_check_p99_ms"] = key[size_t(0.99 * double(key.size() - 1))];
+    state.counters["key_check_max_ms"] = key.back();
+    std::sort(keyCpu.begin(), keyCpu.end());
+    state.counters["key_and_paint_p50_ms"] = keyCpu[keyCpu.size() / 2];
+    state.counters["key_and_paint_p99_ms"] = keyCpu[size_t(0.99 * double(keyCpu.size() - 1))];
+    state.counters["key_and_paint_max_ms"] = keyCpu.back();
+    state.counters["keys"] = double(keyCpu.size());
+}
+BENCHMARK(BM_SpellLargeDocument)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

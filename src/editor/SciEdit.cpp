@@ -112,6 +112,7 @@ void TSciEdit::LoadFromString(const QString& Text) {
     GotoPos(0);
     if (mask != 0) SetModEventMask(mask);
     if (fVelLexing) RestyleVelLines(0, GetLineCount() - 1);  // the load sent no notices to restyle by
+    emit TextLoaded();
 }
 
 void TSciEdit::LoadFromStrings(const QStringList* Strings) {
@@ -390,6 +391,11 @@ void TSciEdit::changeEvent(QEvent* e) {
 void TSciEdit::contextMenuEvent(QContextMenuEvent* e) {
     setFocus(Qt::PopupFocusReason);
     if (FPopupMenu) {
+        const int32_t position =
+            e->reason() == QContextMenuEvent::Mouse
+                ? DirectCall(SCI_CHARPOSITIONFROMPOINTCLOSE, uintptr_t(e->pos().x()), e->pos().y())
+                : GetCurrentPos();
+        emit PopupAboutToShow(FPopupMenu, position < 0 ? GetCurrentPos() : position);
         FPopupMenu->popup(e->globalPos());
         e->accept();
         return;

@@ -184,6 +184,15 @@ public:
     TSciNotifyEvent OnSavePointLeft;
     TSciModifiedEvent OnSciModified;
 
+signals:
+    // After a whole-text load, which sends no modification notices.
+    void TextLoaded();
+    // The context menu is about to show: listeners may add items for the text at Position (bytes; the character
+    // under the mouse, or the caret for the keyboard's menu key).
+    void PopupAboutToShow(QMenu* menu, int32_t position);
+
+public:
+
     // --- Component messages the program uses, one method each ---
     int32_t GetLength() const { return DirectCall(SCI_GETLENGTH); }
     int32_t GetTextLength() const { return DirectCall(SCI_GETTEXTLENGTH); }

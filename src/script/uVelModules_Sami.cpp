@@ -349,6 +349,8 @@ VEL_BUILTIN(VelSAMITimingCheck) {
     for (const TTimingFinding& f : CheckTimingRules(*d, shots, fps, limits)) out->Lines << TimingFindingFields(f, fps);
     m.Script().CheckListCount(out->Lines.size());
     r = VelObjects::ObjectCreate(QStringLiteral("$list"), std::move(out));
+}
+
 // The misspelt words of the document's paragraphs, each "line<TAB>word<TAB>language", into the list; their number,
 // -1 when the document or the list is unknown. Opens the dictionaries it needs and waits for them.
 VEL_BUILTIN(VelSAMISpellCheck) {

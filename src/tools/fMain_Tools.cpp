@@ -14,6 +14,7 @@
 #include "tools/fSetting.h"
 #include "tools/fSyncTool.h"
 #include "workspace/MainMediaHost.h"
+#include "workspace/MainSpell.h"
 #include "workspace/MainSync.h"
 #include "workspace/MainWave.h"
 #include "workspace/SyncListModel.h"
@@ -79,6 +80,7 @@ void TFormMain::ApplySettings() {
     // A remapped key may be one the text view would otherwise take for itself.
     ReleaseEditorKeys();
     UpdateCaption();
+    if (fSpell) fSpell->ApplySettings();
 
     // A new font is no edit of the document.
     TSciEdit* e = ui.CaptionEdit;

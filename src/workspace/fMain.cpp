@@ -31,6 +31,7 @@
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
 #include "workspace/MainScript.h"
+#include "workspace/MainSpell.h"
 #include "workspace/MainWave.h"
 
 namespace {

@@ -28,6 +28,7 @@ struct TConvertOptions;
 enum TExportFormat : int;
 class TFormMainWave;
 struct TTimingFinding;
+class TFormMainSpell;
 
 class TFormMain : public QMainWindow {
     Q_OBJECT
@@ -250,6 +251,10 @@ public:
     void ActShotAddExecute();
     void ActShotRemoveExecute();
 
+    // --- Spelling in both views (fMain_Spell.cpp) ---
+    void InstallSpelling();
+    TFormMainSpell* Spell() const { return fSpell.get(); }
+
 protected:
     // The document's encoding for saving, checked in the menu and shown in the status bar; the choice stays.
     void UseEncoding(TTextEncoding encoding);
@@ -350,6 +355,7 @@ private:
     bool fEditorDocSteps = false;
     // The audio lane; its job is cancelled before the player goes.
     std::unique_ptr<TFormMainWave> fWave;
+    std::unique_ptr<TFormMainSpell> fSpell;
     // Last, so it goes first: the player stops before the document and its lock go.
     std::unique_ptr<TFormMainMedia> fMedia;
     // --- Conversion and clean-up commands (workspace/fMain_Convert.cpp) ---

@@ -160,6 +160,7 @@ const TMenuDef kSubtitleMenu{"자막관련(&Y)",
 
 const TMenuDef kOtherMenu{"기타명령(&E)",
                           {{"ActCheck"},
+                           {"ActSpellCheck"},
                            {"ActSyncTool"},
                            {"ActLastSync"},
                            {"-"},
@@ -247,6 +248,7 @@ void TFormMain::RegisterCommands() {
     AddTable(*fCommands, this, kHiddenCommands);
     InstallFormatting();
     InstallWave();
+    InstallSpelling();
     // An item that would lead nowhere is not offered.
     if (QAction* home = fCommands->Action(QStringLiteral("ActGoHome"))) home->setVisible(!HomePageUrl().isEmpty());
 }

@@ -105,6 +105,7 @@ void TFormMainSync::RegisterCommands() {
     // The list's context menu.
     QTableView* list = fForm->UI().sgBodyList;
     auto* menu = new QMenu(list);
+    menu->setObjectName(QStringLiteral("ListPopup"));
     for (const char* name :
          {"ActRowAddUp", "ActRowAddDn", "-", "ActUndo", "ActRowApply", "ActRowDelete", "-", "ActSetSami"}) {
         if (QLatin1String(name) == QLatin1String("-")) {
