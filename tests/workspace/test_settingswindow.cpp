@@ -207,8 +207,8 @@ TEST_F(SettingsWindowTest, EverySettingTheProgramReadsHasAField) {
     }
 }
 
-// The fields of spotting, the audio lane, the caption follower, media opening, log and update check show what the
-// file holds and store what the user gives them.
+// The fields of spotting, the audio lane, the caption follower and its size, media opening, log and update check
+// show what the file holds and store what the user gives them.
 TEST_F(SettingsWindowTest, TheAssistingSettingsShowAndStore) {
     const struct {
         const TSetting* setting;
@@ -221,6 +221,7 @@ TEST_F(SettingsWindowTest, TheAssistingSettingsShowAndStore) {
         {&cfg::SYNC_MARGIN, "120", "200"},    {&cfg::FORCE_LOADING, "0", "1"},
         {&cfg::LOG_KEEP_CNT, "7", "3"},       {&cfg::UPDATE_HOST, "", "127.0.0.1"},
         {&cfg::UPDATE_PORT, "80", "8080"},  {&cfg::JUMP_KEY_TOLERANCE, "250", "0"},
+        {&cfg::CAPTION_SCALE, "0", "1"},
     };
     // What a field shows, as the file would hold it.
     auto shown = [](QWidget* field) {
