@@ -58,8 +58,8 @@ QImage TFrameScaler::Convert(GstCaps* caps, GstBuffer* buffer, const QSize& size
         const bool scales = size != QSize(in.width, in.height);
         const bool rgbIn = GST_VIDEO_INFO_IS_RGB(&in);
         if (scales && !rgbIn) {
-            gst_video_info_set_interlaced_format(&st->Mid, GST_VIDEO_INFO_FORMAT(&in), GST_VIDEO_INFO_INTERLACE_MODE(&in),
-                                                 size.width(), size.height());
+            gst_video_info_set_interlaced_format(&st->Mid, GST_VIDEO_INFO_FORMAT(&in),
+                                                 GST_VIDEO_INFO_INTERLACE_MODE(&in), size.width(), size.height());
             st->Mid.colorimetry = in.colorimetry;
             st->Mid.chroma_site = in.chroma_site;
             st->Mid.fps_n = in.fps_n;

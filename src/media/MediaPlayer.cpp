@@ -361,8 +361,9 @@ QImage TMediaPlayer::ShownImage(GstCaps* caps, GstBuffer* buffer) {
     GstVideoInfo info;
     if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return QImage();
     QMutexLocker lock(&fScaleLock);
-    QSize size = FitPicture(QSize(info.width, info.height),
-                            info.par_n > 0 && info.par_d > 0 ? double(info.par_n) / info.par_d : 1.0, fArea, fKeepAspect);
+    QSize size =
+        FitPicture(QSize(info.width, info.height),
+                   info.par_n > 0 && info.par_d > 0 ? double(info.par_n) / info.par_d : 1.0, fArea, fKeepAspect);
     if (size.isEmpty()) size = QSize(info.width, info.height);
     if (!fScaler) fScaler = std::make_unique<TFrameScaler>();
     return fScaler->Convert(caps, buffer, size);

@@ -145,7 +145,8 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
         const QRectF band(pic.left(), pic.top() + fCaptionTop * pic.height(), pic.width(),
                           (fCaptionBottom - fCaptionTop) * pic.height());
         // A caption laid out at the size shown is copied as it is; one of another size is scaled smoothly.
-        const bool scaled = qAbs(band.width() - fCaption.width()) > 0.5 || qAbs(band.height() - fCaption.height()) > 0.5;
+        const bool scaled =
+            qAbs(band.width() - fCaption.width()) > 0.5 || qAbs(band.height() - fCaption.height()) > 0.5;
         p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
         p.setOpacity(0.98);
         if (scaled)
