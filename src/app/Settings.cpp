@@ -30,6 +30,7 @@ constexpr const TSetting* kSettings[] = {
     &USE_ALTER_WINDOW,
     &ALTER_WINDOW_HEIGHT,
     &OUTLINE_COLOR,
+    &CAPTION_SCALE,
     &FONT_NAME,
     &FONT_SIZE,
     &FONT_CHARSET,

@@ -54,6 +54,9 @@ inline constexpr TSetting CAPTION_VIEW_POS{"Calvetta", "CAPTION_VIEW_POS", stBoo
 inline constexpr TSetting USE_ALTER_WINDOW{"Calvetta", "USE_ALTER_WINDOW", stInteger, "0"};
 inline constexpr TSetting ALTER_WINDOW_HEIGHT{"Calvetta", "ALTER_WINDOW_HEIGHT", stInteger, "90"};  // pixels
 inline constexpr TSetting OUTLINE_COLOR{"Calvetta", "OUTLINE_COLOR", stColor, "#0F0F0F"};
+// 1: the caption over the picture is laid out in the film's pixels and grows and shrinks with the picture;
+// 0: it keeps the chosen size on the screen whatever the film's resolution and the picture's size.
+inline constexpr TSetting CAPTION_SCALE{"Calvetta", "CAPTION_SCALE", stBoolean, "0"};
 inline constexpr TSetting FONT_NAME{"Calvetta", "FONT_NAME", stText, "굴림"};
 inline constexpr TSetting FONT_SIZE{"Calvetta", "FONT_SIZE", stInteger, "10"};  // points
 inline constexpr TSetting FONT_CHARSET{"Calvetta", "FONT_CHARSET", stInteger, "129"};

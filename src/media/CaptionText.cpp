@@ -213,16 +213,24 @@ void TCaptionText::Prepare(bool book) {
     pic->Text = FText;
     pic->DueMedia = FDueMedia;
     const bool overVideo = FUseVideoWindow && FVideoWindow;
+    // The picture the caption is laid out on: the film's pixels, or the picture as the screen shows it.
+    int canvasW = MovieWidth, canvasH = MovieHeight;
+    if (overVideo && !ScaleWithPicture && MovieWidth > 0 && MovieHeight > 0) {
+        const QSize shown = FVideoWindow->PictureRectFor(QSize(MovieWidth, MovieHeight)).size();
+        canvasW = shown.width();
+        canvasH = shown.height();
+    }
+    pic->CanvasHeight = canvasH;
     if (!FText.isEmpty() && (overVideo || FAlterWindow)) {
-        const int w = overVideo ? MovieWidth : FAlterWindow->width();
-        const int h = overVideo ? MovieHeight / 2 : FAlterWindow->height();
+        const int w = overVideo ? canvasW : FAlterWindow->width();
+        const int h = overVideo ? canvasH / 2 : FAlterWindow->height();
         // Without the picture's size nothing can be scaled; the caller sets it before playing.
         if (w > 0 && h > 0 && MovieWidth > 0) {
             QImage bmp(w, h, QImage::Format_ARGB32_Premultiplied);
             // Over the picture the background is real transparency; the strip shows its colour.
             bmp.fill(overVideo ? QColor(Qt::transparent) : BackgroundColor);
             QFont font = FFont;
-            font.setPointSize(qMax(8, int(qRound(double(w) * FFont.pointSize() / MovieWidth))));
+            font.setPointSize(qMax(8, int(qRound(double(w) * FFont.pointSize() / (overVideo ? canvasW : MovieWidth)))));
             QRect area(Margin.Left, Margin.Top, w - Margin.Left - Margin.Right, h - Margin.Top);
             {
                 QPainter canvas(&bmp);
@@ -230,9 +238,9 @@ void TCaptionText::Prepare(bool book) {
             }
             if (overVideo) {
                 const int a = area.top() + Margin.Bottom;
-                const int b = qMax(a, MovieHeight / 5);
+                const int b = qMax(a, canvasH / 5);
                 QPoint origin =
-                    Align == TCaptionAlign::alTop ? QPoint(Margin.Left, Margin.Top) : QPoint(0, MovieHeight - b);
+                    Align == TCaptionAlign::alTop ? QPoint(Margin.Left, Margin.Top) : QPoint(0, canvasH - b);
                 if (Layout == TCaptionLayout::tlCenter && b - a > 0) origin.ry() += (b - a) / 2;
                 if (Layout == TCaptionLayout::tlBottom) origin.ry() += b - a;
                 pic->Bitmap = bmp.copy(0, 0, w, a);  // a taller text keeps the part the picture holds
@@ -278,9 +286,9 @@ void TCaptionText::DrawBooked(const TCaptionPictureRef& picture) {
             FVideoWindow->ClearCaption(p.DueMedia);
         } else {
             double top = 0, bottom = 1.0;
-            if (MovieHeight != 0) {
-                top = double(p.Origin.y()) / MovieHeight;
-                bottom = double(p.Origin.y() + p.Bitmap.height()) / MovieHeight;
+            if (p.CanvasHeight != 0) {
+                top = double(p.Origin.y()) / p.CanvasHeight;
+                bottom = double(p.Origin.y() + p.Bitmap.height()) / p.CanvasHeight;
             }
             FVideoWindow->SetCaption(p.Bitmap, top, bottom, p.Text, p.DueMedia);
             DebugMsg(QStringLiteral("VideoWindow Draw : %1").arg(p.Origin.x()), 3);

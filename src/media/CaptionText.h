@@ -32,6 +32,7 @@ struct TCaptionPicture {
     QPoint Origin{kNothing, 0};  // x = kNothing: nothing to show (empty text)
     QString Text;
     qint64 DueMedia = -1;
+    int CanvasHeight = 0;  // height of the picture the origin is measured in
     bool NothingToShow() const { return Origin.x() == kNothing; }
 };
 using TCaptionPictureRef = std::shared_ptr<const TCaptionPicture>;
@@ -95,6 +96,9 @@ public:
     QColor OutLineColor = QColor(0x0F, 0x0F, 0x0F);
     QColor BackgroundColor = QColor(0x80, 0x80, 0x80);
     int MovieWidth = 0, MovieHeight = 0;
+    // Over the picture the caption is laid out in pixels of the screen, at the picture's size as shown, so that
+    // the font size means the same on every film; true lays it out in the film's pixels and scales it with them.
+    bool ScaleWithPicture = false;
 
     bool UseVideoWindow() const { return FUseVideoWindow; }
     void SetUseVideoWindow(bool use);

@@ -25,6 +25,7 @@ struct TMediaSettings {
     int UseAlterWindow;      // USE_ALTER_WINDOW: 1 = the fixed caption window
     int AlterWindowHeight;   // ALTER_WINDOW_HEIGHT, pixels
     QString OutlineColor;    // OUTLINE_COLOR, colour text
+    bool CaptionScale;       // CAPTION_SCALE: the caption scales with the picture
     int Volume;              // VOLUME, 0..100
     bool DivXG400Load;       // DivXG400LOAD
     bool FfdshowVideoLoad;   // FFDSHOW_V_LOAD

@@ -2,6 +2,7 @@
 #include "media/MediaPlayer.h"
 
 #include "media/AudioSwitchStreams.h"
+#include "media/FrameScaler.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -20,18 +21,13 @@ namespace {
 // playbin's flag for drawing the file's own subtitle streams: the program draws its captions itself.
 constexpr guint kPlayFlagText = 1u << 2;
 
-// Keeps a mapped frame alive as long as the QImage that shares its memory.
-struct TMappedFrame {
-    GstSample* Sample = nullptr;
-    GstVideoFrame Frame;
-};
-
-void ReleaseMappedFrame(void* p) {
-    auto* m = static_cast<TMappedFrame*>(p);
-    gst_video_frame_unmap(&m->Frame);
-    gst_sample_unref(m->Sample);
-    delete m;
+// The frame converted ahead of its clock wait rides on its buffer to the sink's render.
+GQuark ShownQuark() {
+    static const GQuark quark = g_quark_from_static_string("calvetta-shown-image");
+    return quark;
 }
+
+void DeleteImage(gpointer p) { delete static_cast<QImage*>(p); }
 
 QString ErrorText(GError* err) { return err ? QString::fromUtf8(err->message) : QString(); }
 
@@ -51,6 +47,17 @@ QString MediaStateName(TMediaState state) {
 TMediaPlayer::TMediaPlayer(QObject* parent) : QObject(parent) { EnsureGstInit(); }
 
 TMediaPlayer::~TMediaPlayer() { Close(); }
+
+QSize TMediaPlayer::FitPicture(const QSize& source, double pixelAspect, const QSize& area, bool keepAspect) {
+    if (source.isEmpty() || area.isEmpty() || !keepAspect) return area;
+    const double aspect = source.width() * pixelAspect / source.height();
+    int w = area.width(), h = qRound(w / aspect);
+    if (h > area.height()) {
+        h = area.height();
+        w = qRound(h * aspect);
+    }
+    return QSize(qMax(1, w), qMax(1, h));
+}
 
 GstElement* TMediaPlayer::MakeAudioSink() {
     // autoaudiosink quietly drops to its own fake sink when no device opens; find that out now, so
@@ -109,7 +116,8 @@ TRenderResult TMediaPlayer::Render(const QString& fileName, int timeoutMs) {
     GstElement* videoBin = gst_bin_new("video-out");
     GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
     fAppSink = gst_element_factory_make("appsink", "frames");
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx");
+    // Any raw format the decoder gives: each frame is scaled in it and converted to RGB once, at the size shown.
+    GstCaps* caps = gst_caps_from_string("video/x-raw");
     g_object_set(fAppSink, "caps", caps, "sync", TRUE, "max-buffers", 2u, "enable-last-sample", FALSE, nullptr);
     gst_caps_unref(caps);
     GstAppSinkCallbacks callbacks{};
@@ -122,6 +130,17 @@ TRenderResult TMediaPlayer::Render(const QString& fileName, int timeoutMs) {
     gst_app_sink_set_callbacks(GST_APP_SINK(fAppSink), &callbacks, this, nullptr);
     gst_bin_add_many(GST_BIN(videoBin), convert, fAppSink, nullptr);
     gst_element_link(convert, fAppSink);
+    // Frames are converted as they reach the sink, before it waits for their moment, so that the conversion
+    // takes nothing from the time the picture is shown.
+    GstPad* sinkPad = gst_element_get_static_pad(fAppSink, "sink");
+    gst_pad_add_probe(
+        sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad* p, GstPadProbeInfo* info, gpointer self) {
+            OnBufferArrives(p, GST_PAD_PROBE_INFO_BUFFER(info), self);
+            return GST_PAD_PROBE_OK;
+        },
+        this, nullptr);
+    gst_object_unref(sinkPad);
     GstPad* pad = gst_element_get_static_pad(convert, "sink");
     gst_element_add_pad(videoBin, gst_ghost_pad_new("sink", pad));
     gst_object_unref(pad);
@@ -209,8 +228,14 @@ void TMediaPlayer::Close() {
     fFileName.clear();
     fStopped = false;
     fSeekTarget = -1;
+    {
+        QMutexLocker scaleLock(&fScaleLock);
+        fScaler.reset();
+    }
     QMutexLocker lock(&fFrameLock);
     fFrame = TVideoFrame();
+    if (fFrameSample) gst_sample_unref(fFrameSample);
+    fFrameSample = nullptr;
 }
 
 int TMediaPlayer::BusSyncHandler(GstBus*, GstMessage* msg, void* p) {
@@ -332,25 +357,59 @@ int TMediaPlayer::OnNewPreroll(GstAppSink* sink, void* self) {
     return static_cast<TMediaPlayer*>(self)->TakeSample(sink, true);
 }
 
+QImage TMediaPlayer::ShownImage(GstCaps* caps, GstBuffer* buffer) {
+    GstVideoInfo info;
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) return QImage();
+    QMutexLocker lock(&fScaleLock);
+    QSize size =
+        FitPicture(QSize(info.width, info.height),
+                   info.par_n > 0 && info.par_d > 0 ? double(info.par_n) / info.par_d : 1.0, fArea, fKeepAspect);
+    if (size.isEmpty()) size = QSize(info.width, info.height);
+    if (!fScaler) fScaler = std::make_unique<TFrameScaler>();
+    return fScaler->Convert(caps, buffer, size);
+}
+
+void TMediaPlayer::OnBufferArrives(GstPad* pad, GstBuffer* buffer, void* p) {
+    auto* self = static_cast<TMediaPlayer*>(p);
+    GstCaps* caps = gst_pad_get_current_caps(pad);
+    QImage image = self->ShownImage(caps, buffer);
+    if (caps) gst_caps_unref(caps);
+    // Always set: a buffer that comes round again from its pool must not bring an older frame's picture.
+    gst_mini_object_set_qdata(GST_MINI_OBJECT(buffer), ShownQuark(), image.isNull() ? nullptr : new QImage(image),
+                              image.isNull() ? nullptr : DeleteImage);
+}
+
 int TMediaPlayer::TakeSample(GstAppSink* sink, bool preroll) {
     GstSample* sample = preroll ? gst_app_sink_pull_preroll(sink) : gst_app_sink_pull_sample(sink);
     if (!sample) return GST_FLOW_OK;
     GstVideoInfo info;
     GstCaps* caps = gst_sample_get_caps(sample);
     GstBuffer* buffer = gst_sample_get_buffer(sample);
-    auto* mapped = new TMappedFrame;
-    mapped->Sample = sample;
-    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps) ||
-        !gst_video_frame_map(&mapped->Frame, &info, buffer, GST_MAP_READ)) {
+    if (!caps || !buffer || !gst_video_info_from_caps(&info, caps)) {
         gst_sample_unref(sample);
-        delete mapped;
         return GST_FLOW_OK;
     }
     TVideoFrame frame;
-    frame.Image =
-        QImage(static_cast<const uchar*>(GST_VIDEO_FRAME_PLANE_DATA(&mapped->Frame, 0)), info.width, info.height,
-               GST_VIDEO_FRAME_PLANE_STRIDE(&mapped->Frame, 0), QImage::Format_RGB32, ReleaseMappedFrame, mapped);
+    frame.SourceSize = QSize(info.width, info.height);
     frame.PixelAspect = info.par_d > 0 && info.par_n > 0 ? double(info.par_n) / info.par_d : 1.0;
+    if (auto* early = static_cast<QImage*>(gst_mini_object_steal_qdata(GST_MINI_OBJECT(buffer), ShownQuark()))) {
+        frame.Image = std::move(*early);
+        delete early;
+    }
+    {
+        // The area may have changed since the frame arrived.
+        QMutexLocker lock(&fScaleLock);
+        QSize size = FitPicture(frame.SourceSize, frame.PixelAspect, fArea, fKeepAspect);
+        if (size.isEmpty()) size = frame.SourceSize;
+        if (frame.Image.size() != size) {
+            lock.unlock();
+            frame.Image = ShownImage(caps, buffer);
+        }
+    }
+    if (frame.Image.isNull()) {
+        gst_sample_unref(sample);
+        return GST_FLOW_OK;
+    }
     const GstClockTime pts = GST_BUFFER_PTS(buffer);
     const GstSegment* segment = gst_sample_get_segment(sample);
     if (GST_CLOCK_TIME_IS_VALID(pts)) {
@@ -358,10 +417,19 @@ int TMediaPlayer::TakeSample(GstAppSink* sink, bool preroll) {
         if (!GST_CLOCK_TIME_IS_VALID(streamTime)) streamTime = pts;
         frame.PtsMs = qint64(streamTime / GST_MSECOND);
     }
+    GstSample* older;
     {
         QMutexLocker lock(&fFrameLock);
         fFrame = frame;
+        older = fFrameSample;
+        fFrameSample = sample;
     }
+    if (older) gst_sample_unref(older);
+    PostFrameReady();
+    return GST_FLOW_OK;
+}
+
+void TMediaPlayer::PostFrameReady() {
     if (!fFramePosted.exchange(true)) {
         QMetaObject::invokeMethod(
             this,
@@ -371,7 +439,30 @@ int TMediaPlayer::TakeSample(GstAppSink* sink, bool preroll) {
             },
             Qt::QueuedConnection);
     }
-    return GST_FLOW_OK;
+}
+
+void TMediaPlayer::SetPictureArea(const QSize& area, bool keepAspect) {
+    {
+        QMutexLocker lock(&fScaleLock);
+        if (fArea == area && fKeepAspect == keepAspect) return;
+        fArea = area;
+        fKeepAspect = keepAspect;
+    }
+    // Playing, the next frame comes at the new size; a still picture is converted again from its decoded frame.
+    if (Running()) return;
+    GstSample* sample = nullptr;
+    {
+        QMutexLocker lock(&fFrameLock);
+        if (fFrameSample) sample = gst_sample_ref(fFrameSample);
+    }
+    if (!sample) return;
+    const QImage image = ShownImage(gst_sample_get_caps(sample), gst_sample_get_buffer(sample));
+    {
+        QMutexLocker lock(&fFrameLock);
+        if (!image.isNull() && fFrameSample == sample) fFrame.Image = image;
+    }
+    gst_sample_unref(sample);
+    PostFrameReady();
 }
 
 TVideoFrame TMediaPlayer::CurrentFrame() const {

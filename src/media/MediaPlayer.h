@@ -9,12 +9,18 @@
 #include <QStringList>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
 typedef struct _GstMessage GstMessage;
 typedef struct _GstAppSink GstAppSink;
+typedef struct _GstBuffer GstBuffer;
+typedef struct _GstSample GstSample;
+typedef struct _GstCaps GstCaps;
+typedef struct _GstPad GstPad;
+class TFrameScaler;
 
 // The state a query answers: 0 no media, 1 stopped, 2 paused, 3 playing, 4 between states.
 enum class TMediaState { msUninitialized = 0, msStopped = 1, msPaused = 2, msPlaying = 3, msError = 4 };
@@ -35,9 +41,10 @@ struct TRenderResult {
 
 // One picture as it left the pipeline.
 struct TVideoFrame {
-    QImage Image;              // BGRx as Format_RGB32, sharing the pipeline's buffer
+    QImage Image;              // Format_RGB32 at the size it is shown at (the picture area), or the stream's own
     qint64 PtsMs = -1;         // presentation time in ms of media time
     double PixelAspect = 1.0;  // pixel aspect ratio of the stream
+    QSize SourceSize;          // the stream's own pixels
 };
 
 class TMediaPlayer : public QObject {
@@ -110,6 +117,12 @@ public:
 
     // The newest picture (empty image before the first).
     TVideoFrame CurrentFrame() const;
+    // Where the pictures are shown: the area in pixels, and whether the picture keeps its aspect inside it.
+    // Each frame is scaled and converted once, to the size it is shown at; an empty area keeps the stream's
+    // own size. A paused picture is converted again at once (FrameReady).
+    void SetPictureArea(const QSize& area, bool keepAspect);
+    // The size a picture of Source pixels (of the given pixel aspect) takes in Area.
+    static QSize FitPicture(const QSize& source, double pixelAspect, const QSize& area, bool keepAspect);
 
 signals:
     void FrameReady();       // a new picture is in CurrentFrame
@@ -127,6 +140,11 @@ private:
     static int OnNewSample(GstAppSink* sink, void* self);
     static int OnNewPreroll(GstAppSink* sink, void* self);
     int TakeSample(GstAppSink* sink, bool preroll);
+    // The frame of Buffer at the current picture size; on the streaming thread ahead of the clock wait, or at
+    // the frame's turn when the size changed in between.
+    QImage ShownImage(GstCaps* caps, GstBuffer* buffer);
+    static void OnBufferArrives(GstPad* pad, GstBuffer* buffer, void* self);
+    void PostFrameReady();
     void HandleMessage(GstMessage* msg);
     GstElement* MakeAudioSink();
     bool Seek(qint64 ms, double rate, int snapFlags);
@@ -147,6 +165,13 @@ private:
 
     mutable QMutex fFrameLock;
     TVideoFrame fFrame;
+    GstSample* fFrameSample = nullptr;  // the newest frame as decoded, to convert again when the area changes
+
+    // The picture area and the scaler, on the streaming thread and the GUI thread.
+    mutable QMutex fScaleLock;
+    QSize fArea;
+    bool fKeepAspect = true;
+    std::unique_ptr<TFrameScaler> fScaler;
     std::atomic<bool> fFramePosted{false};
 
     // Preroll wait of Render: filled by the bus sync handler on streaming threads.

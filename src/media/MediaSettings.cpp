@@ -28,6 +28,7 @@ TMediaSettings::TMediaSettings()
       UseAlterWindow(DefaultInt(cfg::USE_ALTER_WINDOW)),
       AlterWindowHeight(DefaultInt(cfg::ALTER_WINDOW_HEIGHT)),
       OutlineColor(DefaultText(cfg::OUTLINE_COLOR)),
+      CaptionScale(DefaultInt(cfg::CAPTION_SCALE) != 0),
       Volume(DefaultInt(cfg::VOLUME)),
       DivXG400Load(DefaultInt(cfg::DivXG400LOAD) != 0),
       FfdshowVideoLoad(DefaultInt(cfg::FFDSHOW_V_LOAD) != 0),
@@ -49,6 +50,7 @@ TMediaSettings TMediaSettings::Read(const TIniStore& ini) {
     s.UseAlterWindow = ini.ReadInteger(cfg::USE_ALTER_WINDOW);
     s.AlterWindowHeight = ini.ReadInteger(cfg::ALTER_WINDOW_HEIGHT);
     s.OutlineColor = ini.Read(cfg::OUTLINE_COLOR);
+    s.CaptionScale = ini.ReadBool(cfg::CAPTION_SCALE);
     s.Volume = ini.ReadInteger(cfg::VOLUME);
     s.DivXG400Load = ini.ReadBool(cfg::DivXG400LOAD);
     s.FfdshowVideoLoad = ini.ReadBool(cfg::FFDSHOW_V_LOAD);

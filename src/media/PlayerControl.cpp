@@ -124,6 +124,7 @@ void TPlayerControl::Init() {
     fCaption.OutLineColor = outline.isValid() ? outline : QColor(0x0F, 0x0F, 0x0F);
     fCaption.Align = s.CaptionViewPosTop ? TCaptionAlign::alTop : TCaptionAlign::alBottom;
     fCaption.Layout = TCaptionLayout::tlCenter;
+    fCaption.ScaleWithPicture = s.CaptionScale;
     fPanel->DockAlterWindow(s.CaptionViewPosTop);
     SetAlterWindowMode(s.UseAlterWindow == 1, true);
 
@@ -387,11 +388,14 @@ void TPlayerControl::ActSoundMute() { fPanel->btnMute->toggle(); }
 
 void TPlayerControl::ActLetterBox() {
     fPanel->VideoWindow->SetKeepAspectRatio(true);
+    // The caption is laid out at the picture's size as shown.
+    if (!fCaption.Text().isEmpty()) fCaption.Refresh();
     emit AspectModeChanged(true);
 }
 
 void TPlayerControl::ActStretched() {
     fPanel->VideoWindow->SetKeepAspectRatio(false);
+    if (!fCaption.Text().isEmpty()) fCaption.Refresh();
     emit AspectModeChanged(false);
 }
 

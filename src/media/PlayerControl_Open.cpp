@@ -32,6 +32,7 @@ void TPlayerControl::MovieOpen(const QString& FileName) {
     const TMediaSettings s = fHost->MediaSettings();
     LogAbove(1, QStringLiteral("ALTER_MODE >>>>> ") + QString::number(s.UseAlterWindow));
     SetAlterWindowMode(s.UseAlterWindow == 1, false);
+    fCaption.ScaleWithPicture = s.CaptionScale;
     QApplication::setOverrideCursor(Qt::WaitCursor);
 
     bool companion = false;

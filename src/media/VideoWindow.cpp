@@ -38,11 +38,17 @@ void TVideoWindow::SetPlayer(TMediaPlayer* player) {
     if (fPlayer) disconnect(fPlayer, nullptr, this, nullptr);
     fPlayer = player;
     if (fPlayer) connect(fPlayer, &TMediaPlayer::FrameReady, this, &TVideoWindow::OnFrameReady);
+    TellPictureArea();
 }
 
 void TVideoWindow::SetKeepAspectRatio(bool keep) {
     fKeepAspect = keep;
+    TellPictureArea();
     update();
+}
+
+void TVideoWindow::TellPictureArea() {
+    if (fPlayer) fPlayer->SetPictureArea(size() * devicePixelRatioF(), fKeepAspect);
 }
 
 bool TVideoWindow::Playing() const { return fPlayer && fPlayer->Running() && !fFrame.isNull(); }
@@ -84,6 +90,7 @@ void TVideoWindow::ApplyPending() {
 
 void TVideoWindow::ClearFrame() {
     fFrame = QImage();
+    fSourceSize = QSize();
     fFramePts = -1;
     fShownPts = -1;
     fHasPending = false;
@@ -96,6 +103,7 @@ void TVideoWindow::OnFrameReady() {
     const TVideoFrame frame = fPlayer->CurrentFrame();
     if (frame.Image.isNull()) return;
     fFrame = frame.Image;
+    fSourceSize = frame.SourceSize.isEmpty() ? frame.Image.size() : frame.SourceSize;
     fPixelAspect = frame.PixelAspect;
     fFramePts = frame.PtsMs;
     if (fHasPending) {
@@ -105,27 +113,46 @@ void TVideoWindow::OnFrameReady() {
 }
 
 QRect TVideoWindow::PictureRect() const {
-    if (fFrame.isNull() || !fKeepAspect) return rect();
-    const double aspect = fFrame.width() * fPixelAspect / fFrame.height();
-    int w = width(), h = qRound(w / aspect);
-    if (h > height()) {
-        h = height();
-        w = qRound(h * aspect);
-    }
-    return QRect((width() - w) / 2, (height() - h) / 2, w, h);
+    if (fSourceSize.isEmpty()) return rect();
+    const QSize size = TMediaPlayer::FitPicture(fSourceSize, fPixelAspect, this->size(), fKeepAspect);
+    return QRect((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+}
+
+QRect TVideoWindow::PictureRectFor(const QSize& source) const {
+    if (!fSourceSize.isEmpty() || source.isEmpty()) return PictureRect();
+    const QSize size = TMediaPlayer::FitPicture(source, 1.0, this->size(), fKeepAspect);
+    return QRect((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
 }
 
 void TVideoWindow::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
     const QRect pic = PictureRect();
-    if (!fFrame.isNull()) p.drawImage(pic, fFrame);
+    if (fFrame.isNull()) {
+        p.fillRect(rect(), Qt::black);
+    } else {
+        // Only the bars around the picture: the picture covers the rest.
+        const QRegion bars = QRegion(rect()) - QRegion(pic);
+        for (const QRect& r : bars) p.fillRect(r, Qt::black);
+        const QSize device = pic.size() * devicePixelRatioF();
+        if (fFrame.size() != device) {
+            // Only until the frame at the new size comes (a resize): scaled, but never in blocks.
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        }
+        p.drawImage(QRectF(pic), fFrame);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    }
     if (!fCaption.isNull() && fCaptionBottom > fCaptionTop) {
         const QRectF band(pic.left(), pic.top() + fCaptionTop * pic.height(), pic.width(),
                           (fCaptionBottom - fCaptionTop) * pic.height());
-        p.setRenderHint(QPainter::SmoothPixmapTransform, band.width() != fCaption.width());
+        // A caption laid out at the size shown is copied as it is; one of another size is scaled smoothly.
+        const bool scaled =
+            qAbs(band.width() - fCaption.width()) > 0.5 || qAbs(band.height() - fCaption.height()) > 0.5;
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
         p.setOpacity(0.98);
-        p.drawImage(band, fCaption);
+        if (scaled)
+            p.drawImage(band, fCaption);
+        else
+            p.drawImage(band.topLeft().toPoint(), fCaption);
         p.setOpacity(1.0);
     }
     if (!fFrame.isNull()) {
@@ -141,5 +168,6 @@ void TVideoWindow::mousePressEvent(QMouseEvent* event) {
 
 void TVideoWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    TellPictureArea();
     emit Resized();
 }

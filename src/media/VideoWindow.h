@@ -1,4 +1,5 @@
-// TVideoWindow: paints the player's newest frame (letter box or stretched) and the caption picture over it.
+// TVideoWindow: paints the player's newest frame (letter box or stretched) and the caption picture over it. It
+// tells the player the size the picture is shown at, so that frames come already scaled to it.
 #pragma once
 
 #include <QImage>
@@ -31,9 +32,11 @@ public:
 
     // Frame shown last: presentation time in ms (-1 none) and the picture size of the stream.
     qint64 ShownPts() const { return fShownPts; }
-    QSize FrameSize() const { return fFrame.size(); }
+    QSize FrameSize() const { return fSourceSize; }
     // Where the picture lies inside the widget.
     QRect PictureRect() const;
+    // Where a picture of Source pixels would lie, for when no frame has come yet.
+    QRect PictureRectFor(const QSize& source) const;
     // Forgets the frame (no media).
     void ClearFrame();
 
@@ -51,10 +54,12 @@ protected:
 private:
     void OnFrameReady();
     void ApplyPending();
+    void TellPictureArea();
 
     QPointer<TMediaPlayer> fPlayer;
     bool fKeepAspect = true;
     QImage fFrame;
+    QSize fSourceSize;
     double fPixelAspect = 1.0;
     qint64 fFramePts = -1;
     qint64 fShownPts = -1;

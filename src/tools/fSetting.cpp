@@ -390,6 +390,8 @@ QWidget* TFormSetting::BuildFontPage() {
     edOutlineColor->setFixedWidth(90);
     row->addWidget(Group(QStringLiteral("외곽선 색상 "), Row({edOutlineColor})), 1);
     v->addLayout(row);
+    ckbCaptionScale = new QCheckBox(QStringLiteral("영상 크기에 따라 자막 크기 조절"));
+    v->addWidget(Group(QStringLiteral(" 자막 크기 "), Row({ckbCaptionScale})));
     v->addStretch(1);
 
     connect(BtnSetFont, &QPushButton::clicked, this, [this] { BtnSetFontClick(); });
@@ -567,6 +569,7 @@ void TFormSetting::BindFields() {
         {&cfg::ALTER_WINDOW_HEIGHT, edAlterWindowHeight},
         {&cfg::CAPTION_VIEW_POS, ckbCaptionViewPos},
         {&cfg::OUTLINE_COLOR, edOutlineColor},
+        {&cfg::CAPTION_SCALE, ckbCaptionScale},
         {&cfg::DivXG400LOAD, chkDivXG400Load},
         {&cfg::FFDSHOW_V_LOAD, chkFfdshowVideoForce},
         {&cfg::FFDSHOW_A_LOAD, chkFfdshowAudioForce},
@@ -685,6 +688,7 @@ void TFormSetting::FormShow() {
     edOutlineColor->setText(ini.ReadString(QString::fromUtf8(cfg::OUTLINE_COLOR.Section),
                                            QString::fromUtf8(cfg::OUTLINE_COLOR.Key), QStringLiteral("#000000")));
     ckbCaptionViewPos->setChecked(ini.ReadInteger(cfg::CAPTION_VIEW_POS) != 0);
+    ckbCaptionScale->setChecked(ini.ReadBool(cfg::CAPTION_SCALE));
 
     chkDivXG400Load->setChecked(ini.ReadBool(cfg::DivXG400LOAD));
     chkFfdshowVideoForce->setChecked(ini.ReadBool(cfg::FFDSHOW_V_LOAD));
@@ -898,6 +902,7 @@ void TFormSetting::StoreAll(TIniStore& ini, const TSettingValues& v) {
     StoreText(ini, cfg::OUTLINE_COLOR, edOutlineColor->text());
 
     StoreBool(ini, cfg::CAPTION_VIEW_POS, ckbCaptionViewPos->isChecked());
+    StoreBool(ini, cfg::CAPTION_SCALE, ckbCaptionScale->isChecked());
     StoreBool(ini, cfg::DivXG400LOAD, chkDivXG400Load->isChecked());
     StoreBool(ini, cfg::FFDSHOW_V_LOAD, chkFfdshowVideoForce->isChecked());
     StoreBool(ini, cfg::FFDSHOW_A_LOAD, chkFfdshowAudioForce->isChecked());

@@ -64,6 +64,7 @@ public:
     QLineEdit *edFontName, *edFontSize, *edFontCharset, *edAlterWindowHeight, *edOutlineColor;
     QComboBox *cbFontColor, *cbBackColor, *cbUseAlterWindow;
     QCheckBox* ckbCaptionViewPos;
+    QCheckBox* ckbCaptionScale;
     QPushButton* BtnSetFont;
     QLabel* Pnl_Sample;
 

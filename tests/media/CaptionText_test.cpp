@@ -132,6 +132,7 @@ TEST(CaptionText, PlacesTheBandAtTheChosenEdge) {
 
 TEST(CaptionText, TallTextMakesTheBandTaller) {
     TVideoWindow video;
+    video.resize(320, 240);  // the picture shown at the film's size
     TCaptionText caption(nullptr, false);
     caption.SetVideoWindow(&video);
     caption.MovieWidth = 320;

@@ -37,6 +37,37 @@ TEST(MediaPlayer, RendersVideoPausedAtTheStart) {
     EXPECT_EQ(player.Position(), -1);
 }
 
+// A paused picture is converted again at once to the area it is shown in; the stream keeps its own size.
+TEST(MediaPlayer, ConvertsTheFrameToTheAreaItIsShownIn) {
+    struct TCase {
+        QSize Area;
+        bool KeepAspect;
+        QSize Expected;
+    };
+    const TCase cases[] = {
+        {QSize(160, 120), true, QSize(160, 120)}, {QSize(400, 100), true, QSize(133, 100)},
+        {QSize(400, 100), false, QSize(400, 100)}, {QSize(1000, 1000), true, QSize(1000, 750)},
+        {QSize(), true, QSize(320, 240)},  // nothing said: the stream's own size
+    };
+    TMediaPlayer player;
+    ASSERT_EQ(player.Render(kVideo).Code, RENDER_OK);
+    ASSERT_TRUE(player.Pause());
+    ASSERT_TRUE(WaitUntil([&] { return !player.CurrentFrame().Image.isNull(); }));
+    for (const TCase& c : cases) {
+        player.SetPictureArea(c.Area, c.KeepAspect);
+        EXPECT_TRUE(WaitUntil([&] { return player.CurrentFrame().Image.size() == c.Expected; }))
+            << c.Area.width() << "x" << c.Area.height() << " gives " << player.CurrentFrame().Image.width() << "x"
+            << player.CurrentFrame().Image.height();
+        EXPECT_EQ(player.CurrentFrame().SourceSize, QSize(320, 240));
+        EXPECT_EQ(player.CurrentFrame().PtsMs, 0);
+    }
+    // Playing, the frames come at the area's size.
+    player.SetPictureArea(QSize(80, 60), true);
+    ASSERT_TRUE(player.Run());
+    ASSERT_TRUE(WaitUntil([&] { return player.CurrentFrame().PtsMs >= 400; }));
+    EXPECT_EQ(player.CurrentFrame().Image.size(), QSize(80, 60));
+}
+
 TEST(MediaPlayer, ReportsFilesThatCannotBePlayed) {
     QTemporaryDir dir;
     const QString text = dir.filePath(QStringLiteral("not-media.mkv"));

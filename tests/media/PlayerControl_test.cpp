@@ -21,8 +21,11 @@ const QString kAudio = QStringLiteral(CALVETTA_TEST_MEDIA "/a.ogg");
 const QString kSparseKeys = QStringLiteral(CALVETTA_TEST_MEDIA "/k10.webm");
 // 6 s muxed for streaming: no length in the header, an estimate at first.
 const QString kLive = QStringLiteral(CALVETTA_TEST_MEDIA "/live.webm");
+// 2 s, 1280x720, picture only: an 8-pixel chequer board of pure red and pure green.
+const QString kCheckers720 = QStringLiteral(CALVETTA_TEST_MEDIA "/checkers720.webm");
 
 bool IsRed(QRgb c) { return qRed(c) > 180 && qGreen(c) < 80 && qBlue(c) < 80; }
+bool IsWhite(QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) > 200; }
 
 QRect InkBounds(const QImage& img, const std::function<bool(QRgb)>& pred) {
     QRect r;
@@ -139,9 +142,10 @@ TEST_F(PlayerControlTest, DrawsTheCaptionOverThePicture) {
     EXPECT_LT(dark.left(), 8);
     EXPECT_GT(dark.right(), red.width() + 8 - 1);
 
-    // At the top edge, and wrapped onto more lines when it is long.
+    // At the top edge, and wrapped onto more lines when it is longer than the picture shown is wide.
     Control->Caption().Align = TCaptionAlign::alTop;
-    Control->Caption().SetText(QStringLiteral("<c:$000000FF>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii</c>"));
+    Control->Caption().SetText(QStringLiteral(
+        "<c:$000000FF>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq</c>"));
     pic = Picture();
     red = InkBounds(pic, IsRed);
     ASSERT_FALSE(red.isEmpty());
@@ -502,6 +506,73 @@ TEST_F(PlayerControlTest, LetterBoxKeepsTheAspectStretchedFillsTheArea) {
     const QImage shot = Panel.VideoWindow->grab().toImage();
     EXPECT_EQ(QColor(shot.pixel(50, 150)), QColor(Qt::black));
     EXPECT_NE(QColor(shot.pixel(300, 150)), QColor(Qt::black));
+}
+
+// The caption's letters are as high on the screen for a 320x240 film as for a 1280x720 one shown in the same
+// window, letter-boxed or stretched, and stay inside the picture; laid out in the film's pixels (CAPTION_SCALE)
+// they grow and shrink with the picture instead.
+TEST_F(PlayerControlTest, CaptionKeepsItsSizeOnTheScreenWhateverTheFilm) {
+    struct TCase {
+        QString Film;
+        bool Stretched;
+        bool ScaleWithPicture;
+    };
+    const TCase cases[] = {
+        {kVideo, false, false}, {kCheckers720, false, false}, {kVideo, true, false},
+        {kCheckers720, true, false}, {kVideo, false, true}, {kCheckers720, false, true},
+    };
+    std::vector<int> heights;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Film.toStdString() + (c.Stretched ? " stretched" : " letter box") +
+                     (c.ScaleWithPicture ? " scaled" : ""));
+        Open(c.Film);
+        if (c.Stretched)
+            Control->ActStretched();
+        else
+            Control->ActLetterBox();
+        Control->Caption().ScaleWithPicture = c.ScaleWithPicture;
+        Control->Caption().SetText(QStringLiteral("Calvetta 데모 영상입니다"));
+        ASSERT_TRUE(Panel.VideoWindow->HasCaption());
+        Panel.VideoWindow->repaint();
+        const QImage shot = Panel.VideoWindow->grab().toImage();
+        const QRect pic = Panel.VideoWindow->PictureRect();
+        // Below the film's own clock, which draws white at its top left.
+        const QRect lower(pic.left(), pic.center().y(), pic.width(), pic.bottom() - pic.center().y() + 1);
+        const QRect ink = InkBounds(shot.copy(lower), IsWhite).translated(lower.topLeft());
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_TRUE(pic.contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
+        heights.push_back(ink.height());
+    }
+    // A 20-point font is 27 pixels: its ink, without the descenders this text lacks, about 20.
+    EXPECT_GE(heights[0], 16);
+    EXPECT_LE(heights[0], 30);
+    for (int i = 1; i < 4; ++i) EXPECT_NEAR(heights[i], heights[0], 1) << i;
+    // The window is wider than the small film and narrower than the large one.
+    EXPECT_GT(heights[4], heights[0] * 3 / 2);
+    EXPECT_LT(heights[5], heights[0] * 3 / 4);
+}
+
+// The frames come scaled to the picture's size on the screen, and with a filter: a chequer board of pure red and
+// pure green shown at half its size has blended pixels along every edge; dropping pixels would leave none.
+TEST_F(PlayerControlTest, PictureComesAtItsShownSizeAndSmooth) {
+    Open(kCheckers720);
+    Panel.VideoWindow->resize(600, 400);
+    const QRect pic = Panel.VideoWindow->PictureRect();
+    ASSERT_EQ(pic.size(), QSize(600, 338));
+    ASSERT_TRUE(WaitUntil([&] { return Control->Graph().CurrentFrame().Image.size() == pic.size(); }))
+        << Control->Graph().CurrentFrame().Image.width();
+    EXPECT_EQ(Panel.VideoWindow->FrameSize(), QSize(1280, 720));
+    const QImage picture = Picture();
+    int blended = 0, pure = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (qRed(c) > 60 && qGreen(c) > 60)
+                ++blended;
+            else
+                ++pure;
+        }
+    EXPECT_GT(blended, (blended + pure) / 10) << blended << " of " << blended + pure;
 }
 
 TEST_F(PlayerControlTest, SliderSeeksAndGivesTheFocusToThePicture) {

@@ -414,7 +414,7 @@ TEST_F(MainWindowCheck, MisspeltWordsLeadToTheirLines) {
         TFormSyncCheck* w = TFormSyncCheck::Instance();
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-        const int section = ReportLine(w, QStringLiteral("7. 맞춤법 검사"));
+        const int section = ReportLine(w, QStringLiteral("8. 맞춤법 검사"));
         const int at = ReportLine(w, QStringLiteral(") nise"));
         ASSERT_GE(section, 0) << w->edView->GetTextStr().toStdString();
         ASSERT_GT(at, section);
@@ -442,7 +442,7 @@ TEST_F(MainWindowCheck, MisspeltWordsLeadToTheirLines) {
     TFormSyncCheck* w = PressF11(form);
     ASSERT_NE(w, nullptr);
     EXPECT_NE(ReportLine(w, QStringLiteral("6. HTML 태그")), -1);
-    EXPECT_EQ(ReportLine(w, QStringLiteral("7. 맞춤법 검사")), -1);
+    EXPECT_EQ(ReportLine(w, QStringLiteral("8. 맞춤법 검사")), -1);
 }
 
 // A check of 50,000 syncs: the window stays correct past line 99,999, where the report's numbers get a sixth digit.

@@ -209,8 +209,8 @@ TEST_F(SettingsWindowTest, EverySettingTheProgramReadsHasAField) {
     }
 }
 
-// The fields of spotting, the audio lane, the caption follower, media opening, log and update check show what the
-// file holds and store what the user gives them.
+// The fields of spotting, the audio lane, the caption follower and its size, media opening, log and update check
+// show what the file holds and store what the user gives them.
 TEST_F(SettingsWindowTest, TheAssistingSettingsShowAndStore) {
     const struct {
         const TSetting* setting;
@@ -226,6 +226,7 @@ TEST_F(SettingsWindowTest, TheAssistingSettingsShowAndStore) {
         {&cfg::SHOT_SNAP, "0", "1"},          {&cfg::SHOT_ZONE, "12", "8"},
         {&cfg::SHOT_END, "2", "3"},           {&cfg::MIN_GAP, "2", "4"},
         {&cfg::READ_SPEED_KO, "12", "14"},    {&cfg::READ_SPEED_EN, "17", "20"},
+        {&cfg::CAPTION_SCALE, "0", "1"},
     };
     // What a field shows, as the file would hold it.
     auto shown = [](QWidget* field) {
