@@ -440,8 +440,11 @@ void TSpellCheck::SetUserWordFile(const QString& fileName) {
         }
     }
     std::vector<TDict*> open;
+    bool dropped = false;
     {
         std::lock_guard<std::mutex> g(fMutex);
+        for (const QString& w : std::as_const(fUserWords))
+            if (!words.contains(w)) dropped = true;
         fUserWordFile = fileName;
         fUserWords = words;
         for (const auto& d : fDicts) open.push_back(d.get());
@@ -449,7 +452,15 @@ void TSpellCheck::SetUserWordFile(const QString& fileName) {
     for (TDict* d : open) {
         std::lock_guard<std::mutex> g(d->Lock);
         d->Cache.clear();
-        if (!d->Handle) continue;
+        if (!d->Handle || d->Opening) continue;
+        if (dropped) {
+            // A handle cannot forget a word it was given without forbidding it (which would refuse a word the
+            // dictionary itself knows), so it is opened again with the new list at its next use.
+            fLib->Destroy(d->Handle);
+            d->Handle = nullptr;
+            d->Tried = false;
+            continue;
+        }
         for (const QString& w : words) {
             QByteArray b;
             if (d->Encode(w, b)) fLib->Add(d->Handle, b.constData());

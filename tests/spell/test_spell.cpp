@@ -297,6 +297,8 @@ TEST_F(SpellTest, UserWordListIsReadAndWrittenAtomically) {
     // What another start of the program reads.
     Engine().SetUserWordFile(QString());
     EXPECT_TRUE(Engine().UserWords().isEmpty());
+    EXPECT_FALSE(Engine().IsCorrect(QStringLiteral("Zorblex"), QStringLiteral("en_US"))) << "a word of the old list";
+    EXPECT_TRUE(Engine().IsCorrect(QStringLiteral("weather"), QStringLiteral("en_US")));
     Engine().SetUserWordFile(file);
     EXPECT_EQ(Engine().UserWords(),
               (QStringList{QStringLiteral("Calvetta"), QStringLiteral("Zorblex"), QStringLiteral("캘베타")}));
