@@ -128,7 +128,8 @@ void TPlayerControl::ActMovieOpen() {
         fPanel->window(), QStringLiteral("동영상 열기"), s.MovieFolder,
         QStringLiteral(
             "영상 파일 (avi, mkv, mpg, wmv, asf ..) (*.AVI *.MKV *.WMV *.MPG *.MPEG *.ASF *.VOB *.RM *.QT *.TS "
-            "*.avi *.mkv *.wmv *.mpg *.mpeg *.asf *.vob *.rm *.qt *.ts);;"
+            "*.MP4 *.WEBM *.MOV *.M4V *.M2TS *.MTS *.OGV *.FLV "
+            "*.avi *.mkv *.wmv *.mpg *.mpeg *.asf *.vob *.rm *.qt *.ts *.mp4 *.webm *.mov *.m4v *.m2ts *.mts *.ogv *.flv);;"
             "오디오 파일 (mp3, wav, wma ..) (*.MP2 *.MP3 *.WAV *.MPA *.AC3 *.AU *.RA *.WMA "
             "*.mp2 *.mp3 *.wav *.mpa *.ac3 *.au *.ra *.wma);;"
             "전체 파일 (*.*) (*)"));

@@ -5,7 +5,9 @@
 #include <QFileInfo>
 
 bool IsMovieExtension(const QString& ext) {
-    static const char* const kExt[] = {".avi", ".mkv", ".mp4", ".wmv", ".asf", ".mpg", ".vob", ".rm", ".qt", ".ts"};
+    // Besides the classic containers, the ones films come in today (WebM, QuickTime, Blu-ray streams...).
+    static const char* const kExt[] = {".avi", ".mkv", ".mp4", ".wmv", ".asf", ".mpg", ".vob", ".rm",  ".qt",
+                                       ".ts",  ".webm", ".mov", ".m4v", ".mpeg", ".m2ts", ".mts", ".ogv", ".flv"};
     for (const char* e : kExt)
         if (ext.compare(QLatin1String(e), Qt::CaseInsensitive) == 0) return true;
     return false;

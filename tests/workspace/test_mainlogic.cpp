@@ -30,7 +30,9 @@ TEST(MainLogic, FileKinds) {
     } cases[] = {
         {"/v/a.AVI", true, false}, {"/v/a.mkv", true, false},        {"a.Ts", true, false},
         {"a.qt", true, false},     {"/s/b.SMI", false, true},        {"/s/b.sami", false, true},
-        {"b.srt", false, false},   {"/dir.smi/noext", false, false}, {"a.webm", false, false},
+        {"b.srt", false, false},   {"/dir.smi/noext", false, false}, {"a.webm", true, false},
+        {"a.MOV", true, false},    {"a.mpeg", true, false},          {"a.m2ts", true, false},
+        {"a.mp3", false, false},   {"a.webm.txt", false, false},
     };
     for (const auto& c : cases) {
         const QString ext = FileExtension(QString::fromUtf8(c.path));
