@@ -55,6 +55,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     ui.Setup(this);
     fCommands = new TCommandRegistry(this);
     CreateMedia();
+    InstallViewRead();
     setAcceptDrops(true);
     ui.cbCaptionFont->setCurrentFont(QFont(QStringLiteral("굴림")));
 

@@ -239,6 +239,9 @@ public:
     // After Ctrl+Z in a view: a step that had changed the document as well (inDocument, in the list; any such step
     // in the text view's history) goes back into the document, so that the overlay and the lane show the view.
     void ViewUndone(bool inDocument);
+    // After a stamp in the active view: the document reads the view, so that the overlay, the caption counter and the
+    // lane show the new sync without F8. Paused at once; while a picture plays, right after the next frame is shown.
+    void ViewStamped();
     // Alt+Left/Right: the current sync (list row, or the sync above the caret) moves by frames of the video.
     bool WaveNudge(int frames);
     void ActWaveNudgeBackExecute();
@@ -342,6 +345,11 @@ private:
     // The text view's undo history holds steps that were made in the document too (a lane drag, a sync tool
     // change): undoing in the text view takes the text back into the document (ViewUndone).
     bool fEditorDocSteps = false;
+    // The active view waits to be read into the document (ViewStamped), at the next frame shown or at the timer.
+    bool fViewReadPending = false;
+    QTimer fViewReadTimer;
+    void InstallViewRead();
+    void ReadPendingView();
     // The audio lane; its job is cancelled before the player goes.
     std::unique_ptr<TFormMainWave> fWave;
     // Last, so it goes first: the player stops before the document and its lock go.

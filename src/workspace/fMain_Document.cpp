@@ -6,6 +6,7 @@
 #include <QFontComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTableView>
@@ -18,6 +19,11 @@
 #include "document/Errors.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "media/MediaPanel.h"
+#include "media/PlayerControl.h"
+#include "media/VideoWindow.h"
+#include "workspace/HistoryGrid.h"
+#include "workspace/MainMediaHost.h"
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
@@ -98,15 +104,59 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
 void TFormMain::ViewUndone(bool inDocument) {
     const bool list = ui.PageControl1->currentIndex() == kListPage;
     if (list ? !inDocument : !fEditorDocSteps) return;
+    ViewStamped();
+}
+
+namespace {
+// A playing film without a frame this long (sound only, a picture that stopped) does not hold the read longer.
+constexpr int kViewReadLimitMs = 100;
+}  // namespace
+
+void TFormMain::InstallViewRead() {
+    fViewReadTimer.setSingleShot(true);
+    connect(&fViewReadTimer, &QTimer::timeout, this, [this] { ReadPendingView(); });
+    // A frame has just been put on screen: the read has the whole interval up to the next one. It runs after the
+    // paint, not inside it.
+    connect(fMedia->Panel()->VideoWindow, &TVideoWindow::FramePresented, this, [this] {
+        if (fViewReadPending) QMetaObject::invokeMethod(this, [this] { ReadPendingView(); }, Qt::QueuedConnection);
+    });
+}
+
+void TFormMain::ViewStamped() {
+    fViewReadPending = true;
+    const TPlayerControl& player = fMedia->Player();
+    // Read at once whenever no picture is moving: nothing can be late then.
+    if (!player.Playing() || !player.IsActive() || !player.Graph().HasVideo()) {
+        ReadPendingView();
+        return;
+    }
+    // Stamps that come faster than frames are read together.
+    if (!fViewReadTimer.isActive()) fViewReadTimer.start(kViewReadLimitMs);
+}
+
+void TFormMain::ReadPendingView() {
+    fViewReadTimer.stop();
+    if (!fViewReadPending) return;
+    fViewReadPending = false;
+    // A trial shift of the sync tool is shown from the document alone; the tool drops it itself.
+    if (fTrialShift) return;
+    const bool list = ui.PageControl1->currentIndex() == kListPage;
     try {
-        // The view as it now stands, as F8 would take it; the panel's typed text is not a step of this undo.
+        // The view as it now stands, as F8 would take it; the panel's typed text is not part of it.
         if (list)
             SetSAMI(nullptr, QString(), loNone);
         else
             SetSAMI(ui.CaptionEdit, QString(), 0);
     } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
+        // The last good document stays; F8 shows the reason. No box while the film plays.
+        statusBar()->showMessage(QStringLiteral("자막을 읽을 수 없어 영상에 반영하지 못했습니다: ") + e.Message, 8000);
+        return;
     }
+    // Every step the undo history holds is in the document now: undoing one takes the view back into it.
+    if (list)
+        fSync->History().MarkReachedDocument();
+    else
+        fEditorDocSteps = true;
 }
 
 void TFormMain::SetSAMIForce() { CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, 0); }
