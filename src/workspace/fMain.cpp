@@ -31,6 +31,7 @@
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
 #include "workspace/MainScript.h"
+#include "workspace/LowJobThread.h"
 #include "workspace/MainWave.h"
 
 namespace {
@@ -105,6 +106,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFormMain::~TFormMain() {
+    // A read of the text view under way ends first; what it posts is dropped with the window.
+    fViewReader.reset();
     // The sync tool goes first, told to leave the document alone: its hide would otherwise reach a window that
     // is half gone.
     if (fSyncTool) {

@@ -14,6 +14,7 @@
 #include "workspace/fMainLogic.h"
 #include "workspace/fMainUI.h"
 
+class TLowJobThread;
 class TSciEdit;
 class TFormMainMedia;
 class TRecoveryCopy;
@@ -345,11 +346,20 @@ private:
     // The text view's undo history holds steps that were made in the document too (a lane drag, a sync tool
     // change): undoing in the text view takes the text back into the document (ViewUndone).
     bool fEditorDocSteps = false;
-    // The active view waits to be read into the document (ViewStamped), at the next frame shown or at the timer.
+    // The active view waits to be read into the document (ViewStamped). While a film plays the text view is read on a
+    // thread of its own (fViewReader, which also frees the document given back); the result is taken only when
+    // neither the text nor the document changed meanwhile (fEditorChanges, fDocumentReads).
     bool fViewReadPending = false;
-    QTimer fViewReadTimer;
+    bool fViewReadRunning = false;
+    quint64 fEditorChanges = 0;
+    quint64 fDocumentReads = 0;
+    std::unique_ptr<TLowJobThread> fViewReader;
+    // The list is read on the GUI thread: while a picture plays, right after a frame is shown, or at this timer.
+    QTimer fListReadTimer;
     void InstallViewRead();
-    void ReadPendingView();
+    void ReadPendingView(bool frameShown = false);
+    void StartViewRead();
+    void ViewReadDone(std::shared_ptr<TSAMIFile> fresh, const QString& error, quint64 editorChanges, quint64 reads);
     // The audio lane; its job is cancelled before the player goes.
     std::unique_ptr<TFormMainWave> fWave;
     // Last, so it goes first: the player stops before the document and its lock go.

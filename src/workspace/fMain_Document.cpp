@@ -23,6 +23,7 @@
 #include "media/PlayerControl.h"
 #include "media/VideoWindow.h"
 #include "workspace/HistoryGrid.h"
+#include "workspace/LowJobThread.h"
 #include "workspace/MainMediaHost.h"
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
@@ -77,6 +78,7 @@ TSMILoadOptions TFormMain::EnvLoadOptions() const { return MyEnv ? MyEnv->GetSMI
 // Bringing the document up to date and showing it
 
 void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOptions Options) {
+    ++fDocumentReads;
     LogAbove1(QStringLiteral("BEGIN WRITE LOCK (SAMI)"));
     if (Options == 0) Options = EnvLoadOptions();
     {
@@ -108,39 +110,51 @@ void TFormMain::ViewUndone(bool inDocument) {
 }
 
 namespace {
-// A playing film without a frame this long (sound only, a picture that stopped) does not hold the read longer.
-constexpr int kViewReadLimitMs = 100;
+// A playing film without a frame this long (sound only, a picture that stopped) does not hold the list's read longer.
+constexpr int kListReadLimitMs = 100;
 }  // namespace
 
 void TFormMain::InstallViewRead() {
-    fViewReadTimer.setSingleShot(true);
-    connect(&fViewReadTimer, &QTimer::timeout, this, [this] { ReadPendingView(); });
+    connect(ui.CaptionEdit, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
+        if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) ++fEditorChanges;
+    });
+    fListReadTimer.setSingleShot(true);
+    connect(&fListReadTimer, &QTimer::timeout, this, [this] { ReadPendingView(true); });
     // A frame has just been put on screen: the read has the whole interval up to the next one. It runs after the
     // paint, not inside it.
     connect(fMedia->Panel()->VideoWindow, &TVideoWindow::FramePresented, this, [this] {
-        if (fViewReadPending) QMetaObject::invokeMethod(this, [this] { ReadPendingView(); }, Qt::QueuedConnection);
+        if (fListReadTimer.isActive())
+            QMetaObject::invokeMethod(this, [this] { ReadPendingView(true); }, Qt::QueuedConnection);
     });
 }
 
 void TFormMain::ViewStamped() {
     fViewReadPending = true;
-    const TPlayerControl& player = fMedia->Player();
-    // Read at once whenever no picture is moving: nothing can be late then.
-    if (!player.Playing() || !player.IsActive() || !player.Graph().HasVideo()) {
-        ReadPendingView();
-        return;
-    }
-    // Stamps that come faster than frames are read together.
-    if (!fViewReadTimer.isActive()) fViewReadTimer.start(kViewReadLimitMs);
+    // Stamps that come while a read is under way are read together when it is done.
+    if (!fViewReadRunning) ReadPendingView();
 }
 
-void TFormMain::ReadPendingView() {
-    fViewReadTimer.stop();
+void TFormMain::ReadPendingView(bool frameShown) {
+    fListReadTimer.stop();
     if (!fViewReadPending) return;
-    fViewReadPending = false;
     // A trial shift of the sync tool is shown from the document alone; the tool drops it itself.
-    if (fTrialShift) return;
+    if (fTrialShift) {
+        fViewReadPending = false;
+        return;
+    }
     const bool list = ui.PageControl1->currentIndex() == kListPage;
+    const TPlayerControl& player = fMedia->Player();
+    // While the film plays, the GUI thread does not read a large text itself: frames and captions wait for it.
+    const bool playing = player.IsActive() && player.Playing();
+    if (!list && playing) {
+        StartViewRead();
+        return;
+    }
+    if (list && playing && player.Graph().HasVideo() && !frameShown) {
+        fListReadTimer.start(kListReadLimitMs);
+        return;
+    }
+    fViewReadPending = false;
     try {
         // The view as it now stands, as F8 would take it; the panel's typed text is not part of it.
         if (list)
@@ -148,7 +162,7 @@ void TFormMain::ReadPendingView() {
         else
             SetSAMI(ui.CaptionEdit, QString(), 0);
     } catch (const ECalvettaError& e) {
-        // The last good document stays; F8 shows the reason. No box while the film plays.
+        // The last good document stays; F8 shows the reason.
         statusBar()->showMessage(QStringLiteral("자막을 읽을 수 없어 영상에 반영하지 못했습니다: ") + e.Message, 8000);
         return;
     }
@@ -157,6 +171,51 @@ void TFormMain::ReadPendingView() {
         fSync->History().MarkReachedDocument();
     else
         fEditorDocSteps = true;
+}
+
+void TFormMain::StartViewRead() {
+    fViewReadPending = false;
+    fViewReadRunning = true;
+    if (!fViewReader) fViewReader = std::make_unique<TLowJobThread>();
+    const QByteArray text = ui.CaptionEdit->GetTextBytes();
+    const TSMILoadOptions options = EnvLoadOptions();
+    const quint64 changes = fEditorChanges, reads = fDocumentReads;
+    // The loader touches nothing of the window; the result goes to the GUI thread, which alone puts it in place.
+    fViewReader->Post([this, text, options, changes, reads] {
+        auto fresh = std::make_shared<TSAMIFile>();
+        QString error;
+        try {
+            fresh->LoadSAMI(QString::fromUtf8(text), options);
+        } catch (const ECalvettaError& e) {
+            error = e.Message;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, fresh, error, changes, reads]() mutable { ViewReadDone(std::move(fresh), error, changes, reads); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFormMain::ViewReadDone(std::shared_ptr<TSAMIFile> fresh, const QString& error, quint64 editorChanges,
+                             quint64 reads) {
+    fViewReadRunning = false;
+    const bool textPage = ui.PageControl1->currentIndex() != kListPage && !fTrialShift;
+    if (textPage && editorChanges == fEditorChanges && reads == fDocumentReads) {
+        if (error.isEmpty()) {
+            SAMI.Swap(*fresh);
+            ++fDocumentReads;
+            if (OnDocumentChanged) OnDocumentChanged();
+            StatusBarCaptionChange();
+            fEditorDocSteps = true;
+        } else {
+            statusBar()->showMessage(QStringLiteral("자막을 읽을 수 없어 영상에 반영하지 못했습니다: ") + error, 8000);
+        }
+    } else if (textPage && editorChanges != fEditorChanges) {
+        // The text changed while it was read: the stamp is read again with it.
+        fViewReadPending = true;
+    }
+    // The document given back (or the read not taken) is freed on the thread, not here.
+    fViewReader->Post([old = std::move(fresh)]() mutable { old.reset(); });
+    ReadPendingView();
 }
 
 void TFormMain::SetSAMIForce() { CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, 0); }
