@@ -436,10 +436,9 @@ void TPlayerControl::ForgetShownCaption() {
 }
 
 void TPlayerControl::CaptionSourceChanged() {
-    // Whatever the lookup finds counts as a change, and nothing found before the position clears the overlay.
+    // The lookup counts whatever it finds as a change, and nothing found before the position clears the overlay.
     constexpr int kNothingShown = std::numeric_limits<int>::max();
-    fFollower.FSmiOutSync = kNothingShown;
-    fFollower.Tick();
+    fFollower.Recheck();
     // No lookup (no media, a document without syncs): nothing of the old document may stay on screen.
     if (fFollower.FSmiOutSync == kNothingShown) {
         ForgetShownCaption();
