@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QStatusBar>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableView>
@@ -72,7 +73,7 @@ struct TShownCase {
     bool Hold;     // press-and-hold spotting, else F2 and F3
 };
 
-class StampShownTest : public ::testing::TestWithParam<TShownCase> {
+class StampShownTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<TMyEnv> env;
@@ -98,9 +99,11 @@ protected:
     }
 };
 
+class StampShownCases : public StampShownTest, public ::testing::WithParamInterface<TShownCase> {};
+
 }  // namespace
 
-TEST_P(StampShownTest, TheCaptionTheCounterAndTheLaneShowEachStampAndItsUndo) {
+TEST_P(StampShownCases, TheCaptionTheCounterAndTheLaneShowEachStampAndItsUndo) {
     const TShownCase& c = GetParam();
     const QString movie = dir.filePath(QStringLiteral("장면.mkv"));
     ASSERT_TRUE(QFile::copy(kVideo, movie));
@@ -207,7 +210,7 @@ TEST_P(StampShownTest, TheCaptionTheCounterAndTheLaneShowEachStampAndItsUndo) {
     form.Commands().Execute(QStringLiteral("ActPause"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Views, StampShownTest,
+INSTANTIATE_TEST_SUITE_P(Views, StampShownCases,
                          ::testing::Values(TShownCase{"TextPaused", false, false, false},
                                            TShownCase{"TextPlaying", false, true, false},
                                            TShownCase{"ListPaused", true, false, false},
@@ -215,3 +218,39 @@ INSTANTIATE_TEST_SUITE_P(Views, StampShownTest,
                                            TShownCase{"TextHeld", false, true, true},
                                            TShownCase{"ListHeld", true, true, true}),
                          [](const ::testing::TestParamInfo<TShownCase>& info) { return info.param.Name; });
+
+// A text the loader refuses (a sync beyond 32 bits typed further down) still takes the stamp; the document keeps what
+// it had, the status bar says why the picture does not show it, and no box interrupts the work.
+TEST_F(StampShownTest, ATextThatCannotBeReadKeepsTheDocumentAndSaysSo) {
+    const QString movie = dir.filePath(QStringLiteral("장면.mkv"));
+    ASSERT_TRUE(QFile::copy(kVideo, movie));
+    const QString file = dir.filePath(QStringLiteral("장면.smi"));
+    WriteTextFile(file, QString::fromUtf8(kUntimed), TTextFormat{TTextEncoding::encUtf8});
+    TFormMain form;
+    form.resize(1000, 700);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.OpenGivenFile(movie);
+    ASSERT_TRUE(form.Media()->Player().IsActive());
+    TVideoWindow* video = form.Media()->Panel()->VideoWindow;
+    ASSERT_TRUE(WaitUntil([&] { return video->ShownPts() >= 0; }));
+    ASSERT_TRUE(form.SmiOpen(file));
+
+    TSciEdit* e = form.CaptionEdit();
+    e->setFocus();
+    const int last = int(e->Lines().ToStringList().indexOf(QStringLiteral("셋")));
+    ASSERT_GE(last, 0);
+    e->GotoPos(e->GetLineEndPosition(last));
+    e->AddText(QStringLiteral("\r\n<SYNC Start=99999999999><P Class=KRCC>"));
+    e->GotoPos(e->PositionFromLine(int(e->Lines().ToStringList().indexOf(QStringLiteral("하나")))));
+    QTest::keyClick(e, Qt::Key_F2);
+    ASSERT_GE(form.Sync().LastStamp(), 0);
+    EXPECT_TRUE(e->GetTextStr().contains(QStringLiteral("<SYNC Start=%1>").arg(form.Sync().LastStamp())));
+    EXPECT_TRUE(WaitUntil([&] { return form.statusBar()->currentMessage().contains(QStringLiteral("99999999999")); }))
+        << form.statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(form.Document().BODY.SyncCount(), 0);
+    EXPECT_FALSE(video->HasCaption());
+    EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(form.Modified().ModifiedEdit());
+}
