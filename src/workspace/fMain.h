@@ -241,7 +241,8 @@ public:
     // in the text view's history) goes back into the document, so that the overlay and the lane show the view.
     void ViewUndone(bool inDocument);
     // After a stamp in the active view: the document reads the view, so that the overlay, the caption counter and the
-    // lane show the new sync without F8. Paused at once; while a picture plays, right after the next frame is shown.
+    // lane show the new sync without F8. Paused at once; while the film plays, the text view on a thread of its own and
+    // the list right after the next frame is shown.
     void ViewStamped();
     // Alt+Left/Right: the current sync (list row, or the sync above the caret) moves by frames of the video.
     bool WaveNudge(int frames);
