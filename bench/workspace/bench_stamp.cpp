@@ -1,6 +1,7 @@
 // Sync stamping measured on the real main window and pipeline (run by hand, figures in the notes):
 // how far the stamped value lies from the playback position at the moment of the key press, quiet and loaded, the time
-// from the key event to the tag shown in the view, and F2 with a row insertion and its undo in a 100,000-row list.
+// from the key event to the tag shown in the view, F2 with a row insertion and its undo in a 100,000-row list, and what
+// a stamp while playing costs the GUI thread and the frames in a 50,000-sync document.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -9,9 +10,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <random>
 #include <thread>
 #include <vector>
@@ -22,7 +25,9 @@
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
 #include "editor/SpellMarks.h"
+#include "media/MediaPanel.h"
 #include "media/PlayerControl.h"
+#include "media/VideoWindow.h"
 #include "workspace/InputMoment.h"
 #include "workspace/ListEditPanel.h"
 #include "workspace/MainMediaHost.h"
@@ -302,6 +307,114 @@ void BM_ListStampAndUndo(benchmark::State& state) {
     form.close();
 }
 BENCHMARK(BM_ListStampAndUndo)->Arg(100000)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// F2 in the text view or the list (range(2)) of a 50,000-sync document while the 720p film plays: what a stamp costs the GUI thread (the
+// handler, and the longest stretch the thread was held, which includes reading the view into the document), and
+// whether frames come later than without stamps. A 1 ms probe timer on the GUI thread records every gap of more than
+// 3 ms; each presented frame's lateness is its wall time less its presentation time, taken against the earliest of the
+// run. The first half of the run plays without stamps, the second stamps every 300 to 700 ms.
+void BM_StampWhilePlayingLargeDocument(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("big.smi"));
+    WriteTextFile(file, MakeSami(int(state.range(0)) / 2, true), TTextFormat{TTextEncoding::encUtf8});
+    TFormMain form;
+    form.resize(1100, 750);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    if (!QTest::qWaitForWindowActive(&form)) {
+        state.SkipWithError("the window did not become active: short cuts would not reach it");
+        return;
+    }
+    form.OpenGivenFile(kMedia);
+    form.SmiOpen(file);
+    const bool list = state.range(2) == 1;
+    TSciEdit* e = form.CaptionEdit();
+    QWidget* target = e;
+    if (list) {
+        form.UI().PageControl1->setCurrentIndex(1);
+        target = form.UI().sgBodyList;
+        form.Sync().Grid().SetRow(form.Sync().Grid().RowCount() / 2);
+    } else {
+        const int line = int(e->Lines().ToStringList().indexOf(QStringLiteral("%1번째 자막").arg(state.range(0) / 4)));
+        e->GotoPos(e->PositionFromLine(line));
+    }
+    target->setFocus();
+
+    // F8 of the same view, paused: the cost of one full read.
+    QElapsedTimer t;
+    t.start();
+    form.SetSAMIForce();
+    const double f8 = t.nsecsElapsed() / 1e6;
+
+    struct TFrame {
+        qint64 WallNs, Pts;
+        bool Stamping;
+    };
+    std::vector<TFrame> frames;
+    bool stamping = false;
+    QObject::connect(form.Media()->Panel()->VideoWindow, &TVideoWindow::FramePresented, &form,
+                     [&](qint64 pts, const QString&) { frames.push_back({TInputMoment::NowNs(), pts, stamping}); });
+    std::vector<double> gapsQuiet, gapsStamping, handler;
+    qint64 lastProbe = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(1);
+    QObject::connect(&probe, &QTimer::timeout, &form, [&] {
+        const qint64 now = TInputMoment::NowNs();
+        const double gap = (now - lastProbe) / 1e6;
+        if (lastProbe > 0 && gap > 3) (stamping ? gapsStamping : gapsQuiet).push_back(gap);
+        lastProbe = now;
+    });
+    const int presses = int(state.range(1));
+    for (auto _ : state) {
+        form.Commands().Execute(QStringLiteral("ActPlay"));
+        Spin(1000);
+        probe.start();
+        Spin(presses * 500);
+        stamping = true;
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> gap(300, 700);
+        for (int i = 0; i < presses; ++i) {
+            Spin(gap(random));
+            QElapsedTimer h;
+            h.start();
+            QTest::keyClick(target, Qt::Key_F2);
+            handler.push_back(h.nsecsElapsed() / 1e6);
+        }
+        Spin(500);
+        probe.stop();
+        form.Commands().Execute(QStringLiteral("ActPause"));
+    }
+    qint64 base = std::numeric_limits<qint64>::max();
+    for (const TFrame& f : frames) base = std::min(base, f.WallNs / 1000000 - f.Pts);
+    std::vector<double> lateQuiet, lateStamping;
+    for (const TFrame& f : frames) (f.Stamping ? lateStamping : lateQuiet).push_back(double(f.WallNs / 1000000 - f.Pts - base));
+    const auto over = [](const std::vector<double>& v, double limit) {
+        return double(std::count_if(v.begin(), v.end(), [limit](double d) { return d > limit; }));
+    };
+    state.counters["syncs"] = form.Document().BODY.SyncCount();
+    state.counters["f8_read_ms"] = f8;
+    state.counters["handler_p50_ms"] = Percentile(handler, 0.5);
+    state.counters["handler_max_ms"] = Percentile(handler, 1.0);
+    state.counters["quiet_gui_gaps"] = double(gapsQuiet.size());
+    state.counters["quiet_gui_gap_max_ms"] = Percentile(gapsQuiet, 1.0);
+    state.counters["stamping_gui_gaps"] = double(gapsStamping.size());
+    state.counters["stamping_gui_gap_p95_ms"] = Percentile(gapsStamping, 0.95);
+    state.counters["stamping_gui_gap_max_ms"] = Percentile(gapsStamping, 1.0);
+    state.counters["quiet_frames"] = double(lateQuiet.size());
+    state.counters["quiet_late_p99_ms"] = Percentile(lateQuiet, 0.99);
+    state.counters["quiet_late_over_40ms"] = over(lateQuiet, 40);
+    state.counters["stamping_frames"] = double(lateStamping.size());
+    state.counters["stamping_late_p99_ms"] = Percentile(lateStamping, 0.99);
+    state.counters["stamping_late_over_40ms"] = over(lateStamping, 40);
+    form.close();
+}
+BENCHMARK(BM_StampWhilePlayingLargeDocument)
+    ->ArgNames({"syncs", "presses", "list"})
+    ->Args({50000, 30, 0})
+    ->Args({50000, 30, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -129,7 +130,10 @@ void TCaptionFollower::Tick() {
         const double rate = Rate ? Rate() : 1.0;
         int delay = qMax(0, FSmiOutSync - pos);
         if (rate > 0 && rate != 1.0) delay = int(delay / rate);
-        if (fCaption) fCaption->DrawAfter(sText, delay, FSmiOutSync);
+        const bool drawn = fRecheck && FSmiOutSync == fDrawnSync && sText == fDrawnText;
+        if (fCaption && !drawn) fCaption->DrawAfter(sText, delay, FSmiOutSync);
+        fDrawnSync = FSmiOutSync;
+        fDrawnText = sText;
         if (level > 4 && Log)
             Log(QStringLiteral("DrawAfter : Find in %1 mSync:%2, rSync:%3").arg(tickStart).arg(pos).arg(FSmiOutSync),
                 4);
@@ -138,4 +142,13 @@ void TCaptionFollower::Tick() {
                                    .arg(fSource->SyncNum(), 4, 10, QLatin1Char('0'))
                                    .arg(MsToClockText(FSmiOutSync)));
     }
+}
+
+void TCaptionFollower::Recheck() {
+    // Only a caption still on screen (or booked) counts as drawn: one taken away since is drawn again.
+    if (FSmiOutSync != fDrawnSync) fDrawnSync = -1;
+    FSmiOutSync = std::numeric_limits<int>::max();
+    fRecheck = true;
+    Tick();
+    fRecheck = false;
 }

@@ -55,12 +55,19 @@ public:
 
     // One tick (also called directly by tests).
     void Tick();
+    // The source changed under the caption on screen: one tick now, whatever was found before. A caption found with
+    // the start and the text of the one drawn last is not drawn again (that would paint the picture once more between
+    // two frames); the counter follows either way.
+    void Recheck();
 
 signals:
     // LblCaptionPos text after a caption change.
     void CaptionPosChanged(const QString& text);
 
 private:
+    bool fRecheck = false;
+    int fDrawnSync = -1;
+    QString fDrawnText;
     ICaptionSource* fSource;
     QPointer<TCaptionText> fCaption;
     TThreadTimer fTimer;

@@ -3,6 +3,7 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <limits>
 
 #include "app/fMsg.h"
 #include "document/uTimeCode.h"
@@ -436,6 +437,17 @@ void TPlayerControl::SetCaptionStyle(const QFont& font, const QColor& colour, TC
 void TPlayerControl::ForgetShownCaption() {
     fCaption.SetText(QString());
     fFollower.FSmiOutSync = -1;
+}
+
+void TPlayerControl::CaptionSourceChanged() {
+    // The lookup counts whatever it finds as a change, and nothing found before the position clears the overlay.
+    constexpr int kNothingShown = std::numeric_limits<int>::max();
+    fFollower.Recheck();
+    // No lookup (no media, a document without syncs): nothing of the old document may stay on screen.
+    if (fFollower.FSmiOutSync == kNothingShown) {
+        ForgetShownCaption();
+        fPanel->LblCaptionPos->setText(QStringLiteral("0000 {0000, 0:00:00}"));
+    }
 }
 
 void TPlayerControl::PaintCaptionPreview(QImage& bmp, const QString& text) { fCaption.PaintBmp(bmp, text); }

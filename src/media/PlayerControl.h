@@ -55,6 +55,9 @@ public:
                          const TCaptionMargin& margin);
     // The caption on screen came from a document that is gone: clear it; the next tick finds the new one.
     void ForgetShownCaption();
+    // The document under the overlay changed: the caption is looked up again now and booked for its own frame, while
+    // the one on screen stays until then (clearing it first would blank a frame or two of a caption that goes on).
+    void CaptionSourceChanged();
     // The sync list's preview of a caption's overlay text, drawn as the overlay draws it.
     void PaintCaptionPreview(QImage& bmp, const QString& text);
     // One tick of the caption follower now.

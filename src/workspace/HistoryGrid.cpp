@@ -156,6 +156,10 @@ TGridUndoJob* TGridHistory::PopRedo() {
 
 TGridUndoJob* TGridHistory::Peek() const { return FIndex > 0 ? FList[FIndex - 1].get() : nullptr; }
 
+void TGridHistory::MarkReachedDocument() {
+    for (int i = 0; i < FIndex; ++i) FList[i]->ReachedDocument = true;
+}
+
 void TGridHistory::Clear() {
     FList.clear();
     FIndex = 0;

@@ -92,6 +92,8 @@ public:
     TGridUndoJob* PopUndo();
     TGridUndoJob* PopRedo();
     TGridUndoJob* Peek() const;
+    // The document has read the list as it stands: every step still to undo is in it.
+    void MarkReachedDocument();
     void Clear();
     bool ExistsUndo() const { return FIndex > 0; }
     int Index() const { return FIndex; }

@@ -83,7 +83,7 @@ public:
 
 private:
     void Stamp(bool clear);
-    void StampText(bool clear, int t, const QString& lang);
+    bool StampText(bool clear, int t, const QString& lang);  // false: nothing written
     void StampList(bool clear, int t, const QString& lang);
     void InsertRowAt(int row);
     void SetCurLineMiddle();

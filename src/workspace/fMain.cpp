@@ -32,6 +32,7 @@
 #include "workspace/MainSync.h"
 #include "workspace/MainScript.h"
 #include "workspace/MainSpell.h"
+#include "workspace/LowJobThread.h"
 #include "workspace/MainWave.h"
 
 namespace {
@@ -56,6 +57,7 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
     ui.Setup(this);
     fCommands = new TCommandRegistry(this);
     CreateMedia();
+    InstallViewRead();
     setAcceptDrops(true);
     ui.cbCaptionFont->setCurrentFont(QFont(QStringLiteral("굴림")));
 
@@ -105,6 +107,8 @@ TFormMain::TFormMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFormMain::~TFormMain() {
+    // A read of the text view under way ends first; what it posts is dropped with the window.
+    fViewReader.reset();
     // The sync tool goes first, told to leave the document alone: its hide would otherwise reach a window that
     // is half gone.
     if (fSyncTool) {

@@ -14,6 +14,7 @@
 #include "workspace/fMainLogic.h"
 #include "workspace/fMainUI.h"
 
+class TLowJobThread;
 class TSciEdit;
 class TFormMainMedia;
 class TRecoveryCopy;
@@ -243,6 +244,10 @@ public:
     // After Ctrl+Z in a view: a step that had changed the document as well (inDocument, in the list; any such step
     // in the text view's history) goes back into the document, so that the overlay and the lane show the view.
     void ViewUndone(bool inDocument);
+    // After a stamp in the active view: the document reads the view, so that the overlay, the caption counter and the
+    // lane show the new sync without F8. Paused at once; while the film plays, the text view on a thread of its own and
+    // the list right after the next frame is shown.
+    void ViewStamped();
     // Alt+Left/Right: the current sync (list row, or the sync above the caret) moves by frames of the video.
     bool WaveNudge(int frames);
     void ActWaveNudgeBackExecute();
@@ -353,6 +358,20 @@ private:
     // The text view's undo history holds steps that were made in the document too (a lane drag, a sync tool
     // change): undoing in the text view takes the text back into the document (ViewUndone).
     bool fEditorDocSteps = false;
+    // The active view waits to be read into the document (ViewStamped). While a film plays the text view is read on a
+    // thread of its own (fViewReader, which also frees the document given back); the result is taken only when
+    // neither the text nor the document changed meanwhile (fEditorChanges, fDocumentReads).
+    bool fViewReadPending = false;
+    bool fViewReadRunning = false;
+    quint64 fEditorChanges = 0;
+    quint64 fDocumentReads = 0;
+    std::unique_ptr<TLowJobThread> fViewReader;
+    // The list is read on the GUI thread: while a picture plays, right after a frame is shown, or at this timer.
+    QTimer fListReadTimer;
+    void InstallViewRead();
+    void ReadPendingView(bool frameShown = false);
+    void StartViewRead();
+    void ViewReadDone(std::shared_ptr<TSAMIFile> fresh, const QString& error, quint64 editorChanges, quint64 reads);
     // The audio lane; its job is cancelled before the player goes.
     std::unique_ptr<TFormMainWave> fWave;
     std::unique_ptr<TFormMainSpell> fSpell;

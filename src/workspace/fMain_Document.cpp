@@ -6,6 +6,7 @@
 #include <QFontComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QHeaderView>
 #include <QTableView>
@@ -18,6 +19,12 @@
 #include "document/Errors.h"
 #include "document/TextFile.h"
 #include "editor/SciEdit.h"
+#include "media/MediaPanel.h"
+#include "media/PlayerControl.h"
+#include "media/VideoWindow.h"
+#include "workspace/HistoryGrid.h"
+#include "workspace/LowJobThread.h"
+#include "workspace/MainMediaHost.h"
 #include "workspace/RecoveryCopy.h"
 #include "workspace/MainSync.h"
 #include "workspace/SyncListModel.h"
@@ -71,6 +78,7 @@ TSMILoadOptions TFormMain::EnvLoadOptions() const { return MyEnv ? MyEnv->GetSMI
 // Bringing the document up to date and showing it
 
 void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOptions Options) {
+    ++fDocumentReads;
     LogAbove1(QStringLiteral("BEGIN WRITE LOCK (SAMI)"));
     if (Options == 0) Options = EnvLoadOptions();
     {
@@ -98,15 +106,116 @@ void TFormMain::SetSAMI(TSciEdit* Editor, const QString& DataString, TSMILoadOpt
 void TFormMain::ViewUndone(bool inDocument) {
     const bool list = ui.PageControl1->currentIndex() == kListPage;
     if (list ? !inDocument : !fEditorDocSteps) return;
+    ViewStamped();
+}
+
+namespace {
+// A playing film without a frame this long (sound only, a picture that stopped) does not hold the list's read longer.
+constexpr int kListReadLimitMs = 100;
+}  // namespace
+
+void TFormMain::InstallViewRead() {
+    connect(ui.CaptionEdit, &QsciScintillaBase::SCN_MODIFIED, this, [this](int, int type) {
+        if (type & (QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT)) ++fEditorChanges;
+    });
+    fListReadTimer.setSingleShot(true);
+    connect(&fListReadTimer, &QTimer::timeout, this, [this] { ReadPendingView(true); });
+    // A frame has just been put on screen: the read has the whole interval up to the next one. It runs after the
+    // paint, not inside it.
+    connect(fMedia->Panel()->VideoWindow, &TVideoWindow::FramePresented, this, [this] {
+        if (fListReadTimer.isActive())
+            QMetaObject::invokeMethod(this, [this] { ReadPendingView(true); }, Qt::QueuedConnection);
+    });
+}
+
+void TFormMain::ViewStamped() {
+    fViewReadPending = true;
+    // Stamps that come while a read is under way are read together when it is done.
+    if (!fViewReadRunning) ReadPendingView();
+}
+
+void TFormMain::ReadPendingView(bool frameShown) {
+    fListReadTimer.stop();
+    if (!fViewReadPending) return;
+    // A trial shift of the sync tool is shown from the document alone; the tool drops it itself.
+    if (fTrialShift) {
+        fViewReadPending = false;
+        return;
+    }
+    const bool list = ui.PageControl1->currentIndex() == kListPage;
+    const TPlayerControl& player = fMedia->Player();
+    // While the film plays, the GUI thread does not read a large text itself: frames and captions wait for it.
+    const bool playing = player.IsActive() && player.Playing();
+    if (!list && playing) {
+        StartViewRead();
+        return;
+    }
+    if (list && playing && player.Graph().HasVideo() && !frameShown) {
+        fListReadTimer.start(kListReadLimitMs);
+        return;
+    }
+    fViewReadPending = false;
     try {
-        // The view as it now stands, as F8 would take it; the panel's typed text is not a step of this undo.
+        // The view as it now stands, as F8 would take it; the panel's typed text is not part of it.
         if (list)
             SetSAMI(nullptr, QString(), loNone);
         else
             SetSAMI(ui.CaptionEdit, QString(), 0);
     } catch (const ECalvettaError& e) {
-        ShowMessageBox(e.Message, mbOK, mkError);
+        // The last good document stays; F8 shows the reason.
+        statusBar()->showMessage(QStringLiteral("자막을 읽을 수 없어 영상에 반영하지 못했습니다: ") + e.Message, 8000);
+        return;
     }
+    // Every step the undo history holds is in the document now: undoing one takes the view back into it.
+    if (list)
+        fSync->History().MarkReachedDocument();
+    else
+        fEditorDocSteps = true;
+}
+
+void TFormMain::StartViewRead() {
+    fViewReadPending = false;
+    fViewReadRunning = true;
+    if (!fViewReader) fViewReader = std::make_unique<TLowJobThread>();
+    const QByteArray text = ui.CaptionEdit->GetTextBytes();
+    const TSMILoadOptions options = EnvLoadOptions();
+    const quint64 changes = fEditorChanges, reads = fDocumentReads;
+    // The loader touches nothing of the window; the result goes to the GUI thread, which alone puts it in place.
+    fViewReader->Post([this, text, options, changes, reads] {
+        auto fresh = std::make_shared<TSAMIFile>();
+        QString error;
+        try {
+            fresh->LoadSAMI(QString::fromUtf8(text), options);
+        } catch (const ECalvettaError& e) {
+            error = e.Message;
+        }
+        QMetaObject::invokeMethod(
+            this, [this, fresh, error, changes, reads]() mutable { ViewReadDone(std::move(fresh), error, changes, reads); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFormMain::ViewReadDone(std::shared_ptr<TSAMIFile> fresh, const QString& error, quint64 editorChanges,
+                             quint64 reads) {
+    fViewReadRunning = false;
+    const bool textPage = ui.PageControl1->currentIndex() != kListPage && !fTrialShift;
+    if (textPage && editorChanges == fEditorChanges && reads == fDocumentReads) {
+        if (error.isEmpty()) {
+            SAMI.Swap(*fresh);
+            ++fDocumentReads;
+            if (OnDocumentChanged) OnDocumentChanged();
+            StatusBarCaptionChange();
+            fEditorDocSteps = true;
+        } else {
+            statusBar()->showMessage(QStringLiteral("자막을 읽을 수 없어 영상에 반영하지 못했습니다: ") + error, 8000);
+        }
+    } else if (textPage && editorChanges != fEditorChanges) {
+        // The text changed while it was read: the stamp is read again with it.
+        fViewReadPending = true;
+    }
+    // The document given back (or the read not taken) is freed on the thread, not here.
+    fViewReader->Post([old = std::move(fresh)]() mutable { old.reset(); });
+    ReadPendingView();
 }
 
 void TFormMain::SetSAMIForce() { CommitView(ui.PageControl1->currentIndex(), TCommitMode::cmAll, 0); }

@@ -239,8 +239,8 @@ void TFormMainMedia::DocumentChanged() {
                                                                      : TCaptionAlignment::taCenter;
     const TMarginRect m = fDocument.GetMargin();
     fPlayer->SetCaptionStyle(font, colour, alignment, TCaptionMargin{m.Left, m.Top, m.Right, m.Bottom});
-    // The caption on screen came from the old document: the next follower tick finds the one of the new.
-    fPlayer->ForgetShownCaption();
+    // The caption on screen came from the old document: the new one's caption replaces it on its own frame.
+    fPlayer->CaptionSourceChanged();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -149,15 +149,18 @@ void TFormMainSync::Stamp(bool clear) {
     fLastStamp = t;
     const QComboBox* box = fForm->UI().cmbLangKind;
     const QString lang = box->currentIndex() >= 0 ? box->currentText() : QStringLiteral("KRCC");
+    bool written = true;
     if (OnListPage())
         StampList(clear, t, lang);
     else
-        StampText(clear, t, lang);
+        written = StampText(clear, t, lang);
     if (SettingInt(clear ? cfg::SetCurLineMiddleF3 : cfg::SetCurLineMiddleF2) != 0) SetCurLineMiddle();
     if (SettingInt(cfg::TING) == 1) QApplication::beep();
+    // The picture, the caption counter and the lane show the stamp without F8.
+    if (written) fForm->ViewStamped();
 }
 
-void TFormMainSync::StampText(bool clear, int t, const QString& lang) {
+bool TFormMainSync::StampText(bool clear, int t, const QString& lang) {
     TSciEdit* e = fForm->CaptionEdit();
     const bool replaceMode = !fForm->UI().ckAddSync->isChecked();
     const bool stayMode = fForm->UI().ckStopAfterSync->isChecked();
@@ -191,7 +194,9 @@ void TFormMainSync::StampText(bool clear, int t, const QString& lang) {
     e->DirectCall(QsciScintillaBase::SCI_ENDUNDOACTION);
     const int line = std::clamp(plan.CaretLine, 0, e->GetLineCount() - 1);
     e->GotoPos(plan.CaretAtEnd ? e->GetLineEndPosition(line) : e->PositionFromLine(line));
-    if (plan.Kind != TTextStampPlan::skNone) fForm->SetDataModified(true, TModifiedOf::moEdit);
+    if (plan.Kind == TTextStampPlan::skNone) return false;
+    fForm->SetDataModified(true, TModifiedOf::moEdit);
+    return true;
 }
 
 void TFormMainSync::StampList(bool clear, int t, const QString& lang) {

@@ -90,6 +90,58 @@ TEST(CaptionFollower, BooksCaptionsFoundThroughTheLookAhead) {
     EXPECT_EQ(captions.Calls, calls);
 }
 
+// A document changed under the overlay (a stamp read into it) is looked up again at once; the caption on screen is
+// drawn again only when it is not the one now found, so an unchanged caption costs no repaint of the picture.
+TEST(CaptionFollower, ARecheckDrawsOnlyACaptionThatChanged) {
+    TTestCaptions captions;
+    captions.Syncs = {{1000, QStringLiteral("one")}, {3000, QString()}};
+    TVideoWindow video;
+    TCaptionText caption(nullptr, false);
+    caption.SetVideoWindow(&video);
+    caption.MovieWidth = 320;
+    caption.MovieHeight = 240;
+    TCaptionFollower follower(&captions, &caption);
+    follower.CurrentSync = [](int) { return 1500; };
+    follower.MediaActive = [] { return true; };
+    QString label;
+    QObject::connect(&follower, &TCaptionFollower::CaptionPosChanged, [&](const QString& t) { label = t; });
+    follower.Tick();
+    ASSERT_EQ(caption.Text(), QStringLiteral("one"));
+
+    const struct {
+        const char* Name;
+        std::vector<std::pair<int, QString>> Syncs;
+        bool Drawn;
+        const char* Text;
+        const char* Label;
+    } cases[] = {
+        {"unchanged", {{1000, QStringLiteral("one")}, {3000, QString()}}, false, "one", "0001 {0001,"},
+        {"a sync before it", {{500, QStringLiteral("zero")}, {1000, QStringLiteral("one")}}, false, "one", "0002 {0002,"},
+        {"its text", {{500, QStringLiteral("zero")}, {1000, QStringLiteral("uno")}}, true, "uno", "0002 {0002,"},
+        {"its start", {{500, QStringLiteral("zero")}, {1100, QStringLiteral("uno")}}, true, "uno", "0002 {0002,"},
+        {"cleared before", {{500, QStringLiteral("zero")}, {1100, QStringLiteral("uno")}, {1400, QString()}}, true,
+         "", "0002 {0003,"},
+        {"gone", {{3000, QString()}}, true, "", "0000 {0000,"},
+    };
+    for (const auto& c : cases) {
+        captions.Syncs = c.Syncs;
+        const qint64 before = caption.Bitmap().cacheKey();
+        label.clear();
+        follower.Recheck();
+        // A cleared overlay has no picture to tell by; its text says it.
+        if (*c.Text) EXPECT_EQ(caption.Bitmap().cacheKey() != before, c.Drawn) << c.Name;
+        EXPECT_EQ(caption.Text(), QString::fromUtf8(c.Text)) << c.Name;
+        EXPECT_TRUE(label.startsWith(QLatin1String(c.Label))) << c.Name << " " << label.toStdString();
+    }
+    // A caption taken off the screen meanwhile is drawn again even when the document gives the same one.
+    captions.Syncs = {{1000, QStringLiteral("one")}};
+    follower.Tick();
+    caption.SetText(QString());
+    follower.FSmiOutSync = -1;
+    follower.Recheck();
+    EXPECT_EQ(caption.Text(), QStringLiteral("one"));
+}
+
 TEST(CaptionFollower, ShowsTheCaptionNumbersAndClock) {
     TTestCaptions captions;
     captions.Syncs = {{500, QStringLiteral("a")}, {800, QString()}, {61500, QStringLiteral("b")}};
