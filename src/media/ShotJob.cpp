@@ -10,37 +10,16 @@ TShotJob::TShotJob(QObject* parent) : QObject(parent) {
 
 TShotJob::~TShotJob() { Cancel(); }
 
-void TShotJob::Join() {
-    if (fCancel) *fCancel = true;
-    if (fThread.joinable()) fThread.join();
-}
-
-void TShotJob::Cancel() {
-    ++fGeneration;
-    Join();
-}
+void TShotJob::Cancel() { fRun.Cancel(); }
 
 void TShotJob::Start(const QString& film) {
     Cancel();
-    const quint64 gen = fGeneration;
     auto cached = std::make_shared<TShotScan>();
     if (LoadShotScan(film, *cached)) {
         emit Finished(cached);
         return;
     }
-    fCancel = std::make_shared<std::atomic<bool>>(false);
-    fDone = false;
-    auto cancel = fCancel;
-    // Results go back through queued calls that check the generation: a cancelled run never reports.
-    fThread = std::thread([this, film, gen, cancel] {
-        auto post = [this, gen](auto fn) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, gen, fn] {
-                    if (gen == fGeneration) fn();
-                },
-                Qt::QueuedConnection);
-        };
+    fRun.Start(this, [this, film](auto post, const std::atomic<bool>* cancel) {
         auto scan = std::make_shared<TShotScan>();
         auto pending = std::make_shared<std::vector<TShotFrame>>();
         auto last = std::chrono::steady_clock::now();
@@ -56,7 +35,7 @@ void TShotJob::Start(const QString& film) {
         };
         QString error;
         const TShotScanResult r = ScanShots(
-            film, *scan, [&](int pct) { post([this, pct] { emit Progress(pct); }); }, cancel.get(), &error, batch);
+            film, *scan, [&](int pct) { post([this, pct] { emit Progress(pct); }); }, cancel, &error, batch);
         if (r == srDone) {
             StoreShotScan(film, *scan);
             std::shared_ptr<const TShotScan> done = scan;
@@ -66,6 +45,5 @@ void TShotJob::Start(const QString& film) {
         } else if (r == srFailed) {
             post([this, error] { emit Failed(error); });
         }
-        fDone = true;
     });
 }

@@ -4,12 +4,11 @@
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "document/ShotChanges.h"
+#include "media/WorkerRun.h"
 
 class TShotJob : public QObject {
     Q_OBJECT
@@ -20,7 +19,7 @@ public:
     // Takes the cache when it holds the film (Finished is then emitted before Start returns), else starts scanning.
     void Start(const QString& film);
     void Cancel();
-    bool Running() const { return fThread.joinable() && !fDone.load(); }
+    bool Running() const { return fRun.Running(); }
 
 signals:
     void Progress(int percent);
@@ -32,9 +31,5 @@ signals:
     void Failed(const QString& error);
 
 private:
-    void Join();
-    std::thread fThread;
-    std::shared_ptr<std::atomic<bool>> fCancel;
-    std::atomic<bool> fDone{true};
-    quint64 fGeneration = 0;
+    TWorkerRun fRun;
 };

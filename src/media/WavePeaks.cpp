@@ -344,19 +344,10 @@ TWavePeaksJob::TWavePeaksJob(QObject* parent) : QObject(parent) {
 
 TWavePeaksJob::~TWavePeaksJob() { Cancel(); }
 
-void TWavePeaksJob::Join() {
-    if (fCancel) *fCancel = true;
-    if (fThread.joinable()) fThread.join();
-}
-
-void TWavePeaksJob::Cancel() {
-    ++fGeneration;
-    Join();
-}
+void TWavePeaksJob::Cancel() { fRun.Cancel(); }
 
 void TWavePeaksJob::Start(const QString& mediaFile) {
     Cancel();
-    const quint64 gen = fGeneration;
     auto cached = std::make_shared<TWavePeaks>();
     if (LoadCachedPeaks(mediaFile, *cached)) {
         emit Finished(cached);
@@ -366,23 +357,11 @@ void TWavePeaksJob::Start(const QString& mediaFile) {
         emit NoAudio();
         return;
     }
-    fCancel = std::make_shared<std::atomic<bool>>(false);
-    fDone = false;
-    auto cancel = fCancel;
-    // Results go back through queued calls that check the generation: a cancelled run never reports.
-    fThread = std::thread([this, mediaFile, gen, cancel] {
+    fRun.Start(this, [this, mediaFile](auto post, const std::atomic<bool>* cancel) {
         auto peaks = std::make_shared<TWavePeaks>();
         QString error;
-        auto post = [this, gen](auto fn) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, gen, fn] {
-                    if (gen == fGeneration) fn();
-                },
-                Qt::QueuedConnection);
-        };
         const TPeaksResult r = ComputeWavePeaks(
-            mediaFile, *peaks, [&](int pct) { post([this, pct] { emit Progress(pct); }); }, cancel.get(), &error);
+            mediaFile, *peaks, [&](int pct) { post([this, pct] { emit Progress(pct); }); }, cancel, &error);
         if (r == TPeaksResult::prDone) StoreCachedPeaks(mediaFile, *peaks);
         if (r == TPeaksResult::prNoAudio) StoreCachedNoAudio(mediaFile);
         if (r == TPeaksResult::prDone)
@@ -391,6 +370,5 @@ void TWavePeaksJob::Start(const QString& mediaFile) {
             post([this] { emit NoAudio(); });
         else if (r == TPeaksResult::prFailed)
             post([this, error] { emit Failed(error); });
-        fDone = true;
     });
 }

@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "media/WorkerRun.h"
+
 // Peaks of one file: Peaks[i] is the largest absolute sample (0..32767) of the mono mix in [i*StepMs, (i+1)*StepMs).
 struct TWavePeaks {
     static constexpr int StepMs = 10;
@@ -60,7 +62,7 @@ public:
     // Takes the cache when it holds the file (Finished is then emitted before Start returns), else starts decoding.
     void Start(const QString& mediaFile);
     void Cancel();
-    bool Running() const { return fThread.joinable() && !fDone.load(); }
+    bool Running() const { return fRun.Running(); }
 
 signals:
     void Progress(int percent);
@@ -69,9 +71,5 @@ signals:
     void Failed(const QString& error);
 
 private:
-    void Join();
-    std::thread fThread;
-    std::shared_ptr<std::atomic<bool>> fCancel;
-    std::atomic<bool> fDone{true};
-    quint64 fGeneration = 0;
+    TWorkerRun fRun;
 };
