@@ -140,7 +140,9 @@ QRectF TVideoWindow::CaptionBand(const QRect& pic) const {
 void TVideoWindow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect pic = PictureRect();
-    fPaintedPicture = fFrame.isNull() ? QRect() : pic;
+    // A caption reaching into the bars takes the whole widget with the next frame.
+    const QRect band = CaptionBand(pic).toAlignedRect();
+    fPaintedPicture = fFrame.isNull() || !(band.isEmpty() || pic.contains(band)) ? QRect() : pic;
     if (fFrame.isNull()) {
         p.fillRect(rect(), Qt::black);
     } else {
