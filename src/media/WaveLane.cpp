@@ -174,8 +174,13 @@ void TWaveLane::paintEvent(QPaintEvent*) {
         p.fillRect(x0, 0, x1 - x0, h, kSpan);
         if (!m.Text.isEmpty() && x1 - x0 > 12) {
             p.setPen(QColor(220, 230, 220));
-            p.drawText(QRect(x0 + 3, 1, x1 - x0 - 5, fm.height()), Qt::AlignLeft | Qt::AlignTop,
-                       fm.elidedText(m.Text, Qt::ElideRight, x1 - x0 - 5));
+            const QPair<QString, int> key(m.Text, x1 - x0 - 5);
+            auto it = fElided.constFind(key);
+            if (it == fElided.cend()) {
+                if (fElided.size() > 256) fElided.clear();
+                it = fElided.insert(key, fm.elidedText(m.Text, Qt::ElideRight, key.second));
+            }
+            p.drawText(QRect(x0 + 3, 1, key.second, fm.height()), Qt::AlignLeft | Qt::AlignTop, *it);
         }
     }
     const qint64 col = GridColumnAt(from);
@@ -205,6 +210,11 @@ void TWaveLane::paintEvent(QPaintEvent*) {
     p.setBrush(kHead);
     const QPoint flag[3] = {{hx - 5, 0}, {hx + 5, 0}, {hx, 6}};
     p.drawPolygon(flag, 3);
+}
+
+void TWaveLane::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) fElided.clear();
+    QWidget::changeEvent(e);
 }
 
 void TWaveLane::wheelEvent(QWheelEvent* e) {

@@ -3,6 +3,8 @@
 // nothing itself and reports seeks and marker drags as signals.
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -78,6 +80,7 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void Poll();
@@ -101,6 +104,8 @@ private:
     QImage fWave;
     qint64 fWaveCol0 = 0;
     int fWaveSpan = 0;
+    // Captions' first lines cut to a span's width: shaping them again at every paint costs a third of it.
+    QHash<QPair<QString, int>, QString> fElided;
     // The marker being dragged.
     bool fDragging = false;
     TLaneMark fDragMark;
