@@ -3,6 +3,9 @@
 
 #include <gst/video/video.h>
 
+#include <atomic>
+#include <vector>
+
 namespace {
 
 // Two taps are GStreamer's bilinear (videoscale's default): a wider kernel on strong reductions costs more than
@@ -27,7 +30,31 @@ struct TFrameScaler::TState {
     GstBuffer* MidBuffer = nullptr;
     GstVideoConverter* ToRgb = nullptr;
     GstVideoInfo OutInfo;
+    // Pictures handed out before, taken again once nobody else holds them: a fresh picture of this size is
+    // memory the system maps, faults in page by page and takes back, frame after frame.
+    std::vector<QImage> Pool;
 };
+
+namespace {
+constexpr size_t kPoolLimit = 6;  // the frames in flight: the sink's queue, the player's, the widget's
+
+// A picture of the state's size to write the next frame into.
+QImage& FreePicture(std::vector<QImage>& pool, const QSize& size, QImage& spare) {
+    for (QImage& image : pool) {
+        if (image.isDetached()) {
+            // The last other holder let go on another thread: its reads come before our writes.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return image;
+        }
+    }
+    if (pool.size() < kPoolLimit) {
+        pool.emplace_back(size, QImage::Format_RGB32);
+        return pool.back();
+    }
+    spare = QImage(size, QImage::Format_RGB32);
+    return spare;
+}
+}  // namespace
 
 TFrameScaler::~TFrameScaler() { Release(); }
 
@@ -78,8 +105,12 @@ QImage TFrameScaler::Convert(GstCaps* caps, GstBuffer* buffer, const QSize& size
             return QImage();
         }
     }
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull()) return QImage();
+    QImage spare;
+    QImage& image = FreePicture(fState->Pool, size, spare);
+    if (image.isNull()) {
+        fState->Pool.clear();
+        return QImage();
+    }
     // The image's own memory is the converter's destination: BGRx rows of width × 4 bytes, as QImage lays them.
     GstBuffer* outBuffer = gst_buffer_new_wrapped_full(GstMemoryFlags(0), image.bits(), image.sizeInBytes(), 0,
                                                        image.sizeInBytes(), nullptr, nullptr);

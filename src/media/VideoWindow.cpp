@@ -2,6 +2,7 @@
 #include "media/VideoWindow.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "media/MediaPlayer.h"
@@ -109,7 +110,13 @@ void TVideoWindow::OnFrameReady() {
     if (fHasPending) {
         if (fPendingDue < 0 || fFramePts >= fPendingDue) ApplyPending();
     }
-    update();
+    // The bars around an unmoved picture stay as they are: only the picture goes to the screen again.
+    const QRect pic = PictureRect();
+    const QRect band = CaptionBand(pic).toAlignedRect();
+    if (pic == fPaintedPicture && (band.isEmpty() || pic.contains(band)))
+        update(pic);
+    else
+        update();
 }
 
 QRect TVideoWindow::PictureRect() const {
@@ -124,14 +131,23 @@ QRect TVideoWindow::PictureRectFor(const QSize& source) const {
     return QRect((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
 }
 
-void TVideoWindow::paintEvent(QPaintEvent*) {
+QRectF TVideoWindow::CaptionBand(const QRect& pic) const {
+    if (fCaption.isNull() || fCaptionBottom <= fCaptionTop) return QRectF();
+    return QRectF(pic.left(), pic.top() + fCaptionTop * pic.height(), pic.width(),
+                  (fCaptionBottom - fCaptionTop) * pic.height());
+}
+
+void TVideoWindow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect pic = PictureRect();
+    // A caption reaching into the bars takes the whole widget with the next frame.
+    const QRect band = CaptionBand(pic).toAlignedRect();
+    fPaintedPicture = fFrame.isNull() || !(band.isEmpty() || pic.contains(band)) ? QRect() : pic;
     if (fFrame.isNull()) {
         p.fillRect(rect(), Qt::black);
     } else {
         // Only the bars around the picture: the picture covers the rest.
-        const QRegion bars = QRegion(rect()) - QRegion(pic);
+        const QRegion bars = event->region() - QRegion(pic);
         for (const QRect& r : bars) p.fillRect(r, Qt::black);
         const QSize device = pic.size() * devicePixelRatioF();
         if (fFrame.size() != device) {
@@ -142,8 +158,7 @@ void TVideoWindow::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
     if (!fCaption.isNull() && fCaptionBottom > fCaptionTop) {
-        const QRectF band(pic.left(), pic.top() + fCaptionTop * pic.height(), pic.width(),
-                          (fCaptionBottom - fCaptionTop) * pic.height());
+        const QRectF band = CaptionBand(pic);
         // A caption laid out at the size shown is copied as it is; one of another size is scaled smoothly.
         const bool scaled =
             qAbs(band.width() - fCaption.width()) > 0.5 || qAbs(band.height() - fCaption.height()) > 0.5;

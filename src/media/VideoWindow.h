@@ -55,6 +55,8 @@ private:
     void OnFrameReady();
     void ApplyPending();
     void TellPictureArea();
+    // Where the caption picture lies over the picture at Pic (empty without a caption).
+    QRectF CaptionBand(const QRect& pic) const;
 
     QPointer<TMediaPlayer> fPlayer;
     bool fKeepAspect = true;
@@ -63,6 +65,7 @@ private:
     double fPixelAspect = 1.0;
     qint64 fFramePts = -1;
     qint64 fShownPts = -1;
+    QRect fPaintedPicture;  // where the last paint put the picture (empty: none)
 
     QImage fCaption;
     double fCaptionTop = 0, fCaptionBottom = 0;

@@ -5,6 +5,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 constexpr int kGrabPx = 4;  // how near a press must be to a marker to take it
@@ -16,6 +17,8 @@ const QColor kClear(230, 90, 80);
 const QColor kSpan(80, 210, 120, 40);
 const QColor kHead(255, 220, 60);
 const QColor kShot(200, 130, 255);
+// While frames come, the timer only stands in for frames that stop coming (a still or an audio-only stretch).
+constexpr int kFrameWaitMs = 100;
 }  // namespace
 
 TWaveLane::TWaveLane(QWidget* parent) : QWidget(parent) {
@@ -23,28 +26,42 @@ TWaveLane::TWaveLane(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(72);
     setMouseTracking(true);
-    connect(&fFollow, &QTimer::timeout, this, &TWaveLane::Poll);
+    connect(&fFollow, &QTimer::timeout, this, [this] {
+        if (fFollow.interval() != fFollowMs) fFollow.start(fFollowMs);
+        Poll();
+    });
     fFollow.setTimerType(Qt::PreciseTimer);
 }
 
 void TWaveLane::SetPeaks(std::shared_ptr<const TWavePeaks> peaks) {
     fPeaks = std::move(peaks);
+    fWave = QImage();
     update();
 }
 
 void TWaveLane::ClearPeaks() {
     fPeaks.reset();
+    fWave = QImage();
     fDragging = false;
     update();
 }
 
 void TWaveLane::SetFollowing(bool on, int intervalMs) {
     if (on) {
+        // Asked again while following (the window asks at every tick), the timer keeps its rhythm.
+        if (fFollow.isActive() && fFollowMs == intervalMs) return;
+        fFollowMs = intervalMs;
         fFollow.start(intervalMs);
     } else {
         fFollow.stop();
         Poll();  // the last position after a pause or a seek
     }
+}
+
+void TWaveLane::FrameShown() {
+    if (!fFollow.isActive()) return;
+    fFollow.start(std::max(fFollowMs, kFrameWaitMs));
+    Poll();
 }
 
 void TWaveLane::Poll() {
@@ -53,15 +70,79 @@ void TWaveLane::Poll() {
 
 void TWaveLane::SetPosition(qint64 ms) {
     if (ms == fPosition) return;
+    // A move of less than a pixel would repaint the same picture.
+    const bool moved = GridColumnAt(ms - fSpanMs / 2) != GridColumnAt(ViewStartMs());
     fPosition = ms;
-    update();
+    if (moved) update();
 }
 
 void TWaveLane::SetSpanMs(int ms) {
     ms = std::clamp(ms, MinSpanMs, MaxSpanMs);
     if (ms == fSpanMs) return;
     fSpanMs = ms;
+    fWave = QImage();
     update();
+}
+
+qint64 TWaveLane::GridColumnAt(qint64 ms) const {
+    return qint64(std::llround(double(ms) * std::max(1, width()) / fSpanMs));
+}
+
+void TWaveLane::UpdateWaveLayer(qint64 col) {
+    const int w = width(), h = height();
+    // Half a window to spare ahead: playing, the layer is shifted and drawn on once per half window moved.
+    const int cw = w + std::max(1, w / 2);
+    if (fWave.size() != QSize(cw, h) || fWaveSpan != fSpanMs) {
+        fWave = QImage(cw, h, QImage::Format_ARGB32_Premultiplied);
+        fWaveSpan = fSpanMs;
+        fWaveCol0 = col;
+        DrawWaveColumns(0, cw);
+        return;
+    }
+    if (col >= fWaveCol0 && col + w <= fWaveCol0 + cw) return;
+    // Forward the spare width goes ahead of the window, backward behind it.
+    const qint64 newCol0 = col > fWaveCol0 ? col : col + w - cw;
+    const qint64 shift = newCol0 - fWaveCol0;
+    fWaveCol0 = newCol0;
+    if (std::abs(shift) >= cw) {
+        DrawWaveColumns(0, cw);
+        return;
+    }
+    const int keep = cw - int(std::abs(shift));
+    const int bytes = 4;
+    for (int y = 0; y < h; ++y) {
+        uchar* row = fWave.scanLine(y);
+        if (shift > 0)
+            std::memmove(row, row + shift * bytes, size_t(keep) * bytes);
+        else
+            std::memmove(row - shift * bytes, row, size_t(keep) * bytes);
+    }
+    if (shift > 0)
+        DrawWaveColumns(keep, cw);
+    else
+        DrawWaveColumns(0, int(-shift));
+}
+
+void TWaveLane::DrawWaveColumns(int fromX, int toX) {
+    // Written pixel by pixel: a column is a run of one opaque colour, which a painter would take far longer to lay.
+    const int h = height(), mid = h / 2;
+    const QRgb wave = kWave.rgba(), axis = kAxis.rgba();
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(fWave.scanLine(y));
+        std::fill(row + fromX, row + toX, y == mid ? axis : QRgb(0));
+    }
+    if (!fPeaks) return;
+    const double scale = (mid - 2) / 32767.0;
+    const double msPerColumn = double(fSpanMs) / std::max(1, width());
+    for (int x = fromX; x < toX; ++x) {
+        const qint64 k = fWaveCol0 + x;
+        const qint64 a = std::llround(double(k) * msPerColumn), b = std::max(a + 1, std::llround((k + 1) * msPerColumn));
+        const int peak = fPeaks->MaxIn(a, b);
+        if (peak <= 0) continue;
+        const int dy = std::max(1, int(peak * scale));
+        for (int y = std::max(0, mid - dy); y <= std::min(h - 1, mid + dy); ++y)
+            reinterpret_cast<QRgb*>(fWave.scanLine(y))[x] = wave;
+    }
 }
 
 qint64 TWaveLane::MsAtX(int x) const {
@@ -75,7 +156,6 @@ void TWaveLane::paintEvent(QPaintEvent*) {
     const int w = width(), h = height();
     p.fillRect(rect(), kBack);
     if (!fPeaks) return;
-    const int mid = h / 2;
     const qint64 from = ViewStartMs(), to = from + fSpanMs;
 
     // Spans and markers first, the envelope over them, the playhead on top.
@@ -94,21 +174,18 @@ void TWaveLane::paintEvent(QPaintEvent*) {
         p.fillRect(x0, 0, x1 - x0, h, kSpan);
         if (!m.Text.isEmpty() && x1 - x0 > 12) {
             p.setPen(QColor(220, 230, 220));
-            p.drawText(QRect(x0 + 3, 1, x1 - x0 - 5, fm.height()), Qt::AlignLeft | Qt::AlignTop,
-                       fm.elidedText(m.Text, Qt::ElideRight, x1 - x0 - 5));
+            const QPair<QString, int> key(m.Text, x1 - x0 - 5);
+            auto it = fElided.constFind(key);
+            if (it == fElided.cend()) {
+                if (fElided.size() > 256) fElided.clear();
+                it = fElided.insert(key, fm.elidedText(m.Text, Qt::ElideRight, key.second));
+            }
+            p.drawText(QRect(x0 + 3, 1, key.second, fm.height()), Qt::AlignLeft | Qt::AlignTop, *it);
         }
     }
-    p.setPen(kAxis);
-    p.drawLine(0, mid, w, mid);
-    p.setPen(kWave);
-    const double scale = (mid - 2) / 32767.0;
-    for (int x = 0; x < w; ++x) {
-        const qint64 a = MsAtX(x), b = std::max(a + 1, MsAtX(x + 1));
-        const int peak = fPeaks->MaxIn(a, b);
-        if (peak <= 0) continue;
-        const int dy = std::max(1, int(peak * scale));
-        p.drawLine(x, mid - dy, x, mid + dy);
-    }
+    const qint64 col = GridColumnAt(from);
+    UpdateWaveLayer(col);
+    p.drawImage(QPoint(0, 0), fWave, QRect(int(col - fWaveCol0), 0, w, h));
     // Shot changes: thin lines under the syncs, with a notch at the foot so they read apart from the envelope.
     fShots.clear();
     if (ShotsSource) ShotsSource(from, to, fShots);
@@ -133,6 +210,11 @@ void TWaveLane::paintEvent(QPaintEvent*) {
     p.setBrush(kHead);
     const QPoint flag[3] = {{hx - 5, 0}, {hx + 5, 0}, {hx, 6}};
     p.drawPolygon(flag, 3);
+}
+
+void TWaveLane::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::FontChange) fElided.clear();
+    QWidget::changeEvent(e);
 }
 
 void TWaveLane::wheelEvent(QWheelEvent* e) {

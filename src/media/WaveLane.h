@@ -3,6 +3,8 @@
 // nothing itself and reports seeks and marker drags as signals.
 #pragma once
 
+#include <QHash>
+#include <QPair>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -46,6 +48,9 @@ public:
 
     // Follows PositionSource at the given interval while on (smooth playback); a seek shows at the next poll.
     void SetFollowing(bool on, int intervalMs = 30);
+    // A picture frame has come: while following, the lane moves with it (one screen update for both) and the
+    // timer waits for frames that stop coming.
+    void FrameShown();
     void SetPosition(qint64 ms);
     qint64 Position() const { return fPosition; }
     int SpanMs() const { return fSpanMs; }
@@ -75,9 +80,17 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
     void Poll();
+    // The column of the absolute pixel grid (column k covers [k·span/width, (k+1)·span/width) ms) at the window's
+    // left edge: the envelope is drawn on that grid so that a drawn column stays right as the window moves.
+    qint64 GridColumnAt(qint64 ms) const;
+    // The layer of axis and envelope covering the columns [col, col + width()), updated by drawing only the
+    // columns it lacks.
+    void UpdateWaveLayer(qint64 col);
+    void DrawWaveColumns(int fromX, int toX);
     const TLaneMark* MarkNear(int x);
     qint64 DragTarget(const QMouseEvent* e, bool dropped) const;
     std::shared_ptr<const TWavePeaks> fPeaks;
@@ -86,6 +99,13 @@ private:
     qint64 fPosition = 0;
     int fSpanMs = DefaultSpanMs;
     QTimer fFollow;
+    int fFollowMs = 30;
+    // Axis and envelope on transparency, some width to spare ahead of the window; its first column on the grid.
+    QImage fWave;
+    qint64 fWaveCol0 = 0;
+    int fWaveSpan = 0;
+    // Captions' first lines cut to a span's width: shaping them again at every paint costs a third of it.
+    QHash<QPair<QString, int>, QString> fElided;
     // The marker being dragged.
     bool fDragging = false;
     TLaneMark fDragMark;

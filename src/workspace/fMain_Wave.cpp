@@ -97,6 +97,8 @@ void TFormMainWave::Install() {
     fLane->MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) { Marks(from, to, out); };
     fLane->ShotsSource = [this](qint64 from, qint64 to, std::vector<qint64>& out) { ShotMarks(from, to, out); };
     connect(player, &TPlayerControl::PositionTicked, this, &TFormMainWave::PlayerTick);
+    // The lane moves when a frame comes, so that the picture and the lane reach the screen in one update.
+    connect(&player->Graph(), &TMediaPlayer::FrameReady, fLane, &TWaveLane::FrameShown);
     connect(panel->VideoWindow, &TVideoWindow::FramePresented, this, [this, player](qint64 pts, const QString&) {
         // Only pictures that follow each other in playback tell the frame: the picture a seek shows, paused or not,
         // may lie any distance from the one before it. Of those steps the smallest is the frame (a dropped

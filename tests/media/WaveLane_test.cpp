@@ -126,6 +126,73 @@ TEST(WaveLane, ClickSeeksAndDraggingAMarkerReportsIt) {
     EXPECT_EQ(seeks.count(), 1);
 }
 
+// The envelope is kept between paints and only its new columns are drawn: whatever way the lane got to a place,
+// it shows what a lane painting there afresh shows.
+TEST(WaveLane, MovedLaneShowsWhatAFreshOneShows) {
+    struct Case {
+        const char* Name;
+        int Span;
+        std::vector<qint64> Path;  // positions painted in turn; the last is compared
+    };
+    std::vector<qint64> playing;
+    for (qint64 t = 1000; t <= 9000; t += 37) playing.push_back(t);
+    const Case cases[] = {
+        {"playing forward past the spare width", 10000, playing},
+        {"playing zoomed in", 2000, {2000, 2040, 2080, 2400, 2700, 3100, 3350}},
+        {"back by less than a window", 10000, {6000, 4500}},
+        {"back by more than the spare width", 2000, {9000, 8000, 7300}},
+        {"far forward and far back", 10000, {500, 60000, 800}},
+        {"before the start", 10000, {3000, 1200, 0, -300}},
+        {"zoomed out", 60000, {5000, 5900, 30000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TLaneRig moved;
+        moved.Lane.SetSpanMs(c.Span);
+        for (qint64 t : c.Path) {
+            moved.Lane.SetPosition(t);
+            moved.Shot();
+        }
+        TLaneRig fresh;
+        fresh.Lane.SetSpanMs(c.Span);
+        fresh.Lane.SetPosition(c.Path.back());
+        const QImage a = moved.Shot(), b = fresh.Shot();
+        ASSERT_EQ(a.size(), b.size());
+        int differ = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) differ += a.pixel(x, y) != b.pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    // A zoom after moving draws the envelope at the new scale.
+    TLaneRig zoomed;
+    zoomed.Lane.SetPosition(4000);
+    zoomed.Shot();
+    zoomed.Lane.SetSpanMs(2000);
+    TLaneRig fresh;
+    fresh.Lane.SetSpanMs(2000);
+    fresh.Lane.SetPosition(4000);
+    EXPECT_EQ(zoomed.Shot(), fresh.Shot());
+}
+
+// While following, each frame of the picture moves the lane at once; not following, frames leave it alone.
+TEST(WaveLane, FramesMoveTheLaneWhileItFollows) {
+    TLaneRig rig;
+    qint64 now = 1000;
+    rig.Lane.PositionSource = [&] { return now; };
+    rig.Lane.FrameShown();
+    EXPECT_EQ(rig.Lane.Position(), 0) << "not following";
+    rig.Lane.SetFollowing(true, 60000);  // the timer does not fire during the test
+    for (qint64 t : {1040, 1080, 1120}) {
+        now = t;
+        rig.Lane.FrameShown();
+        EXPECT_EQ(rig.Lane.Position(), t);
+    }
+    rig.Lane.SetFollowing(false);
+    now = 5000;
+    rig.Lane.FrameShown();
+    EXPECT_EQ(rig.Lane.Position(), 1120);
+}
+
 TEST(WaveLane, WithoutPeaksNothingIsClickable) {
     TWaveLane lane;
     lane.resize(400, 72);
