@@ -66,6 +66,17 @@ sanitizer_suite() {
       "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS=$flags" "-DCMAKE_EXE_LINKER_FLAGS=$flags" \
       "-DCMAKE_SHARED_LINKER_FLAGS=$flags" "-DCMAKE_MODULE_LINKER_FLAGS=$flags"
   fi
+  # Leaks of system libraries that keep memory for the life of the process are suppressed by library
+  # (tests/lsan.supp). A short allocation stack keeps those rules to allocations made inside the
+  # libraries: with the whole stack, any leak reached through Qt's event loop would match them too.
+  # The plug-in registry is scanned in the test's own process: a helper without the sanitizer runtime
+  # cannot load an instrumented plug-in. The build runs instrumented tools too (the test films' painter).
+  local envs=(
+    "ASAN_OPTIONS=detect_leaks=1:malloc_context_size=4:check_initialization_order=1:detect_stack_use_after_return=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    "LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
+    GST_REGISTRY_FORK=no
+  )
   local suite=${CALVETTA_ASAN_SUITE:-}
   [ -z "$suite" ] && { [ -n "${CI:-}" ] && suite=core || suite=full; }
   # The package test builds a .deb, which is the Release build's business. gst-inspect is an
@@ -74,26 +85,15 @@ sanitizer_suite() {
   local filter=${GTEST_FILTER:-}
   if [ "$suite" = core ]; then
     echo "dev.sh: sanitizer suite, headless half: ${ASAN_CORE_TESTS[*]}"
-    cmake --build "$ASAN_DIR" -j "$(nproc)" --target "${ASAN_CORE_TESTS[@]}"
+    env "${envs[@]}" cmake --build "$ASAN_DIR" -j "$(nproc)" --target "${ASAN_CORE_TESTS[@]}"
     ctest_args=(-R "^($(IFS='|'; echo "${ASAN_CORE_TESTS[*]}"))\$")
     # These start the program itself, which this half does not build.
     filter=${filter:--VelRun.*:SamiScripts.*}
   else
-    cmake --build "$ASAN_DIR" -j "$(nproc)"
+    env "${envs[@]}" cmake --build "$ASAN_DIR" -j "$(nproc)"
     # Starts gst-inspect on the installed plug-in: same reason as plugin_audioswitch_inspect above.
     filter=${filter:--PluginRegistration.InstallsACopyThatGStreamerFindsAndRemovesIt}
   fi
-  # Leaks of system libraries that keep memory for the life of the process are suppressed by library
-  # (tests/lsan.supp). A short allocation stack keeps those rules to allocations made inside the
-  # libraries: with the whole stack, any leak reached through Qt's event loop would match them too.
-  # The plug-in registry is scanned in the test's own process: a helper without the sanitizer runtime
-  # cannot load an instrumented plug-in.
-  local envs=(
-    "ASAN_OPTIONS=detect_leaks=1:malloc_context_size=4:check_initialization_order=1:detect_stack_use_after_return=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
-    GST_REGISTRY_FORK=no
-  )
   [ -n "$filter" ] && envs+=("GTEST_FILTER=$filter")
   env "${envs[@]}" ctest --test-dir "$ASAN_DIR" --output-on-failure -j "$(nproc)" "${ctest_args[@]}"
 }
