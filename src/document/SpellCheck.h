@@ -207,6 +207,10 @@ private:
     TLang LangOfIndex(int index);
     void CheckWord(const QString& text, qsizetype start, qsizetype end, const TLang& lang,
                    std::vector<TSpellMiss>* out);
+    // The rest of a tag left open at the end of the last piece (state has kTag); the index after its '>'.
+    qsizetype FinishOpenTag(const QString& text, qsizetype i, qsizetype to, TSpellState& state);
+    // A tag or comment starting at the '<' at i: the state it leaves and the index after it.
+    qsizetype ReadTag(const QString& text, qsizetype i, qsizetype to, TSpellState& state);
 
     TSpellLanguages fLanguages;
     mutable std::mutex fMutex;       // the class table, for a scanner shared by two threads

@@ -247,6 +247,106 @@ void TSpellScanner::CheckWord(const QString& text, qsizetype start, qsizetype en
     out->push_back({start, end - start, word, lang.Lang});
 }
 
+namespace {
+
+// The '>' closing the tag whose '<' is at i, or to when the piece ends first; quote is the quote still open then.
+// Quotes count only as an attribute's value, so an apostrophe in a stray "<" line does not swallow the text.
+qsizetype TagEnd(const QString& text, qsizetype i, qsizetype to, QChar& quote) {
+    qsizetype j = i + 1;
+    bool afterEquals = false;
+    quote = QChar();
+    while (j < to) {
+        const QChar t = text[j];
+        if (!quote.isNull()) {
+            if (t == quote) quote = QChar();
+        } else if (t == u'>') {
+            break;
+        } else if (afterEquals && (t == u'"' || t == u'\'')) {
+            quote = t;
+        }
+        if (t == u'=')
+            afterEquals = true;
+        else if (!t.isSpace())
+            afterEquals = false;
+        ++j;
+    }
+    return j;
+}
+
+// After a character reference ("&nbsp;", "&#39;", "&#x2019;") at i, which is no part of a word; i + 1 for a lone '&'.
+qsizetype ReferenceEnd(const QString& text, qsizetype i, qsizetype to) {
+    qsizetype j = i + 1;
+    while (j < to && j - i <= 12 && (text[j].isLetterOrNumber() || text[j] == u'#')) ++j;
+    return (j < to && text[j] == u';' && j > i + 1) ? j + 1 : i + 1;
+}
+
+// The end of the word whose first code (units long) is at i: letters, joined by an apostrophe or hyphen.
+qsizetype WordEnd(const QString& text, qsizetype i, int units, qsizetype to) {
+    qsizetype k = i + units;
+    while (k < to) {
+        if (WordCode(CodeAt(text, k, to, units))) {
+            k += units;
+        } else if (Joiner(text[k]) && k + 1 < to && WordCode(CodeAt(text, k + 1, to, units))) {
+            k += 1 + units;
+        } else {
+            break;
+        }
+    }
+    return k;
+}
+
+}  // namespace
+
+qsizetype TSpellScanner::FinishOpenTag(const QString& text, qsizetype i, qsizetype to, TSpellState& state) {
+    qsizetype j = i;
+    while (j < to) {
+        const QChar c = text[j];
+        if (state & kQuoteDouble) {
+            if (c == u'"') state &= ~kQuoteDouble;
+        } else if (state & kQuoteSingle) {
+            if (c == u'\'') state &= ~kQuoteSingle;
+        } else if (c == u'>') {
+            break;
+        }
+        ++j;
+    }
+    if (state & kParagraphTag) {
+        const QStringView cls = ClassAttr(QStringView(text).mid(i, j - i));
+        if (!cls.isEmpty()) state = WithClass(state, ClassIndex(cls));
+    }
+    if (j >= to) return to;
+    state &= ~(kTag | kParagraphTag);
+    return j + 1;
+}
+
+qsizetype TSpellScanner::ReadTag(const QString& text, qsizetype i, qsizetype to, TSpellState& state) {
+    if (StartsWithCI(text, i, to, QLatin1StringView("<!--"))) {
+        state |= kComment;
+        return i + 4;
+    }
+    const uint32_t region = Region(state);
+    // The tag's end on this piece; its name and class are read from what the piece holds.
+    QChar quote;
+    const qsizetype j = TagEnd(text, i, to, quote);
+    const QStringView tag = QStringView(text).mid(i + 1, j - i - 1);
+    const QStringView name = TagName(tag);
+    if (Named(name, QLatin1StringView("SYNC"))) {
+        state = WithClass(WithRegion(state, kBody), 0);
+    } else if (region == kHead) {
+        if (Named(name, QLatin1StringView("BODY"))) state = WithRegion(state, kBody);
+    } else if (Named(name, QLatin1StringView("P"))) {
+        state = WithClass(state, ClassIndex(ClassAttr(tag)));
+    } else if (Named(name, QLatin1StringView("/BODY"))) {
+        state = WithRegion(state, kTail);
+    }
+    if (j < to) return j + 1;
+    state |= kTag;
+    if (Named(name, QLatin1StringView("P")) && region != kHead) state |= kParagraphTag;
+    if (quote == u'"') state |= kQuoteDouble;
+    if (quote == u'\'') state |= kQuoteSingle;
+    return to;
+}
+
 TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype to, TSpellState state,
                                 std::vector<TSpellMiss>* out) {
     to = qMin(to, text.size());
@@ -256,88 +356,21 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
     while (i < to) {
         if (state & kComment) {
             const qsizetype e = text.indexOf(QLatin1StringView("-->"), i);
-            if (e < 0 || e + 3 > to) {
-                // A "--" at the end of the range may be the start of the closing mark on the next piece.
-                i = to;
-                break;
-            }
+            // A "--" at the end of the range may be the start of the closing mark on the next piece.
+            if (e < 0 || e + 3 > to) break;
             state &= ~kComment;
             i = e + 3;
             continue;
         }
         if (state & kTag) {
-            qsizetype j = i;
-            while (j < to) {
-                const QChar c = text[j];
-                if (state & kQuoteDouble) {
-                    if (c == u'"') state &= ~kQuoteDouble;
-                } else if (state & kQuoteSingle) {
-                    if (c == u'\'') state &= ~kQuoteSingle;
-                } else if (c == u'>') {
-                    break;
-                }
-                ++j;
-            }
-            if (state & kParagraphTag) {
-                const QStringView cls = ClassAttr(QStringView(text).mid(i, j - i));
-                if (!cls.isEmpty()) state = WithClass(state, ClassIndex(cls));
-            }
-            if (j >= to) {
-                i = to;
-                break;
-            }
-            state &= ~(kTag | kParagraphTag);
-            i = j + 1;
+            i = FinishOpenTag(text, i, to, state);
             continue;
         }
         const uint32_t region = Region(state);
         if (region == kTail) break;
         const QChar c = text[i];
         if (c == u'<') {
-            if (StartsWithCI(text, i, to, QLatin1StringView("<!--"))) {
-                state |= kComment;
-                i += 4;
-                continue;
-            }
-            // The tag's end on this piece; its name and class are read from what the piece holds.
-            qsizetype j = i + 1;
-            QChar quote;
-            bool afterEquals = false;
-            while (j < to) {
-                const QChar t = text[j];
-                if (!quote.isNull()) {
-                    if (t == quote) quote = QChar();
-                } else if (t == u'>') {
-                    break;
-                } else if (afterEquals && (t == u'"' || t == u'\'')) {
-                    quote = t;
-                }
-                if (t == u'=')
-                    afterEquals = true;
-                else if (!t.isSpace())
-                    afterEquals = false;
-                ++j;
-            }
-            const QStringView tag = QStringView(text).mid(i + 1, j - i - 1);
-            const QStringView name = TagName(tag);
-            if (Named(name, QLatin1StringView("SYNC"))) {
-                state = WithClass(WithRegion(state, kBody), 0);
-            } else if (region == kHead) {
-                if (Named(name, QLatin1StringView("BODY"))) state = WithRegion(state, kBody);
-            } else if (Named(name, QLatin1StringView("P"))) {
-                state = WithClass(state, ClassIndex(ClassAttr(tag)));
-            } else if (Named(name, QLatin1StringView("/BODY"))) {
-                state = WithRegion(state, kTail);
-            }
-            if (j >= to) {
-                state |= kTag;
-                if (Named(name, QLatin1StringView("P")) && region != kHead) state |= kParagraphTag;
-                if (quote == u'"') state |= kQuoteDouble;
-                if (quote == u'\'') state |= kQuoteSingle;
-                i = to;
-                break;
-            }
-            i = j + 1;
+            i = ReadTag(text, i, to, state);
             continue;
         }
         if (region == kHead || !out) {
@@ -347,10 +380,7 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
             continue;
         }
         if (c == u'&') {
-            // A character reference ("&nbsp;", "&#39;", "&#x2019;") is no part of a word.
-            qsizetype j = i + 1;
-            while (j < to && j - i <= 12 && (text[j].isLetterOrNumber() || text[j] == u'#')) ++j;
-            i = (j < to && text[j] == u';' && j > i + 1) ? j + 1 : i + 1;
+            i = ReferenceEnd(text, i, to);
             continue;
         }
         int units = 1;
@@ -358,24 +388,13 @@ TSpellState TSpellScanner::Scan(const QString& text, qsizetype from, qsizetype t
             i += units;
             continue;
         }
-        qsizetype k = i + units;
-        while (k < to) {
-            if (WordCode(CodeAt(text, k, to, units))) {
-                k += units;
-            } else if (Joiner(text[k]) && k + 1 < to && WordCode(CodeAt(text, k + 1, to, units))) {
-                k += 1 + units;
-            } else {
-                break;
-            }
+        const qsizetype k = WordEnd(text, i, units, to);
+        const int cls = ClassOf(state);
+        if (cls != langClass) {
+            lang = LangOfIndex(cls);
+            langClass = cls;
         }
-        if (out) {
-            const int cls = ClassOf(state);
-            if (cls != langClass) {
-                lang = LangOfIndex(cls);
-                langClass = cls;
-            }
-            CheckWord(text, i, k, lang, out);
-        }
+        CheckWord(text, i, k, lang, out);
         i = k;
     }
     return state;
