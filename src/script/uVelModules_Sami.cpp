@@ -12,6 +12,7 @@
 #include "convert/SubtitleFormats.h"
 #include "document/RegExpr.h"
 #include "document/SAMITags.h"
+#include "app/TimingSettings.h"
 #include "document/TimingRules.h"
 #include "document/ShotChanges.h"
 #include "document/SpellCheck.h"
@@ -334,17 +335,7 @@ VEL_BUILTIN(VelSAMITimingCheck) {
     double fps = 0;
     if (m.ArgCount() >= 3 && !m.GetArg(3).isEmpty() && (!m.GetArgToReal(3, fps) || fps < 0 || !std::isfinite(fps)))
         return;
-    TTimingLimits limits;
-    if (MyEnv && MyEnv->IniFile) {
-        const TIniStore& ini = *MyEnv->IniFile;
-        limits.MinMs = ini.ReadInteger(cfg::MIN);
-        limits.MaxMs = ini.ReadInteger(cfg::MAX);
-        limits.MinGapFrames = ini.ReadInteger(cfg::MIN_GAP);
-        limits.ZoneFrames = ini.ReadInteger(cfg::SHOT_ZONE);
-        limits.EndFrames = ini.ReadInteger(cfg::SHOT_END);
-        limits.SpeedKorean = ini.ReadInteger(cfg::READ_SPEED_KO);
-        limits.SpeedOther = ini.ReadInteger(cfg::READ_SPEED_EN);
-    }
+    const TTimingLimits limits = TimingLimitsFromSettings();
     auto out = std::make_unique<TVelList>();
     for (const TTimingFinding& f : CheckTimingRules(*d, shots, fps, limits)) out->Lines << TimingFindingFields(f, fps);
     m.Script().CheckListCount(out->Lines.size());

@@ -8,6 +8,7 @@
 
 #include "app/Env.h"
 #include "app/Settings.h"
+#include "app/TimingSettings.h"
 #include "app/fMsg.h"
 #include "document/SpellCheck.h"
 #include "document/StrList.h"
@@ -26,17 +27,6 @@ int Limit(const TSetting& s) {
     return MyEnv && MyEnv->IniFile ? MyEnv->IniFile->ReadInteger(s) : QString::fromLatin1(s.Default).toInt();
 }
 
-TTimingLimits TimingLimits() {
-    TTimingLimits l;
-    l.MinMs = Limit(cfg::MIN);
-    l.MaxMs = Limit(cfg::MAX);
-    l.MinGapFrames = Limit(cfg::MIN_GAP);
-    l.ZoneFrames = Limit(cfg::SHOT_ZONE);
-    l.EndFrames = Limit(cfg::SHOT_END);
-    l.SpeedKorean = Limit(cfg::READ_SPEED_KO);
-    l.SpeedOther = Limit(cfg::READ_SPEED_EN);
-    return l;
-}
 
 class TBusyCursor {
 public:
@@ -74,7 +64,7 @@ void TFormMain::ActCheckExecute() {
     QStringList lines = report.ToStringList();
 
     // The timing rules, in frames of the open film, as a section before the report's last line.
-    const TTimingLimits limits = TimingLimits();
+    const TTimingLimits limits = TimingLimitsFromSettings();
     const double fps = fWave ? fWave->FrameRate() : kFallbackFrameRate;
     const TShotList shots = fWave ? fWave->Shots() : TShotList();
     const QVector<TTimingFinding> findings = CheckTimingRules(SAMI, shots, fps, limits);
