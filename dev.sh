@@ -20,6 +20,7 @@ PACKAGES=(
   dpkg-dev file appstream
   clang-14 libclang-rt-14-dev
   libhunspell-1.7-0 hunspell-ko hunspell-en-us
+  libyuv-dev libxcb-shm0-dev
 )
 
 install_missing() {

@@ -2,6 +2,7 @@
 """CPU of the program playing a film in its window against a bare GStreamer player, under Xvfb.
 
     bench/media/picture_cpu.py BUILD_DIR [--display :34] [--seconds 20] [--rounds 3] [--work DIR]
+                               [--heights 720,1080] [--cases default,full]
 
 Generates a 720p25 and a 1080p25 film (gst-launch, no downloads) with a SAMI file of captions beside each, starts
 Xvfb and openbox, then for each film plays it for --seconds in the program's window (default window, then the
@@ -136,11 +137,14 @@ def main():
     ap.add_argument("--seconds", type=float, default=20)
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--work", default="/tmp/calvetta-picture-bench")
+    ap.add_argument("--heights", default="720,1080", help="which of the generated films to play")
+    ap.add_argument("--cases", default="default,full", help="default window, full screen (maximised), or both")
     a = ap.parse_args()
     app = os.path.abspath(os.path.join(a.build, "bin", "Calvetta"))
     ini = os.path.join(os.path.dirname(app), "Calvetta.ini")
     os.makedirs(a.work, exist_ok=True)
-    films = [generate(a.work, h) for h in (720, 1080)]
+    films = [generate(a.work, int(h)) for h in a.heights.split(",")]
+    cases = [c for c in (("default window", False), ("full screen", True)) if c[0].split()[0] in a.cases.split(",")]
 
     xvfb = subprocess.Popen(["Xvfb", a.display, "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -155,7 +159,7 @@ def main():
     results = {}
     try:
         for film in films:
-            for case, maximised in (("default window", False), ("full screen", True)):
+            for case, maximised in cases:
                 for r in range(a.rounds):
                     # Alternate which goes first, so that load from elsewhere falls on both alike.
                     order = ("bare", "program") if r % 2 == 0 else ("program", "bare")
@@ -176,7 +180,7 @@ def main():
           "(X server's share in brackets)")
     print(f"{'film':14} {'case':15} {'program':>16} {'bare playbin':>16} {'ratio':>6} {'ratio with X':>13}")
     for film in films:
-        for case in ("default window", "full screen"):
+        for case, _ in cases:
             p = results[(film, case, "program")]
             b = results[(film, case, "bare")]
             pm, px = statistics.median(x[0] for x in p), statistics.median(x[1] for x in p)

@@ -365,7 +365,7 @@ QImage TMediaPlayer::ShownImage(GstCaps* caps, GstBuffer* buffer) {
         FitPicture(QSize(info.width, info.height),
                    info.par_n > 0 && info.par_d > 0 ? double(info.par_n) / info.par_d : 1.0, fArea, fKeepAspect);
     if (size.isEmpty()) size = QSize(info.width, info.height);
-    if (!fScaler) fScaler = std::make_unique<TFrameScaler>();
+    if (!fScaler) fScaler = std::make_unique<TFrameScaler>(fAllocator);
     return fScaler->Convert(caps, buffer, size);
 }
 
@@ -463,6 +463,12 @@ void TMediaPlayer::SetPictureArea(const QSize& area, bool keepAspect) {
     }
     gst_sample_unref(sample);
     PostFrameReady();
+}
+
+void TMediaPlayer::SetPictureAllocator(TPictureAllocator allocator) {
+    QMutexLocker lock(&fScaleLock);
+    fAllocator = std::move(allocator);
+    fScaler.reset();
 }
 
 TVideoFrame TMediaPlayer::CurrentFrame() const {

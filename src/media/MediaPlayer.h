@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+#include "media/FrameScaler.h"
+
 typedef struct _GstElement GstElement;
 typedef struct _GstBus GstBus;
 typedef struct _GstMessage GstMessage;
@@ -20,7 +22,6 @@ typedef struct _GstBuffer GstBuffer;
 typedef struct _GstSample GstSample;
 typedef struct _GstCaps GstCaps;
 typedef struct _GstPad GstPad;
-class TFrameScaler;
 
 // The state a query answers: 0 no media, 1 stopped, 2 paused, 3 playing, 4 between states.
 enum class TMediaState { msUninitialized = 0, msStopped = 1, msPaused = 2, msPlaying = 3, msError = 4 };
@@ -121,6 +122,8 @@ public:
     // Each frame is scaled and converted once, to the size it is shown at; an empty area keeps the stream's
     // own size. A paused picture is converted again at once (FrameReady).
     void SetPictureArea(const QSize& area, bool keepAspect);
+    // Where the converted pictures are made (shared with the display server, say); null: plain images.
+    void SetPictureAllocator(TPictureAllocator allocator);
     // The size a picture of Source pixels (of the given pixel aspect) takes in Area.
     static QSize FitPicture(const QSize& source, double pixelAspect, const QSize& area, bool keepAspect);
 
@@ -172,6 +175,7 @@ private:
     QSize fArea;
     bool fKeepAspect = true;
     std::unique_ptr<TFrameScaler> fScaler;
+    TPictureAllocator fAllocator;
     std::atomic<bool> fFramePosted{false};
 
     // Preroll wait of Render: filled by the bus sync handler on streaming threads.

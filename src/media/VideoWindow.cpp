@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "media/MediaPlayer.h"
+#include "media/ShmPicture.h"
 
 namespace {
 // A caption without a due time waits at most this long for a new frame; a still picture must not hold it.
@@ -15,10 +16,32 @@ constexpr int kPendingLimitMs = 80;
 constexpr int kDueSlackMs = 200;
 }  // namespace
 
+// The native window the shared pictures are put on. It paints nothing itself: an expose puts the picture again.
+// Mouse presses go on to the video window.
+class TPictureSurface : public QWidget {
+public:
+    explicit TPictureSurface(TVideoWindow* owner) : QWidget(owner), fOwner(owner) {
+        setAttribute(Qt::WA_NativeWindow);
+        setAttribute(Qt::WA_PaintOnScreen);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        hide();
+    }
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    void paintEvent(QPaintEvent*) override { fOwner->PutAgain(); }
+
+private:
+    TVideoWindow* fOwner;
+};
+
 TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAutoFillBackground(false);
     setMinimumSize(16, 16);
+    fShm = TShmPictures::Open();
+    if (fShm) fSurface = new TPictureSurface(this);
     fPendingTimer.setSingleShot(true);
     fPendingTimer.setTimerType(Qt::PreciseTimer);
     connect(&fPendingTimer, &QTimer::timeout, this, [this] {
@@ -31,14 +54,18 @@ TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent) {
             }
         }
         ApplyPending();
-        update();
+        if (!PresentShared()) update();
     });
 }
+
+bool TVideoWindow::PicturesShared() const { return fSurfaceOn; }
 
 void TVideoWindow::SetPlayer(TMediaPlayer* player) {
     if (fPlayer) disconnect(fPlayer, nullptr, this, nullptr);
     fPlayer = player;
     if (fPlayer) connect(fPlayer, &TMediaPlayer::FrameReady, this, &TVideoWindow::OnFrameReady);
+    if (fPlayer && fShm)
+        fPlayer->SetPictureAllocator([shm = fShm](const QSize& size) { return shm->Allocate(size); });
     TellPictureArea();
 }
 
@@ -73,7 +100,7 @@ void TVideoWindow::SetCaption(const QImage& image, double top, double bottom, co
     fCaptionTop = top;
     fCaptionBottom = bottom;
     fCaptionKey = key;
-    update();
+    if (!PresentShared()) update();
 }
 
 void TVideoWindow::ClearCaption(qint64 DueMs) { SetCaption(QImage(), 0, 0, QString(), DueMs); }
@@ -90,6 +117,7 @@ void TVideoWindow::ApplyPending() {
 }
 
 void TVideoWindow::ClearFrame() {
+    UseSurface(false);
     fFrame = QImage();
     fSourceSize = QSize();
     fFramePts = -1;
@@ -107,9 +135,11 @@ void TVideoWindow::OnFrameReady() {
     fSourceSize = frame.SourceSize.isEmpty() ? frame.Image.size() : frame.SourceSize;
     fPixelAspect = frame.PixelAspect;
     fFramePts = frame.PtsMs;
+    ++fFrameSerial;
     if (fHasPending) {
         if (fPendingDue < 0 || fFramePts >= fPendingDue) ApplyPending();
     }
+    if (PresentShared()) return;
     // The bars around an unmoved picture stay as they are: only the picture goes to the screen again.
     const QRect pic = PictureRect();
     const QRect band = CaptionBand(pic).toAlignedRect();
@@ -137,9 +167,91 @@ QRectF TVideoWindow::CaptionBand(const QRect& pic) const {
                   (fCaptionBottom - fCaptionTop) * pic.height());
 }
 
+void TVideoWindow::UseSurface(bool on) {
+    if (!fSurface || on == fSurfaceOn) return;
+    fSurfaceOn = on;
+    if (!on) {
+        // The widget paints the frame from here on: without a caption drawn into it.
+        RestoreUnderCaption();
+        fSurface->hide();
+        fShm->Settle();
+        fOnScreen = QImage();
+        update();
+    }
+}
+
+void TVideoWindow::RestoreUnderCaption() {
+    if (fBurntSerial != fFrameSerial || fUnderCaption.isNull() || fFrame.isNull()) return;
+    // Written in place: the frame is shared with the player (and the server), a copy would not be shown.
+    QImage target(const_cast<uchar*>(fFrame.constBits()), fFrame.width(), fFrame.height(), fFrame.bytesPerLine(),
+                  fFrame.format());
+    QPainter p(&target);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(fBurntRect.topLeft(), fUnderCaption);
+    fBurntSerial = 0;
+    fUnderCaption = QImage();
+}
+
+bool TVideoWindow::PresentShared() {
+    if (!fSurface || fFrame.isNull()) return false;
+    const QRect pic = PictureRect();
+    const QRect band = CaptionBand(pic).toAlignedRect();
+    const bool fits = TShmPictures::Shared(fFrame) && devicePixelRatioF() == 1.0 && fFrame.size() == pic.size() &&
+                      (band.isEmpty() || pic.contains(band));
+    if (!fits) {
+        UseSurface(false);
+        return false;
+    }
+    // The frame already on screen with another caption: its own pixels back first.
+    RestoreUnderCaption();
+    if (!band.isEmpty()) {
+        const QRect inFrame = band.translated(-pic.topLeft());
+        QImage target(const_cast<uchar*>(fFrame.constBits()), fFrame.width(), fFrame.height(),
+                      fFrame.bytesPerLine(), fFrame.format());
+        fUnderCaption = target.copy(inFrame);
+        fBurntRect = inFrame;
+        fBurntSerial = fFrameSerial;
+        QPainter p(&target);
+        const QRectF at = CaptionBand(pic).translated(-pic.topLeft());
+        const bool scaled = qAbs(at.width() - fCaption.width()) > 0.5 || qAbs(at.height() - fCaption.height()) > 0.5;
+        p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+        p.setOpacity(0.98);
+        if (scaled)
+            p.drawImage(at, fCaption);
+        else
+            p.drawImage(at.topLeft().toPoint(), fCaption);
+    }
+    if (fSurface->geometry() != pic) fSurface->setGeometry(pic);
+    if (!fSurfaceOn) {
+        fSurfaceOn = true;
+        fSurface->show();
+        update();  // the bars, and no picture of the widget's own under the surface
+    } else if (pic != fPaintedPicture) {
+        update();
+    }
+    fPaintedPicture = pic;
+    if (!fShm->Put(uint32_t(fSurface->winId()), fFrame, fFrame.rect(), QPoint(0, 0))) {
+        UseSurface(false);
+        return false;
+    }
+    fOnScreen = fFrame;
+    fShownPts = fFramePts;
+    emit FramePresented(fFramePts, fCaption.isNull() ? QString() : fCaptionKey);
+    return true;
+}
+
+void TVideoWindow::PutAgain() {
+    if (fSurfaceOn && !fOnScreen.isNull()) fShm->Put(uint32_t(fSurface->winId()), fOnScreen, fOnScreen.rect(), {});
+}
+
 void TVideoWindow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect pic = PictureRect();
+    if (fSurfaceOn) {
+        // The surface shows the picture; the widget has only the bars.
+        for (const QRect& r : event->region() - QRegion(pic)) p.fillRect(r, Qt::black);
+        return;
+    }
     // A caption reaching into the bars takes the whole widget with the next frame.
     const QRect band = CaptionBand(pic).toAlignedRect();
     fPaintedPicture = fFrame.isNull() || !(band.isEmpty() || pic.contains(band)) ? QRect() : pic;

@@ -7,7 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class TMediaPlayer;
+class TShmPictures;
 
 class TVideoWindow : public QWidget {
     Q_OBJECT
@@ -39,6 +42,8 @@ public:
     QRect PictureRectFor(const QSize& source) const;
     // Forgets the frame (no media).
     void ClearFrame();
+    // The picture goes straight to the display server in shared memory (X), not through the window's buffer.
+    bool PicturesShared() const;
 
 signals:
     void Clicked();
@@ -52,7 +57,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class TPictureSurface;
     void OnFrameReady();
+    // The shared-memory way: the caption drawn into the frame itself and the frame put on the surface window.
+    // False when this frame cannot go that way (then the widget paints it).
+    bool PresentShared();
+    void UseSurface(bool on);
+    void RestoreUnderCaption();
+    void PutAgain();
     void ApplyPending();
     void TellPictureArea();
     // Where the caption picture lies over the picture at Pic (empty without a caption).
@@ -77,4 +89,14 @@ private:
     QString fPendingKey;
     qint64 fPendingDue = -1;
     QTimer fPendingTimer;
+
+    std::shared_ptr<TShmPictures> fShm;  // null: the widget paints every picture
+    QWidget* fSurface = nullptr;         // a native child window over the picture
+    bool fSurfaceOn = false;
+    QImage fOnScreen;  // the picture put last, held until the server has read it
+    quint64 fFrameSerial = 0;
+    // The pixels a caption drawn into frame fBurntSerial covered, at fBurntRect of the frame.
+    quint64 fBurntSerial = 0;
+    QRect fBurntRect;
+    QImage fUnderCaption;
 };
