@@ -120,6 +120,13 @@ bool TShmPictures::Shared(const QImage& image) {
     return gSegments.count(image.constBits()) > 0;
 }
 
+bool TShmPictures::Suits(uint32_t window) {
+    xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(d->Connection, xcb_get_geometry(d->Connection, window), nullptr);
+    const bool suits = g && g->depth == d->Depth;
+    free(g);
+    return suits;
+}
+
 bool TShmPictures::Put(uint32_t window, const QImage& image, const QRect& source, const QPoint& target) {
     xcb_shm_seg_t seg;
     {

@@ -24,6 +24,8 @@ public:
     QImage Allocate(const QSize& size);
     static bool Shared(const QImage& image);
 
+    // Whether Window takes these pictures as they are (a window of depth 24; a see-through one is 32).
+    bool Suits(uint32_t window);
     // Puts Source of Image (shared) at Target on Window; false when the picture is not shared. The pixels are read
     // by the server after this returns: a picture must not be written again before Settle() after a later put.
     bool Put(uint32_t window, const QImage& image, const QRect& source, const QPoint& target);

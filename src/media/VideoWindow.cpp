@@ -5,6 +5,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 #include "media/MediaPlayer.h"
 #include "media/ShmPicture.h"
 
@@ -202,24 +204,37 @@ bool TVideoWindow::PresentShared() {
         UseSurface(false);
         return false;
     }
+    if (!fSurfaceChecked) {
+        fSurfaceChecked = true;
+        if (!fShm->Suits(uint32_t(fSurface->winId()))) {
+            delete fSurface;
+            fSurface = nullptr;
+            return false;
+        }
+    }
     // The frame already on screen with another caption: its own pixels back first.
     RestoreUnderCaption();
     if (!band.isEmpty()) {
-        const QRect inFrame = band.translated(-pic.topLeft());
-        QImage target(const_cast<uchar*>(fFrame.constBits()), fFrame.width(), fFrame.height(),
-                      fFrame.bytesPerLine(), fFrame.format());
-        fUnderCaption = target.copy(inFrame);
-        fBurntRect = inFrame;
-        fBurntSerial = fFrameSerial;
-        QPainter p(&target);
         const QRectF at = CaptionBand(pic).translated(-pic.topLeft());
         const bool scaled = qAbs(at.width() - fCaption.width()) > 0.5 || qAbs(at.height() - fCaption.height()) > 0.5;
-        p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-        p.setOpacity(0.98);
-        if (scaled)
-            p.drawImage(at, fCaption);
-        else
-            p.drawImage(at.topLeft().toPoint(), fCaption);
+        // Only the caption's own pixels are saved and blended: most of its band is see-through.
+        const QRect ink = scaled ? at.toAlignedRect() : CaptionInk().translated(at.topLeft().toPoint());
+        const QRect inFrame = ink & fFrame.rect();
+        QImage target(const_cast<uchar*>(fFrame.constBits()), fFrame.width(), fFrame.height(),
+                      fFrame.bytesPerLine(), fFrame.format());
+        if (!inFrame.isEmpty()) {
+            fUnderCaption = target.copy(inFrame);
+            fBurntRect = inFrame;
+            fBurntSerial = fFrameSerial;
+            QPainter p(&target);
+            p.setClipRect(inFrame);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+            p.setOpacity(0.98);
+            if (scaled)
+                p.drawImage(at, fCaption);
+            else
+                p.drawImage(at.topLeft().toPoint(), fCaption);
+        }
     }
     if (fSurface->geometry() != pic) fSurface->setGeometry(pic);
     if (!fSurfaceOn) {
@@ -238,6 +253,25 @@ bool TVideoWindow::PresentShared() {
     fShownPts = fFramePts;
     emit FramePresented(fFramePts, fCaption.isNull() ? QString() : fCaptionKey);
     return true;
+}
+
+QRect TVideoWindow::CaptionInk() {
+    if (fCaption.cacheKey() == fInkOf) return fInk;
+    fInkOf = fCaption.cacheKey();
+    const QImage c = fCaption.format() == QImage::Format_ARGB32_Premultiplied || fCaption.format() == QImage::Format_ARGB32
+                         ? fCaption
+                         : fCaption.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int top = c.height(), bottom = -1, left = c.width(), right = -1;
+    for (int y = 0; y < c.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(c.constScanLine(y));
+        for (int x = 0; x < c.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            top = std::min(top, y), bottom = y;
+            left = std::min(left, x), right = std::max(right, x);
+        }
+    }
+    fInk = bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    return fInk;
 }
 
 void TVideoWindow::PutAgain() {

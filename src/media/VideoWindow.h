@@ -64,6 +64,8 @@ private:
     bool PresentShared();
     void UseSurface(bool on);
     void RestoreUnderCaption();
+    // The rectangle of the caption picture that is not see-through.
+    QRect CaptionInk();
     void PutAgain();
     void ApplyPending();
     void TellPictureArea();
@@ -93,10 +95,13 @@ private:
     std::shared_ptr<TShmPictures> fShm;  // null: the widget paints every picture
     QWidget* fSurface = nullptr;         // a native child window over the picture
     bool fSurfaceOn = false;
+    bool fSurfaceChecked = false;
     QImage fOnScreen;  // the picture put last, held until the server has read it
     quint64 fFrameSerial = 0;
     // The pixels a caption drawn into frame fBurntSerial covered, at fBurntRect of the frame.
     quint64 fBurntSerial = 0;
     QRect fBurntRect;
     QImage fUnderCaption;
+    qint64 fInkOf = 0;
+    QRect fInk;
 };

@@ -14,7 +14,14 @@ const QColor kWave(90, 170, 230);
 const QColor kAxis(60, 64, 72);
 const QColor kStart(80, 210, 120);
 const QColor kClear(230, 90, 80);
-const QColor kSpan(80, 210, 120, 40);
+const QColor kSpanSeeThrough(80, 210, 120, 40);
+// The span over the plain background, worked out once: a solid fill instead of a blend at every frame.
+const QColor kSpan = [] {
+    const double a = kSpanSeeThrough.alphaF();
+    auto mix = [a](int over, int under) { return int(std::lround(over * a + under * (1 - a))); };
+    return QColor(mix(kSpanSeeThrough.red(), kBack.red()), mix(kSpanSeeThrough.green(), kBack.green()),
+                  mix(kSpanSeeThrough.blue(), kBack.blue()));
+}();
 const QColor kHead(255, 220, 60);
 const QColor kShot(200, 130, 255);
 // While frames come, the timer only stands in for frames that stop coming (a still or an audio-only stretch).
@@ -174,13 +181,19 @@ void TWaveLane::paintEvent(QPaintEvent*) {
         p.fillRect(x0, 0, x1 - x0, h, kSpan);
         if (!m.Text.isEmpty() && x1 - x0 > 12) {
             p.setPen(QColor(220, 230, 220));
-            const QPair<QString, int> key(m.Text, x1 - x0 - 5);
+            // Widths in steps of 16 px: a span entering or leaving at an edge changes its width at every frame,
+            // and each new width would be elided and shaped again.
+            const int room = x1 - x0 - 5;
+            const QPair<QString, int> key(m.Text, room < 16 ? room : room / 16 * 16);
             auto it = fElided.constFind(key);
             if (it == fElided.cend()) {
                 if (fElided.size() > 256) fElided.clear();
-                it = fElided.insert(key, fm.elidedText(m.Text, Qt::ElideRight, key.second));
+                QStaticText text(fm.elidedText(m.Text, Qt::ElideRight, key.second));
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(QTransform(), font());
+                it = fElided.insert(key, text);
             }
-            p.drawText(QRect(x0 + 3, 1, key.second, fm.height()), Qt::AlignLeft | Qt::AlignTop, *it);
+            p.drawStaticText(QPoint(x0 + 3, 1), *it);
         }
     }
     const qint64 col = GridColumnAt(from);

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QPair>
+#include <QStaticText>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -105,7 +106,7 @@ private:
     qint64 fWaveCol0 = 0;
     int fWaveSpan = 0;
     // Captions' first lines cut to a span's width: shaping them again at every paint costs a third of it.
-    QHash<QPair<QString, int>, QString> fElided;
+    QHash<QPair<QString, int>, QStaticText> fElided;  // laid out once, drawn at every frame
     // The marker being dragged.
     bool fDragging = false;
     TLaneMark fDragMark;
