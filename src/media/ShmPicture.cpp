@@ -10,6 +10,7 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <map>
 
@@ -33,6 +34,9 @@ struct TSegment {
 
 QMutex gSegmentsLock;
 std::map<const uchar*, TSegment*> gSegments;
+// Set as the application goes down, before its X connection closes: pictures let go of after that only leave
+// the memory (the server lets go of its side when the connection closes).
+std::atomic<bool> gConnectionGone{false};
 
 void ReleaseSegment(void* info) {
     auto* seg = static_cast<TSegment*>(info);
@@ -40,8 +44,10 @@ void ReleaseSegment(void* info) {
         QMutexLocker lock(&gSegmentsLock);
         gSegments.erase(static_cast<const uchar*>(seg->Address));
     }
-    xcb_shm_detach(seg->Connection, seg->Seg);
-    xcb_flush(seg->Connection);
+    if (!gConnectionGone) {
+        xcb_shm_detach(seg->Connection, seg->Seg);
+        xcb_flush(seg->Connection);
+    }
     shmdt(seg->Address);
     delete seg;
 }
@@ -66,6 +72,11 @@ std::shared_ptr<TShmPictures> TShmPictures::Open() {
         if (it.data->depth == 24 && it.data->bits_per_pixel == 32) fits = true;
     const xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
     if (!fits || !screen || screen->root_depth != 24) return nullptr;
+    static const bool watched = [] {
+        qAddPostRoutine([] { gConnectionGone = true; });
+        return true;
+    }();
+    (void)watched;
     std::shared_ptr<TShmPictures> pictures(new TShmPictures);
     pictures->d = std::make_unique<TImpl>();
     pictures->d->Connection = c;
@@ -77,7 +88,7 @@ std::shared_ptr<TShmPictures> TShmPictures::Open() {
 }
 
 TShmPictures::~TShmPictures() {
-    if (d && d->Connection) {
+    if (d && d->Connection && !gConnectionGone) {
         Settle();
         xcb_free_gc(d->Connection, d->Gc);
         xcb_flush(d->Connection);
