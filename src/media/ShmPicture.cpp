@@ -6,7 +6,9 @@
 #include <QMutexLocker>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
+#include <unistd.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -18,6 +20,7 @@ struct TShmPictures::TImpl {
     xcb_connection_t* Connection = nullptr;
     xcb_gcontext_t Gc = 0;
     uint8_t Depth = 24;
+    bool PassFd = false;  // MIT-SHM 1.2: the memory goes to the server as a file, no round trip, no System V id
     bool Pending = false;
     xcb_get_input_focus_cookie_t Fence{};
 };
@@ -30,6 +33,7 @@ struct TSegment {
     xcb_connection_t* Connection;
     xcb_shm_seg_t Seg;
     void* Address;
+    size_t Bytes;  // mapped from a file; 0: a System V segment
 };
 
 QMutex gSegmentsLock;
@@ -48,7 +52,10 @@ void ReleaseSegment(void* info) {
         xcb_shm_detach(seg->Connection, seg->Seg);
         xcb_flush(seg->Connection);
     }
-    shmdt(seg->Address);
+    if (seg->Bytes)
+        munmap(seg->Address, seg->Bytes);
+    else
+        shmdt(seg->Address);
     delete seg;
 }
 
@@ -63,6 +70,7 @@ std::shared_ptr<TShmPictures> TShmPictures::Open() {
     if (!c || std::getenv("CALVETTA_NO_SHM")) return nullptr;
     xcb_shm_query_version_reply_t* version = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
     if (!version) return nullptr;
+    const bool passFd = version->major_version > 1 || (version->major_version == 1 && version->minor_version >= 2);
     free(version);
     // The pictures are 32-bit words B, G, R, x in memory: the server must take depth 24 as that.
     const xcb_setup_t* setup = xcb_get_setup(c);
@@ -80,9 +88,10 @@ std::shared_ptr<TShmPictures> TShmPictures::Open() {
     std::shared_ptr<TShmPictures> pictures(new TShmPictures);
     pictures->d = std::make_unique<TImpl>();
     pictures->d->Connection = c;
+    pictures->d->PassFd = passFd;
     pictures->d->Gc = xcb_generate_id(c);
-    const uint32_t noExposures = 0;
-    xcb_create_gc(c, pictures->d->Gc, screen->root, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    const uint32_t values[] = {screen->black_pixel, 0};  // fills in black; puts raise no exposure events
+    xcb_create_gc(c, pictures->d->Gc, screen->root, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
     gOpened = pictures;
     return pictures;
 }
@@ -96,27 +105,44 @@ TShmPictures::~TShmPictures() {
 }
 
 QImage TShmPictures::Allocate(const QSize& size) {
+    if (size.isEmpty()) return QImage();
     const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
     const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-    if (size.isEmpty()) return QImage();
-    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-    if (id < 0) return QImage(size, QImage::Format_RGB32);
-    void* address = shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void*>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
-        return QImage(size, QImage::Format_RGB32);
-    }
     xcb_connection_t* c = d->Connection;
     const xcb_shm_seg_t seg = xcb_generate_id(c);
-    xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, seg, uint32_t(id), 1));
-    // Attached (or refused) by now: the segment goes once both sides let go of it.
-    shmctl(id, IPC_RMID, nullptr);
-    if (error) {
-        free(error);
-        shmdt(address);
-        return QImage(size, QImage::Format_RGB32);
+    void* address = nullptr;
+    size_t mapped = 0;
+    if (d->PassFd) {
+        const int fd = memfd_create("calvetta-picture", MFD_CLOEXEC);
+        if (fd >= 0 && ftruncate(fd, off_t(bytes)) == 0) {
+            address = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (address == MAP_FAILED) address = nullptr;
+        }
+        if (!address) {
+            if (fd >= 0) close(fd);
+            return QImage(size, QImage::Format_RGB32);
+        }
+        xcb_shm_attach_fd(c, seg, fd, 1);  // xcb closes the file once it has sent it
+        xcb_flush(c);
+        mapped = bytes;
+    } else {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        if (id < 0) return QImage(size, QImage::Format_RGB32);
+        address = shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void*>(-1)) {
+            shmctl(id, IPC_RMID, nullptr);
+            return QImage(size, QImage::Format_RGB32);
+        }
+        xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_checked(c, seg, uint32_t(id), 1));
+        // Attached (or refused) by now: the segment goes once both sides let go of it.
+        shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            free(error);
+            shmdt(address);
+            return QImage(size, QImage::Format_RGB32);
+        }
     }
-    auto* info = new TSegment{shared_from_this(), c, seg, address};
+    auto* info = new TSegment{shared_from_this(), c, seg, address, mapped};
     {
         QMutexLocker lock(&gSegmentsLock);
         gSegments[static_cast<const uchar*>(address)] = info;
@@ -158,6 +184,12 @@ bool TShmPictures::Put(uint32_t window, const QImage& image, const QRect& source
     d->Pending = true;
     xcb_flush(c);
     return true;
+}
+
+void TShmPictures::Fill(uint32_t window, const QRect& area) {
+    const xcb_rectangle_t r{int16_t(area.x()), int16_t(area.y()), uint16_t(area.width()), uint16_t(area.height())};
+    xcb_poly_fill_rectangle(d->Connection, window, d->Gc, 1, &r);
+    xcb_flush(d->Connection);
 }
 
 void TShmPictures::Settle() {

@@ -29,6 +29,8 @@ public:
     // Puts Source of Image (shared) at Target on Window; false when the picture is not shared. The pixels are read
     // by the server after this returns: a picture must not be written again before Settle() after a later put.
     bool Put(uint32_t window, const QImage& image, const QRect& source, const QPoint& target);
+    // Fills Area of Window with black.
+    void Fill(uint32_t window, const QRect& area);
     // Waits until the server has read every picture put before the last Put (a round trip that has long come
     // back when called a frame later).
     void Settle();

@@ -62,6 +62,26 @@ TVideoWindow::TVideoWindow(QWidget* parent) : QWidget(parent) {
 
 bool TVideoWindow::PicturesShared() const { return fSurfaceOn; }
 
+bool TVideoWindow::CheckSurface() {
+    if (fSurfaceChecked || !fSurface) return fSurface != nullptr;
+    fSurfaceChecked = true;
+    if (!fShm->Suits(uint32_t(fSurface->winId()))) {
+        delete fSurface;
+        fSurface = nullptr;
+    }
+    return fSurface != nullptr;
+}
+
+void TVideoWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The surface's window is made, checked and mapped before a film opens, not in the way of its first frame
+    // (mapping a window took up to 4 ms there): one pixel in the corner, over the black the widget paints there.
+    if (CheckSurface() && !fSurfaceOn) {
+        fSurface->setGeometry(0, 0, 1, 1);
+        fSurface->show();
+    }
+}
+
 void TVideoWindow::SetPlayer(TMediaPlayer* player) {
     if (fPlayer) disconnect(fPlayer, nullptr, this, nullptr);
     fPlayer = player;
@@ -119,7 +139,13 @@ void TVideoWindow::ApplyPending() {
 }
 
 void TVideoWindow::ClearFrame() {
-    UseSurface(false);
+    if (fSurfaceOn) {
+        // The surface stays where it is, black, for the next film: moving or mapping a window again cost up to
+        // 5 ms between opening a film and its first picture.
+        fShm->Settle();
+        fOnScreen = QImage();
+        fShm->Fill(uint32_t(fSurface->winId()), QRect(QPoint(0, 0), fSurface->size()));
+    }
     fFrame = QImage();
     fSourceSize = QSize();
     fFramePts = -1;
@@ -204,14 +230,7 @@ bool TVideoWindow::PresentShared() {
         UseSurface(false);
         return false;
     }
-    if (!fSurfaceChecked) {
-        fSurfaceChecked = true;
-        if (!fShm->Suits(uint32_t(fSurface->winId()))) {
-            delete fSurface;
-            fSurface = nullptr;
-            return false;
-        }
-    }
+    if (!CheckSurface()) return false;
     // The frame already on screen with another caption: its own pixels back first.
     RestoreUnderCaption();
     if (!band.isEmpty()) {
@@ -275,15 +294,19 @@ QRect TVideoWindow::CaptionInk() {
 }
 
 void TVideoWindow::PutAgain() {
-    if (fSurfaceOn && !fOnScreen.isNull()) fShm->Put(uint32_t(fSurface->winId()), fOnScreen, fOnScreen.rect(), {});
+    if (!fSurfaceOn) return;
+    if (fOnScreen.isNull())
+        fShm->Fill(uint32_t(fSurface->winId()), QRect(QPoint(0, 0), fSurface->size()));
+    else
+        fShm->Put(uint32_t(fSurface->winId()), fOnScreen, fOnScreen.rect(), {});
 }
 
 void TVideoWindow::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect pic = PictureRect();
     if (fSurfaceOn) {
-        // The surface shows the picture; the widget has only the bars.
-        for (const QRect& r : event->region() - QRegion(pic)) p.fillRect(r, Qt::black);
+        // The surface shows the picture (or black, between films); the widget has only the rest.
+        for (const QRect& r : event->region() - QRegion(fSurface->geometry())) p.fillRect(r, Qt::black);
         return;
     }
     // A caption reaching into the bars takes the whole widget with the next frame.

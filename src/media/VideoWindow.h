@@ -55,6 +55,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     friend class TPictureSurface;
@@ -63,6 +64,7 @@ private:
     // False when this frame cannot go that way (then the widget paints it).
     bool PresentShared();
     void UseSurface(bool on);
+    bool CheckSurface();
     void RestoreUnderCaption();
     // The rectangle of the caption picture that is not see-through.
     QRect CaptionInk();

@@ -66,7 +66,11 @@ TEST(SharedPicture, TheScreenShowsTheFrameWithItsCaptionAndWithoutIt) {
     const qint64 cleared = video.ShownPts();
     ASSERT_TRUE(WaitUntil([&] { return video.ShownPts() > cleared + 80; }));
     EXPECT_TRUE(Bluish(ScreenOf(video).pixel(inBand)));
+
+    // No film: black where the picture was, not its last frame.
     player.Close();
+    video.ClearFrame();
+    EXPECT_TRUE(WaitUntil([&] { return ScreenOf(video).pixel(pic.center()) == qRgb(0, 0, 0); }));
 }
 
 TEST(SharedPicture, ACaptionReachingIntoTheBarsIsPaintedByTheWindow) {
