@@ -1,4 +1,4 @@
-// TFrameScaler: a decoded frame to the RGB32 picture of the size it is shown at, in one pass over its pixels.
+// TFrameScaler: a decoded frame to the RGB32 picture of the size it is shown at, converted once per frame.
 #pragma once
 
 #include <QImage>

@@ -407,9 +407,10 @@ void TPlayerControl::SetVideoWidthScale(int num, int den) {
 
 void TPlayerControl::PositionTick() {
     if (fGraph.IsActive()) {
-        // Demuxers that estimate the length learn the real one while playing, not always with a message.
-        UpdateStopPos();
+        // Demuxers that estimate the length learn the real one while playing, not always with a message. Asked
+        // once a second: the query goes through every element of the pipeline.
         const qint64 ms = fGraph.Position();
+        if (ms < 0 || ms / 1000 != fShownSec || fStopPosMs < 0) UpdateStopPos();
         if (ms >= 0 && ms != fShownMs) {
             fShownMs = ms;
             fPanel->edSyncPosition->setText(QString::number(ms));

@@ -221,7 +221,12 @@ void TVideoWindow::RestoreUnderCaption() {
 }
 
 bool TVideoWindow::PresentShared() {
-    if (!fSurface || fFrame.isNull()) return false;
+    if (!fSurface) return false;
+    if (fFrame.isNull()) {
+        // Sound alone: the caption over black is the widget's to paint; the surface must not cover it.
+        if (!fCaption.isNull()) UseSurface(false);
+        return false;
+    }
     const QRect pic = PictureRect();
     const QRect band = CaptionBand(pic).toAlignedRect();
     const bool fits = TShmPictures::Shared(fFrame) && devicePixelRatioF() == 1.0 && fFrame.size() == pic.size() &&

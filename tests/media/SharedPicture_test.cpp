@@ -71,6 +71,10 @@ TEST(SharedPicture, TheScreenShowsTheFrameWithItsCaptionAndWithoutIt) {
     player.Close();
     video.ClearFrame();
     EXPECT_TRUE(WaitUntil([&] { return ScreenOf(video).pixel(pic.center()) == qRgb(0, 0, 0); }));
+    // A caption without a picture (sound alone) is shown over the black.
+    video.SetCaption(caption, 0.7, 0.9, QStringLiteral("red"));
+    EXPECT_TRUE(WaitUntil([&] { return Reddish(ScreenOf(video).pixel(inBand)); }));
+    EXPECT_FALSE(video.PicturesShared());
 }
 
 TEST(SharedPicture, ACaptionReachingIntoTheBarsIsPaintedByTheWindow) {
