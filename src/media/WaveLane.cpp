@@ -65,10 +65,13 @@ void TWaveLane::SetFollowing(bool on, int intervalMs) {
     }
 }
 
-void TWaveLane::FrameShown() {
+void TWaveLane::FrameShown(qint64 FramePtsMs) {
     if (!fFollow.isActive()) return;
     fFollow.start(std::max(fFollowMs, kFrameWaitMs));
-    Poll();
+    if (FramePtsMs >= 0)
+        SetPosition(FramePtsMs);
+    else
+        Poll();
 }
 
 void TWaveLane::Poll() {

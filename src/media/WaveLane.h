@@ -50,8 +50,9 @@ public:
     // Follows PositionSource at the given interval while on (smooth playback); a seek shows at the next poll.
     void SetFollowing(bool on, int intervalMs = 30);
     // A picture frame has come: while following, the lane moves with it (one screen update for both) and the
-    // timer waits for frames that stop coming.
-    void FrameShown();
+    // timer waits for frames that stop coming. FramePtsMs is the frame's time (no position asked of the
+    // pipeline at every frame); without it the lane asks PositionSource.
+    void FrameShown(qint64 FramePtsMs = -1);
     void SetPosition(qint64 ms);
     qint64 Position() const { return fPosition; }
     int SpanMs() const { return fSpanMs; }

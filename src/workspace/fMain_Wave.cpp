@@ -98,7 +98,8 @@ void TFormMainWave::Install() {
     fLane->ShotsSource = [this](qint64 from, qint64 to, std::vector<qint64>& out) { ShotMarks(from, to, out); };
     connect(player, &TPlayerControl::PositionTicked, this, &TFormMainWave::PlayerTick);
     // The lane moves when a frame comes, so that the picture and the lane reach the screen in one update.
-    connect(&player->Graph(), &TMediaPlayer::FrameReady, fLane, &TWaveLane::FrameShown);
+    connect(&player->Graph(), &TMediaPlayer::FrameReady, fLane,
+            [this, player] { fLane->FrameShown(player->Graph().CurrentFrame().PtsMs); });
     connect(panel->VideoWindow, &TVideoWindow::FramePresented, this, [this, player](qint64 pts, const QString&) {
         // Only pictures that follow each other in playback tell the frame: the picture a seek shows, paused or not,
         // may lie any distance from the one before it. Of those steps the smallest is the frame (a dropped

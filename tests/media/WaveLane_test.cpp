@@ -187,10 +187,15 @@ TEST(WaveLane, FramesMoveTheLaneWhileItFollows) {
         rig.Lane.FrameShown();
         EXPECT_EQ(rig.Lane.Position(), t);
     }
-    rig.Lane.SetFollowing(false);
+    // A frame that tells its time moves the lane there without asking for the position.
+    rig.Lane.FrameShown(1160);
+    EXPECT_EQ(rig.Lane.Position(), 1160);
+    now = 1200;
+    rig.Lane.SetFollowing(false);  // the last position, asked once
     now = 5000;
     rig.Lane.FrameShown();
-    EXPECT_EQ(rig.Lane.Position(), 1120);
+    rig.Lane.FrameShown(6000);
+    EXPECT_EQ(rig.Lane.Position(), 1200);
 }
 
 TEST(WaveLane, WithoutPeaksNothingIsClickable) {
