@@ -16,6 +16,22 @@ constexpr int kPendingLimitMs = 80;
 // A caption with a due time that no frame has taken is shown once the playback is this far past it
 // (a picture that stopped, or a stream with fewer frames than that).
 constexpr int kDueSlackMs = 200;
+
+bool ScaledInto(const QRectF& band, const QImage& caption) {
+    return qAbs(band.width() - caption.width()) > 0.5 || qAbs(band.height() - caption.height()) > 0.5;
+}
+
+// A caption laid out at the size shown is copied as it is; one of another size is scaled smoothly.
+void DrawCaption(QPainter& p, const QRectF& band, const QImage& caption) {
+    const bool scaled = ScaledInto(band, caption);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    p.setOpacity(0.98);
+    if (scaled)
+        p.drawImage(band, caption);
+    else
+        p.drawImage(band.topLeft().toPoint(), caption);
+    p.setOpacity(1.0);
+}
 }  // namespace
 
 // The native window the shared pictures are put on. It paints nothing itself: an expose puts the picture again.
@@ -240,7 +256,7 @@ bool TVideoWindow::PresentShared() {
     RestoreUnderCaption();
     if (!band.isEmpty()) {
         const QRectF at = CaptionBand(pic).translated(-pic.topLeft());
-        const bool scaled = qAbs(at.width() - fCaption.width()) > 0.5 || qAbs(at.height() - fCaption.height()) > 0.5;
+        const bool scaled = ScaledInto(at, fCaption);
         // Only the caption's own pixels are saved and blended: most of its band is see-through.
         const QRect ink = scaled ? at.toAlignedRect() : CaptionInk().translated(at.topLeft().toPoint());
         const QRect inFrame = ink & fFrame.rect();
@@ -252,12 +268,7 @@ bool TVideoWindow::PresentShared() {
             fBurntSerial = fFrameSerial;
             QPainter p(&target);
             p.setClipRect(inFrame);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-            p.setOpacity(0.98);
-            if (scaled)
-                p.drawImage(at, fCaption);
-            else
-                p.drawImage(at.topLeft().toPoint(), fCaption);
+            DrawCaption(p, at, fCaption);
         }
     }
     if (fSurface->geometry() != pic) fSurface->setGeometry(pic);
@@ -331,19 +342,7 @@ void TVideoWindow::paintEvent(QPaintEvent* event) {
         p.drawImage(QRectF(pic), fFrame);
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     }
-    if (!fCaption.isNull() && fCaptionBottom > fCaptionTop) {
-        const QRectF band = CaptionBand(pic);
-        // A caption laid out at the size shown is copied as it is; one of another size is scaled smoothly.
-        const bool scaled =
-            qAbs(band.width() - fCaption.width()) > 0.5 || qAbs(band.height() - fCaption.height()) > 0.5;
-        p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
-        p.setOpacity(0.98);
-        if (scaled)
-            p.drawImage(band, fCaption);
-        else
-            p.drawImage(band.topLeft().toPoint(), fCaption);
-        p.setOpacity(1.0);
-    }
+    if (!fCaption.isNull() && fCaptionBottom > fCaptionTop) DrawCaption(p, CaptionBand(pic), fCaption);
     if (!fFrame.isNull()) {
         fShownPts = fFramePts;
         emit FramePresented(fFramePts, fCaption.isNull() ? QString() : fCaptionKey);
