@@ -1,10 +1,11 @@
 #include "document/ShotChanges.h"
 
+#include "document/FilmCache.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
 #include <QDir>
@@ -43,12 +44,6 @@ TThreshold ThresholdOf(int sensitivity) {
 }
 
 double HalfFrameMs(double fps) { return fps > 0 ? 500.0 / fps : 20.0; }
-
-QByteArray CacheKey(const QFileInfo& fi) {
-    const QByteArray key = fi.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(fi.size()) + '\n' +
-                           QByteArray::number(fi.lastModified().toMSecsSinceEpoch());
-    return QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
-}
 
 QString EditsFile(const QString& film) {
     const QString scan = ShotCacheFile(film);
@@ -162,17 +157,7 @@ bool RemoveShotMark(TShotEdits& edits, const TShotList& shots, qint64 ms, qint64
     return true;
 }
 
-QString ShotCacheFolder() {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/Calvetta");
-}
-
-QString ShotCacheFile(const QString& film) {
-    const QFileInfo fi(film);
-    if (!fi.isFile()) return QString();
-    return ShotCacheFolder() + '/' + QString::fromLatin1(CacheKey(fi)) + QStringLiteral(".shots");
-}
+QString ShotCacheFile(const QString& film) { return FilmCacheFile(film, QStringLiteral(".shots")); }
 
 bool LoadShotScan(const QString& film, TShotScan& out) {
     const QString name = ShotCacheFile(film);
@@ -202,7 +187,7 @@ bool LoadShotScan(const QString& film, TShotScan& out) {
 
 bool StoreShotScan(const QString& film, const TShotScan& scan) {
     const QString name = ShotCacheFile(film);
-    if (name.isEmpty() || !QDir().mkpath(ShotCacheFolder())) return false;
+    if (name.isEmpty() || !QDir().mkpath(FilmCacheFolder())) return false;
     QSaveFile f(name);
     if (!f.open(QIODevice::WriteOnly)) return false;
     QDataStream o(&f);
@@ -238,7 +223,7 @@ bool StoreShotEdits(const QString& film, const TShotEdits& edits) {
     const QString name = EditsFile(film);
     if (name.isEmpty()) return false;
     if (edits.IsEmpty()) return !QFileInfo::exists(name) || QFile::remove(name);
-    if (!QDir().mkpath(ShotCacheFolder())) return false;
+    if (!QDir().mkpath(FilmCacheFolder())) return false;
     QByteArray text;
     for (qint64 t : edits.Added) text += '+' + QByteArray::number(t) + '\n';
     for (qint64 t : edits.Removed) text += '-' + QByteArray::number(t) + '\n';

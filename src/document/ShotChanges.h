@@ -49,10 +49,8 @@ bool AddShotMark(TShotEdits& edits, const TShotList& shots, qint64 ms);
 // Takes away the cut of shots nearest to ms within two frames; false when there is none. Gives its time.
 bool RemoveShotMark(TShotEdits& edits, const TShotList& shots, qint64 ms, qint64* removedMs = nullptr);
 
-// The cache, beside the audio peaks: <folder>/<key>.shots holds the scan, <key>.shotedits the hand edits. The key
-// is made from the film's absolute path, size and modification time, so a changed film is scanned again (and
-// its hand edits, which belonged to the old picture, no longer apply).
-QString ShotCacheFolder();
+// The cache, beside the audio peaks (document/FilmCache.h): <key>.shots holds the scan, <key>.shotedits the hand
+// edits. A changed film is scanned again, and its hand edits, which belonged to the old picture, no longer apply.
 QString ShotCacheFile(const QString& film);
 bool LoadShotScan(const QString& film, TShotScan& out);
 bool StoreShotScan(const QString& film, const TShotScan& scan);

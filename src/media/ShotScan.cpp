@@ -4,6 +4,8 @@
 // priority) instead of GStreamer's shared ones, which playback may use later.
 #include "media/ShotScan.h"
 
+#include "media/GstPads.h"
+
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -118,16 +120,7 @@ void OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpointer) {
 
 void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
     auto* st = static_cast<TScan*>(data);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
-    const bool video = caps && gst_caps_get_size(caps) > 0 &&
-                       g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/x-raw");
-    if (caps) gst_caps_unref(caps);
-    if (!video) return;
-    GstPad* sink = gst_element_get_static_pad(st->Scale, "sink");
-    const bool linked = !gst_pad_is_linked(sink) && gst_pad_link(pad, sink) == GST_PAD_LINK_OK;
-    gst_object_unref(sink);
-    if (linked) {
+    if (LinkFirstRawPad(pad, st->Scale, "video/x-raw")) {
         g_mutex_lock(&st->Lock);
         st->VideoLinked = true;
         g_mutex_unlock(&st->Lock);

@@ -3,13 +3,14 @@
 // for this one.
 #include "media/WavePeaks.h"
 
+#include "document/FilmCache.h"
 #include "media/AudioSwitchStreams.h"
+#include "media/GstPads.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -44,16 +45,8 @@ int OnAutoplugSelect(GstElement*, GstPad*, GstCaps*, GstElementFactory* factory,
 
 void OnPadAdded(GstElement*, GstPad* pad, gpointer data) {
     auto* st = static_cast<TPipeState*>(data);
-    GstCaps* caps = gst_pad_get_current_caps(pad);
-    if (!caps) caps = gst_pad_query_caps(pad, nullptr);
-    const bool audio = caps && gst_caps_get_size(caps) > 0 &&
-                       g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "audio/x-raw");
-    if (caps) gst_caps_unref(caps);
-    if (!audio) return;
     // The first audio stream is the envelope's; a second one stays unlinked.
-    GstPad* sink = gst_element_get_static_pad(st->Convert, "sink");
-    if (!gst_pad_is_linked(sink) && gst_pad_link(pad, sink) == GST_PAD_LINK_OK) st->AudioLinked = true;
-    gst_object_unref(sink);
+    if (LinkFirstRawPad(pad, st->Convert, "audio/x-raw")) st->AudioLinked = true;
 }
 
 void OnNoMorePads(GstElement*, gpointer data) { static_cast<TPipeState*>(data)->NoMorePads = true; }
@@ -155,12 +148,6 @@ struct TSinkRun {
 };
 
 QString GstText(GError* err) { return err ? QString::fromUtf8(err->message) : QString(); }
-
-QByteArray CacheKey(const QFileInfo& fi) {
-    const QByteArray key = fi.absoluteFilePath().toUtf8() + '\n' + QByteArray::number(fi.size()) + '\n' +
-                           QByteArray::number(fi.lastModified().toMSecsSinceEpoch());
-    return QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex();
-}
 
 }  // namespace
 
@@ -284,17 +271,7 @@ TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const st
     return result;
 }
 
-QString WavePeaksCacheFolder() {
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base)) base = QDir::homePath() + QStringLiteral("/.cache");
-    return base + QStringLiteral("/Calvetta");
-}
-
-QString WavePeaksCacheFile(const QString& mediaFile) {
-    const QFileInfo fi(mediaFile);
-    if (!fi.isFile()) return QString();
-    return WavePeaksCacheFolder() + '/' + QString::fromLatin1(CacheKey(fi)) + QStringLiteral(".peaks");
-}
+QString WavePeaksCacheFile(const QString& mediaFile) { return FilmCacheFile(mediaFile, QStringLiteral(".peaks")); }
 
 bool LoadCachedPeaks(const QString& mediaFile, TWavePeaks& out) {
     const QString name = WavePeaksCacheFile(mediaFile);
@@ -316,7 +293,7 @@ bool LoadCachedPeaks(const QString& mediaFile, TWavePeaks& out) {
 
 bool StoreCachedPeaks(const QString& mediaFile, const TWavePeaks& peaks) {
     const QString name = WavePeaksCacheFile(mediaFile);
-    if (name.isEmpty() || !QDir().mkpath(WavePeaksCacheFolder())) return false;
+    if (name.isEmpty() || !QDir().mkpath(FilmCacheFolder())) return false;
     QSaveFile f(name);
     if (!f.open(QIODevice::WriteOnly)) return false;
     QDataStream o(&f);
@@ -328,7 +305,7 @@ bool StoreCachedPeaks(const QString& mediaFile, const TWavePeaks& peaks) {
 
 bool StoreCachedNoAudio(const QString& mediaFile) {
     const QString name = WavePeaksCacheFile(mediaFile);
-    if (name.isEmpty() || !QDir().mkpath(WavePeaksCacheFolder())) return false;
+    if (name.isEmpty() || !QDir().mkpath(FilmCacheFolder())) return false;
     QSaveFile f(name + QStringLiteral(".none"));
     return f.open(QIODevice::WriteOnly) && f.commit();
 }

@@ -40,9 +40,7 @@ enum class TPeaksResult { prDone, prNoAudio, prFailed, prCancelled };
 TPeaksResult ComputeWavePeaks(const QString& fileName, TWavePeaks& out, const std::function<void(int)>& progress = {},
                               const std::atomic<bool>* cancel = nullptr, QString* error = nullptr);
 
-// The cache: $XDG_CACHE_HOME/Calvetta (else ~/.cache/Calvetta), one file per media file named from its absolute
-// path, size and modification time, so a changed or replaced file is computed again.
-QString WavePeaksCacheFolder();
+// The cache (document/FilmCache.h): <key>.peaks, so a changed or replaced file is computed again.
 QString WavePeaksCacheFile(const QString& mediaFile);
 bool LoadCachedPeaks(const QString& mediaFile, TWavePeaks& out);
 // Written atomically; false when the folder or the file could not be written.
