@@ -42,14 +42,17 @@ TWaveLane::TWaveLane(QWidget* parent) : QWidget(parent) {
 
 void TWaveLane::SetPeaks(std::shared_ptr<const TWavePeaks> peaks) {
     fPeaks = std::move(peaks);
-    fWave = QImage();
-    update();
+    Refresh();
 }
 
 void TWaveLane::ClearPeaks() {
     fPeaks.reset();
-    fWave = QImage();
     fDragging = false;
+    Refresh();
+}
+
+void TWaveLane::Refresh() {
+    fLayerStale = true;
     update();
 }
 
@@ -81,7 +84,7 @@ void TWaveLane::Poll() {
 void TWaveLane::SetPosition(qint64 ms) {
     if (ms == fPosition) return;
     // A move of less than a pixel would repaint the same picture.
-    const bool moved = GridColumnAt(ms - fSpanMs / 2) != GridColumnAt(ViewStartMs());
+    const bool moved = GridColumnAt(ms) != GridColumnAt(fPosition);
     fPosition = ms;
     if (moved) update();
 }
@@ -90,134 +93,180 @@ void TWaveLane::SetSpanMs(int ms) {
     ms = std::clamp(ms, MinSpanMs, MaxSpanMs);
     if (ms == fSpanMs) return;
     fSpanMs = ms;
-    fWave = QImage();
-    update();
+    Refresh();
 }
 
 qint64 TWaveLane::GridColumnAt(qint64 ms) const {
-    return qint64(std::llround(double(ms) * std::max(1, width()) / fSpanMs));
+    // Rounded the same way on both sides of zero, so that a time keeps its distance in columns to another.
+    return qint64(std::floor(double(ms) * std::max(1, width()) / fSpanMs + 0.5));
 }
 
-void TWaveLane::UpdateWaveLayer(qint64 col) {
+qint64 TWaveLane::ViewColumn() const { return GridColumnAt(fPosition) - width() / 2; }
+
+qint64 TWaveLane::MsAtX(int x) const {
+    return ViewStartMs() + qint64(std::llround(double(x) * fSpanMs / std::max(1, width())));
+}
+
+int TWaveLane::XAtMs(qint64 ms) const {
+    const qint64 x = GridColumnAt(ms) - ViewColumn();
+    return int(std::clamp<qint64>(x, -(1 << 28), 1 << 28));
+}
+
+std::vector<TLaneMark> TWaveLane::PaintedMarks() const {
+    std::vector<TLaneMark> shown;
+    const qint64 from = ViewStartMs() - fSpanMs, to = ViewStartMs() + fSpanMs;
+    for (const TLaneMark& m : fMarks)
+        if (m.Ms >= from && m.Ms <= to) shown.push_back(m);
+    return shown;
+}
+
+std::vector<qint64> TWaveLane::PaintedShots() const {
+    std::vector<qint64> shown;
+    const qint64 from = ViewStartMs(), to = ViewStartMs() + fSpanMs;
+    for (qint64 t : fShots)
+        if (t >= from && t <= to) shown.push_back(t);
+    return shown;
+}
+
+void TWaveLane::UpdateLayer(qint64 col) {
     const int w = width(), h = height();
     // Half a window to spare ahead: playing, the layer is shifted and drawn on once per half window moved.
     const int cw = w + std::max(1, w / 2);
-    if (fWave.size() != QSize(cw, h) || fWaveSpan != fSpanMs) {
-        fWave = QImage(cw, h, QImage::Format_ARGB32_Premultiplied);
-        fWaveSpan = fSpanMs;
-        fWaveCol0 = col;
-        DrawWaveColumns(0, cw);
+    if (fLayerStale || fLayer.size() != QSize(cw, h) || fLayerSpan != fSpanMs) {
+        if (fLayer.size() != QSize(cw, h)) fLayer = QImage(cw, h, QImage::Format_RGB32);
+        fLayerSpan = fSpanMs;
+        fLayerCol0 = col;
+        fLayerStale = false;
+        FetchMarks();
+        DrawLayerColumns(0, cw);
         return;
     }
-    if (col >= fWaveCol0 && col + w <= fWaveCol0 + cw) return;
+    if (col >= fLayerCol0 && col + w <= fLayerCol0 + cw) return;
     // Forward the spare width goes ahead of the window, backward behind it.
-    const qint64 newCol0 = col > fWaveCol0 ? col : col + w - cw;
-    const qint64 shift = newCol0 - fWaveCol0;
-    fWaveCol0 = newCol0;
+    const qint64 newCol0 = col > fLayerCol0 ? col : col + w - cw;
+    const qint64 shift = newCol0 - fLayerCol0;
+    fLayerCol0 = newCol0;
+    FetchMarks();
     if (std::abs(shift) >= cw) {
-        DrawWaveColumns(0, cw);
+        DrawLayerColumns(0, cw);
         return;
     }
     const int keep = cw - int(std::abs(shift));
     const int bytes = 4;
     for (int y = 0; y < h; ++y) {
-        uchar* row = fWave.scanLine(y);
+        uchar* row = fLayer.scanLine(y);
         if (shift > 0)
             std::memmove(row, row + shift * bytes, size_t(keep) * bytes);
         else
             std::memmove(row - shift * bytes, row, size_t(keep) * bytes);
     }
     if (shift > 0)
-        DrawWaveColumns(keep, cw);
+        DrawLayerColumns(keep, cw);
     else
-        DrawWaveColumns(0, int(-shift));
+        DrawLayerColumns(0, int(-shift));
 }
 
-void TWaveLane::DrawWaveColumns(int fromX, int toX) {
-    // Written pixel by pixel: a column is a run of one opaque colour, which a painter would take far longer to lay.
-    const int h = height(), mid = h / 2;
-    const QRgb wave = kWave.rgba(), axis = kAxis.rgba();
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(fWave.scanLine(y));
-        std::fill(row + fromX, row + toX, y == mid ? axis : QRgb(0));
-    }
-    if (!fPeaks) return;
-    const double scale = (mid - 2) / 32767.0;
-    const double msPerColumn = double(fSpanMs) / std::max(1, width());
-    for (int x = fromX; x < toX; ++x) {
-        const qint64 k = fWaveCol0 + x;
-        const qint64 a = std::llround(double(k) * msPerColumn), b = std::max(a + 1, std::llround((k + 1) * msPerColumn));
-        const int peak = fPeaks->MaxIn(a, b);
-        if (peak <= 0) continue;
-        const int dy = std::max(1, int(peak * scale));
-        for (int y = std::max(0, mid - dy); y <= std::min(h - 1, mid + dy); ++y)
-            reinterpret_cast<QRgb*>(fWave.scanLine(y))[x] = wave;
-    }
-}
-
-qint64 TWaveLane::MsAtX(int x) const {
-    return ViewStartMs() + qint64(std::llround(double(x) * fSpanMs / std::max(1, width())));
-}
-
-int TWaveLane::XAtMs(qint64 ms) const { return int(std::llround(double(ms - ViewStartMs()) * width() / fSpanMs)); }
-
-void TWaveLane::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const int w = width(), h = height();
-    p.fillRect(rect(), kBack);
-    if (!fPeaks) return;
-    const qint64 from = ViewStartMs(), to = from + fSpanMs;
-
-    // Spans and markers first, the envelope over them, the playhead on top.
+void TWaveLane::FetchMarks() {
+    const int w = std::max(1, width());
+    const double msPerColumn = double(fSpanMs) / w;
+    // A few columns either side for the width of a line; the marks reach a window further, where the spans
+    // that begin in the layer may end.
+    const qint64 margin = qint64(std::ceil(4 * msPerColumn));
+    const qint64 from = qint64(std::floor(fLayerCol0 * msPerColumn)) - margin;
+    const qint64 to = qint64(std::ceil((fLayerCol0 + fLayer.width()) * msPerColumn)) + margin;
     fMarks.clear();
-    if (MarksSource) MarksSource(from - fSpanMs, to, fMarks);
+    if (MarksSource) MarksSource(from, to + fSpanMs, fMarks);
     if (fDragging)
         for (TLaneMark& m : fMarks)
             if (m.Key == fDragMark.Key) m.Ms = fDragMs;
-    QFontMetrics fm(font());
-    for (size_t i = 0; i < fMarks.size(); ++i) {
-        const TLaneMark& m = fMarks[i];
-        if (m.Clear) continue;
-        const qint64 end = i + 1 < fMarks.size() ? fMarks[i + 1].Ms : to;
-        const int x0 = std::max(0, XAtMs(m.Ms)), x1 = std::min(w, XAtMs(end));
-        if (x1 <= 0 || x0 >= w || x1 <= x0) continue;
-        p.fillRect(x0, 0, x1 - x0, h, kSpan);
-        if (!m.Text.isEmpty() && x1 - x0 > 12) {
-            p.setPen(QColor(220, 230, 220));
-            // Widths in steps of 16 px: a span entering or leaving at an edge changes its width at every frame,
-            // and each new width would be elided and shaped again.
-            const int room = x1 - x0 - 5;
-            const QPair<QString, int> key(m.Text, room < 16 ? room : room / 16 * 16);
-            auto it = fElided.constFind(key);
-            if (it == fElided.cend()) {
-                if (fElided.size() > 256) fElided.clear();
-                QStaticText text(fm.elidedText(m.Text, Qt::ElideRight, key.second));
-                text.setTextFormat(Qt::PlainText);
-                text.prepare(QTransform(), font());
-                it = fElided.insert(key, text);
-            }
-            p.drawStaticText(QPoint(x0 + 3, 1), *it);
-        }
-    }
-    const qint64 col = GridColumnAt(from);
-    UpdateWaveLayer(col);
-    p.drawImage(QPoint(0, 0), fWave, QRect(int(col - fWaveCol0), 0, w, h));
-    // Shot changes: thin lines under the syncs, with a notch at the foot so they read apart from the envelope.
     fShots.clear();
     if (ShotsSource) ShotsSource(from, to, fShots);
+}
+
+const QStaticText& TWaveLane::Label(const QString& text, int room) {
+    const QPair<QString, int> key(text, room);
+    auto it = fElided.constFind(key);
+    if (it == fElided.cend()) {
+        if (fElided.size() > 256) fElided.clear();
+        QStaticText label(QFontMetrics(font()).elidedText(text, Qt::ElideRight, room));
+        label.setTextFormat(Qt::PlainText);
+        label.prepare(QTransform(), font());
+        it = fElided.insert(key, label);
+    }
+    return *it;
+}
+
+void TWaveLane::DrawLayerColumns(int fromX, int toX) {
+    const int w = width(), h = height(), mid = h / 2;
+    // Far-off times are brought near the layer: nothing beyond a window's width either side of it can show.
+    auto layerX = [&](qint64 ms) {
+        return int(std::clamp<qint64>(GridColumnAt(ms) - fLayerCol0, -2 * w - 16, fLayer.width() + 2 * w));
+    };
+    {
+        // Spans and their labels first, the envelope over them, then shot changes and markers.
+        QPainter p(&fLayer);
+        p.setClipRect(fromX, 0, toX - fromX, h);
+        p.fillRect(fromX, 0, toX - fromX, h, kBack);
+        p.setPen(QColor(220, 230, 220));
+        p.setFont(font());
+        for (size_t i = 0; i < fMarks.size(); ++i) {
+            const TLaneMark& m = fMarks[i];
+            if (m.Clear) continue;
+            // A span whose end was not asked for ends beyond the layer.
+            const int x0 = layerX(m.Ms), x1 = i + 1 < fMarks.size() ? layerX(fMarks[i + 1].Ms) : fLayer.width() + 2 * w;
+            if (x1 <= fromX || x0 >= toX || x1 <= x0) continue;
+            p.fillRect(std::max(x0, fromX), 0, std::min(x1, toX) - std::max(x0, fromX), h, kSpan);
+            // The label is cut to its span (or a window, for longer ones) and scrolls with it.
+            const int room = std::min(x1 - x0, w) - 5;
+            if (!m.Text.isEmpty() && room > 7) p.drawStaticText(QPoint(x0 + 3, 1), Label(m.Text, room));
+        }
+    }
+    // Written pixel by pixel: a column is a run of one opaque colour, which a painter would take far longer to lay.
+    const QRgb wave = kWave.rgb(), axis = kAxis.rgb();
+    std::fill(reinterpret_cast<QRgb*>(fLayer.scanLine(mid)) + fromX, reinterpret_cast<QRgb*>(fLayer.scanLine(mid)) + toX,
+              axis);
+    if (fPeaks) {
+        const double scale = (mid - 2) / 32767.0;
+        const double msPerColumn = double(fSpanMs) / std::max(1, w);
+        for (int x = fromX; x < toX; ++x) {
+            const qint64 k = fLayerCol0 + x;
+            const qint64 a = std::llround(double(k) * msPerColumn);
+            const qint64 b = std::max(a + 1, std::llround((k + 1) * msPerColumn));
+            const int peak = fPeaks->MaxIn(a, b);
+            if (peak <= 0) continue;
+            const int dy = std::max(1, int(peak * scale));
+            for (int y = std::max(0, mid - dy); y <= std::min(h - 1, mid + dy); ++y)
+                reinterpret_cast<QRgb*>(fLayer.scanLine(y))[x] = wave;
+        }
+    }
+    QPainter p(&fLayer);
+    p.setClipRect(fromX, 0, toX - fromX, h);
+    // Shot changes: thin lines under the syncs, with a notch at the foot so they read apart from the envelope.
     for (qint64 t : fShots) {
-        const int x = XAtMs(t);
-        if (x < 0 || x >= w) continue;
+        const int x = layerX(t);
+        if (x + 3 < fromX || x - 3 >= toX) continue;
         p.setPen(QPen(kShot, 1));
         p.drawLine(x, 0, x, h);
         p.fillRect(x - 2, h - 5, 5, 5, kShot);
     }
     for (const TLaneMark& m : fMarks) {
-        const int x = XAtMs(m.Ms);
-        if (x < -1 || x > w) continue;
+        const int x = layerX(m.Ms);
+        if (x + 3 < fromX || x - 3 >= toX) continue;
         p.setPen(QPen(m.Clear ? kClear : kStart, 2));
         p.drawLine(x, 0, x, h);
     }
+}
+
+void TWaveLane::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int w = width(), h = height();
+    if (!fPeaks) {
+        p.fillRect(rect(), kBack);
+        return;
+    }
+    const qint64 col = ViewColumn();
+    UpdateLayer(col);
+    p.drawImage(QPoint(0, 0), fLayer, QRect(int(col - fLayerCol0), 0, w, h));
     // The playhead: a line with a small flag at the top, so it stays visible over a marker.
     const int hx = XAtMs(fPosition);
     p.setPen(QPen(kHead, 2));
@@ -229,7 +278,10 @@ void TWaveLane::paintEvent(QPaintEvent*) {
 }
 
 void TWaveLane::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::FontChange) fElided.clear();
+    if (e->type() == QEvent::FontChange) {
+        fElided.clear();
+        Refresh();
+    }
     QWidget::changeEvent(e);
 }
 
@@ -268,7 +320,7 @@ void TWaveLane::mouseMoveEvent(QMouseEvent* e) {
     const int x = int(e->position().x());
     if (fDragging) {
         fDragMs = DragTarget(e, false);
-        update();
+        Refresh();
         return;
     }
     const TLaneMark* m = fPeaks ? MarkNear(x) : nullptr;
@@ -286,5 +338,5 @@ void TWaveLane::mouseReleaseEvent(QMouseEvent* e) {
     fDragging = false;
     fDragMs = DragTarget(e, true);
     if (fDragMs != fDragMark.Ms) emit MarkDragged(fDragMark.Key, fDragMark.Ms, fDragMs);
-    update();
+    Refresh();
 }

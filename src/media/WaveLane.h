@@ -33,16 +33,19 @@ public:
     explicit TWaveLane(QWidget* parent = nullptr);
 
     void SetPeaks(std::shared_ptr<const TWavePeaks> peaks);
+    // The marks or the shot changes are not what the lane drew: it asks for them again at its next paint.
+    void Refresh();
     void ClearPeaks();
     bool HasPeaks() const { return fPeaks != nullptr; }
     const TWavePeaks* Peaks() const { return fPeaks.get(); }
 
-    // The marks in [fromMs, toMs], in time order; asked at every paint.
+    // The marks in [fromMs, toMs] and the last one before fromMs (a caption begun earlier still fills the lane up
+    // to its end), in time order. Asked when the lane draws a stretch it has not drawn before, and after Refresh().
     std::function<void(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& out)> MarksSource;
     // Where a dragged marker goes for the pointer's time ms (dropped: the button was released); unset, or with Shift
     // held, the marker follows the pointer.
     std::function<qint64(const TLaneMark& mark, qint64 ms, bool dropped)> SnapDrag;
-    // The shot changes in [fromMs, toMs] (times of their first frames); asked at every paint.
+    // The shot changes in [fromMs, toMs] (times of their first frames); asked as the marks are.
     std::function<void(qint64 fromMs, qint64 toMs, std::vector<qint64>& out)> ShotsSource;
     // The playback position; polled while following.
     std::function<qint64()> PositionSource;
@@ -58,15 +61,16 @@ public:
     int SpanMs() const { return fSpanMs; }
     void SetSpanMs(int ms);
 
-    // Geometry of the window: the playhead sits at the middle.
+    // Geometry of the window: the playhead sits at the middle. Times are placed on the absolute pixel grid (column
+    // k covers [k·span/width, (k+1)·span/width) ms), so that whatever the lane drew stays right as it moves.
     qint64 ViewStartMs() const { return fPosition - fSpanMs / 2; }
     qint64 MsAtX(int x) const;
     int XAtMs(qint64 ms) const;
 
-    // The marks the last paint drew.
-    const std::vector<TLaneMark>& PaintedMarks() const { return fMarks; }
-    // The shot changes the last paint drew.
-    const std::vector<qint64>& PaintedShots() const { return fShots; }
+    // The marks shown, as of the last paint (from a window's width before the window to its end).
+    std::vector<TLaneMark> PaintedMarks() const;
+    // The shot changes shown, as of the last paint.
+    std::vector<qint64> PaintedShots() const;
 
     QSize sizeHint() const override { return {320, 72}; }
     QSize minimumSizeHint() const override { return {80, 40}; }
@@ -86,28 +90,31 @@ protected:
 
 private:
     void Poll();
-    // The column of the absolute pixel grid (column k covers [k·span/width, (k+1)·span/width) ms) at the window's
-    // left edge: the envelope is drawn on that grid so that a drawn column stays right as the window moves.
+    // The grid column of a time, and the one at the window's left edge.
     qint64 GridColumnAt(qint64 ms) const;
-    // The layer of axis and envelope covering the columns [col, col + width()), updated by drawing only the
-    // columns it lacks.
-    void UpdateWaveLayer(qint64 col);
-    void DrawWaveColumns(int fromX, int toX);
+    qint64 ViewColumn() const;
+    // The picture of the lane less its playhead covering the columns [col, col + width()), updated by drawing only
+    // the columns it lacks: playing, a frame costs one copy of it.
+    void UpdateLayer(qint64 col);
+    void FetchMarks();
+    void DrawLayerColumns(int fromX, int toX);
+    const QStaticText& Label(const QString& text, int room);
     const TLaneMark* MarkNear(int x);
     qint64 DragTarget(const QMouseEvent* e, bool dropped) const;
     std::shared_ptr<const TWavePeaks> fPeaks;
-    std::vector<TLaneMark> fMarks;  // of the last paint
-    std::vector<qint64> fShots;     // of the last paint
+    std::vector<TLaneMark> fMarks;  // over the layer's stretch
+    std::vector<qint64> fShots;     // over the layer's stretch
     qint64 fPosition = 0;
     int fSpanMs = DefaultSpanMs;
     QTimer fFollow;
     int fFollowMs = 30;
-    // Axis and envelope on transparency, some width to spare ahead of the window; its first column on the grid.
-    QImage fWave;
-    qint64 fWaveCol0 = 0;
-    int fWaveSpan = 0;
-    // Captions' first lines cut to a span's width: shaping them again at every paint costs a third of it.
-    QHash<QPair<QString, int>, QStaticText> fElided;  // laid out once, drawn at every frame
+    // Some width to spare ahead of the window; its first column on the grid; drawn from the marks and peaks of now.
+    QImage fLayer;
+    qint64 fLayerCol0 = 0;
+    int fLayerSpan = 0;
+    bool fLayerStale = true;
+    // Captions' first lines cut to a span's width: shaping them again costs more than all the rest of a stretch.
+    QHash<QPair<QString, int>, QStaticText> fElided;
     // The marker being dragged.
     bool fDragging = false;
     TLaneMark fDragMark;

@@ -1,6 +1,7 @@
 // The audio lane: peaks of the open media computed in the background, the lane under the video following the
 // player, and its menu item.
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QStatusBar>
@@ -96,6 +97,8 @@ void TFormMainWave::Install() {
     fLane->PositionSource = [player] { return qint64(player->GetMovieCurrSync(0)); };
     fLane->MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) { Marks(from, to, out); };
     fLane->ShotsSource = [this](qint64 from, qint64 to, std::vector<qint64>& out) { ShotMarks(from, to, out); };
+    // The lane shows the syncs of the chosen language.
+    connect(fForm->UI().cmbLangKind, &QComboBox::currentIndexChanged, fLane, &TWaveLane::Refresh);
     connect(player, &TPlayerControl::PositionTicked, this, &TFormMainWave::PlayerTick);
     // The lane moves when a frame comes, so that the picture and the lane reach the screen in one update.
     connect(&player->Graph(), &TMediaPlayer::FrameReady, fLane,
@@ -300,7 +303,7 @@ void TFormMainWave::RebuildShots() {
         }
         fShots = ApplyShotEdits(fCuts, fEdits, fScan.FrameRate);
     }
-    if (fLane) fLane->update();
+    if (fLane) fLane->Refresh();
 }
 
 bool TFormMainWave::AddShotAtPlayhead() {
@@ -341,18 +344,29 @@ void TFormMainWave::Marks(qint64 fromMs, qint64 toMs, std::vector<TLaneMark>& ou
     if (!doc.Filled()) return;
     const int32_t mask = doc.GetLangKind(std::max(0, fForm->Media()->LanguageIndex()));
     const int n = doc.BODY.Count();
-    for (int i = 0; i < n; ++i) {
-        const TSAMINode* node = doc.BODY[i];
-        if (!node->IsSync() || node->iSync < fromMs || node->iSync > toMs) continue;
-        TSAMINode* para = nullptr;
-        if (!node->GetSubNode(mask, para, false)) continue;
+    auto mark = [&](int i, const TSAMINode* para) {
         TLaneMark m;
-        m.Ms = node->iSync;
+        m.Ms = doc.BODY[i]->iSync;
         m.Key = i;
         m.Clear = para->bIsnbsp;
         if (!m.Clear) m.Text = FirstLinePlain(para->sText);
         out.push_back(std::move(m));
+    };
+    // The last sync before the stretch: its caption may still be running in it.
+    int before = -1;
+    TSAMINode* beforePara = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const TSAMINode* node = doc.BODY[i];
+        if (!node->IsSync() || node->iSync > toMs) continue;
+        if (node->iSync < fromMs && before >= 0 && node->iSync < doc.BODY[before]->iSync) continue;
+        TSAMINode* para = nullptr;
+        if (!node->GetSubNode(mask, para, false)) continue;
+        if (node->iSync < fromMs)
+            before = i, beforePara = para;
+        else
+            mark(i, para);
     }
+    if (before >= 0) mark(before, beforePara);
     std::stable_sort(out.begin(), out.end(), [](const TLaneMark& a, const TLaneMark& b) { return a.Ms < b.Ms; });
 }
 
@@ -365,7 +379,7 @@ void TFormMain::InstallWave() {
     // on it at once, not at the next seek.
     OnDocumentChanged = [this, previous = std::move(OnDocumentChanged)] {
         if (previous) previous();
-        if (fWave && fWave->Lane()) fWave->Lane()->update();
+        if (fWave && fWave->Lane()) fWave->Lane()->Refresh();
     };
 }
 
@@ -414,7 +428,7 @@ bool TFormMain::WaveRetime(int key, qint64 fromMs, qint64 toMs) {
     SetDataModified(true, TModifiedOf::moSAMI);
     // The overlay shows the new timing at the next follower tick instead of keeping the old caption.
     fMedia->Player().ForgetShownCaption();
-    if (fWave && fWave->Lane()) fWave->Lane()->update();
+    if (fWave && fWave->Lane()) fWave->Lane()->Refresh();
     return true;
 }
 

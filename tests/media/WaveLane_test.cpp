@@ -29,8 +29,13 @@ struct TLaneRig {
         Lane.resize(1000, 72);
         Lane.SetPeaks(BurstPeaks());
         Lane.MarksSource = [this](qint64 from, qint64 to, std::vector<TLaneMark>& out) {
+            const TLaneMark* before = nullptr;
             for (const TLaneMark& m : Marks)
-                if (m.Ms >= from && m.Ms <= to) out.push_back(m);
+                if (m.Ms < from)
+                    before = &m;
+                else if (m.Ms <= to)
+                    out.push_back(m);
+            if (before) out.insert(out.begin(), *before);
         };
         for (int i = 0; i < int(std::size(kOnsets)); ++i) {
             Marks.push_back({kOnsets[i], false, QStringLiteral("자막 %1").arg(i), 2 * i});
@@ -172,6 +177,23 @@ TEST(WaveLane, MovedLaneShowsWhatAFreshOneShows) {
     fresh.Lane.SetSpanMs(2000);
     fresh.Lane.SetPosition(4000);
     EXPECT_EQ(zoomed.Shot(), fresh.Shot());
+}
+
+// A caption begun long before the window (a window's width and more) still fills it up to its end.
+TEST(WaveLane, ALongCaptionFillsTheWindowItRunsThrough) {
+    auto spanColoured = [](const QColor& c) { return c.green() > c.blue() + 5 && c.green() > c.red() + 10; };
+    for (qint64 pos : {3000, 6000, 8800}) {
+        SCOPED_TRACE(pos);
+        TLaneRig rig;
+        rig.Marks = {{1000, false, QStringLiteral("긴 자막"), 0}, {9000, true, QString(), 1}};
+        rig.Lane.SetSpanMs(2000);
+        rig.Lane.SetPosition(pos);
+        const QImage img = rig.Shot();
+        // The bottom row: below the envelope, clear of labels.
+        const int y = img.height() - 1;
+        EXPECT_TRUE(spanColoured(img.pixelColor(5, y)));
+        EXPECT_TRUE(spanColoured(img.pixelColor(rig.Lane.XAtMs(std::min<qint64>(pos + 900, 8990)), y)));
+    }
 }
 
 // While following, each frame of the picture moves the lane at once; not following, frames leave it alone.
