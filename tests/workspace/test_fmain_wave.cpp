@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -141,6 +142,23 @@ TEST_F(FormMainWaveTest, LaneShowsTheEnvelopeWithTheChosenLanguagesSyncsOnTheBur
         EXPECT_GT(peaks.At(start.Ms + 380), loud / 2);
         EXPECT_LT(peaks.At(start.Ms + 420), loud / 4);
     }
+    // A stretch inside a caption has the caption's start with it: the lane fills from there.
+    marks.clear();
+    form.Wave()->Marks(kOnsets[1] + 100, kOnsets[1] + 200, marks);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].Ms, kOnsets[1]);
+    EXPECT_FALSE(marks[0].Clear);
+
+    // The other language in the box: the lane shows its syncs without waiting for a move.
+    auto marked = [&](qint64 ms) {
+        const auto shown = Lane(form)->PaintedMarks();
+        return std::any_of(shown.begin(), shown.end(), [ms](const TLaneMark& m) { return m.Ms == ms; });
+    };
+    // Once the shot scan, which redraws the lane as it goes, is over.
+    ASSERT_TRUE(WaitUntil([&] { return !form.Wave()->ShotJob().Running() && marked(kOnsets[0]); }));
+    QTest::qWait(50);
+    form.UI().cmbLangKind->setCurrentIndex(1);
+    EXPECT_TRUE(WaitUntil([&] { return marked(kOnsets[0] + 150) && !marked(kOnsets[0]); }));
     EXPECT_TRUE(boxes.Texts.isEmpty()) << boxes.Texts.join(u'|').toStdString();
 }
 
