@@ -7,6 +7,7 @@
 
 #include "GenSami.h"
 #include "document/SAMIFile.h"
+#include "document/StrGrid.h"
 #include "document/TextFile.h"
 
 namespace {
@@ -109,6 +110,17 @@ void BM_LoadFromText(benchmark::State& state) {
     }
 }
 
+// The sync list read back into the body, as after every stamp on the list page.
+void BM_LoadFromGrid(benchmark::State& state) {
+    BenchFile& f = File(static_cast<int>(state.range(0)));
+    TSAMIFile doc;
+    doc.SetSAMI(f.path, loNone);
+    TStrTable grid;
+    doc.BODY.SaveToGrid(grid);
+    for (auto _ : state) benchmark::DoNotOptimize(doc.BODY.LoadFromGrid(grid));
+    state.counters["rows"] = grid.RowCount();
+}
+
 // Linear on hostile input: one unclosed 5 MB paragraph, and a million "<".
 void BM_LoadPathological(benchmark::State& state) {
     const QString head = QStringLiteral("<SAMI>\r\n<BODY>\r\n");
@@ -195,6 +207,7 @@ BENCHMARK(BM_Write)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteBytesOnly)->Arg(50000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteInMemory)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromText)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadFromGrid)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPathological)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadedMemory)->Arg(500000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindSyncStripText)->Arg(500000)->Unit(benchmark::kMicrosecond);

@@ -198,6 +198,9 @@ void BM_StampAccuracy(benchmark::State& state) {
         form.Commands().Execute(QStringLiteral("ActPlay"));
         Spin(500);
         for (int view = 0; view < 2; ++view) {
+            // Each view from the film's start: the presses of both together outlast the film.
+            player.SetCurrPosExact(0);
+            Spin(300);
             form.UI().PageControl1->setCurrentIndex(view);
             TSciEdit* e = form.CaptionEdit();
             QWidget* target = view == 0 ? static_cast<QWidget*>(e) : form.UI().sgBodyList;

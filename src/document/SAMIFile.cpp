@@ -455,15 +455,25 @@ void TSAMINodeList::SaveToGrid(IStrGrid& grid) const {
 }
 
 TGridSyncCell ReadGridSyncCell(const QString& key, int32_t* value) {
-    if (key.isEmpty()) return TGridSyncCell::gcNoSync;
-    // A sign, then digits only: "1e3", " 12" or "0x10" are not sync values.
-    const QStringView digits =
-        (key[0] == QLatin1Char('-') || key[0] == QLatin1Char('+')) ? QStringView(key).mid(1) : QStringView(key);
-    if (!IsAllDigits(digits.toString())) return TGridSyncCell::gcNoSync;
-    bool ok = false;
-    const qlonglong v = key.toLongLong(&ok);
-    // Digits beyond even 64 bits are a sync value too large, not text to skip.
-    if (!ok || v < INT32_MIN || v > INT32_MAX) return TGridSyncCell::gcOutOfRange;
+    // A sign, then ASCII digits only: "1e3", " 12" or "0x10" are not sync values. Read in place: a list of 200,000
+    // rows is read at every stamp.
+    const qsizetype n = key.size();
+    if (n == 0) return TGridSyncCell::gcNoSync;
+    const QChar* c = key.constData();
+    const bool negative = c[0] == QLatin1Char('-');
+    const qsizetype first = (negative || c[0] == QLatin1Char('+')) ? 1 : 0;
+    if (first == n) return TGridSyncCell::gcNoSync;
+    // Past this the value is out of range whatever follows; digits beyond even 64 bits are a sync value too large,
+    // not text to skip.
+    constexpr qint64 kBeyond = qint64(INT32_MAX) + 2;
+    qint64 v = 0;
+    for (qsizetype i = first; i < n; ++i) {
+        const char16_t d = c[i].unicode();
+        if (d < u'0' || d > u'9') return TGridSyncCell::gcNoSync;
+        v = std::min(kBeyond, v * 10 + (d - u'0'));
+    }
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return TGridSyncCell::gcOutOfRange;
     if (value) *value = static_cast<int32_t>(v);
     return TGridSyncCell::gcValue;
 }

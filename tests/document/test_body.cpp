@@ -274,6 +274,42 @@ TEST(SAMINodeList, GridRoundTrip) {
     EXPECT_EQ(grid.Row(0), (QStringList{"", "", "", ""}));
 }
 
+TEST(SAMINodeList, AGridSyncCellIsASignAndAsciiDigits) {
+    struct Case {
+        const char* Cell;
+        TGridSyncCell Kind;
+        int32_t Value;
+    };
+    const Case cases[] = {
+        {"0", TGridSyncCell::gcValue, 0},
+        {"0000012345", TGridSyncCell::gcValue, 12345},
+        {"+500", TGridSyncCell::gcValue, 500},
+        {"-20", TGridSyncCell::gcValue, -20},
+        {"2147483647", TGridSyncCell::gcValue, INT32_MAX},
+        {"-2147483648", TGridSyncCell::gcValue, INT32_MIN},
+        {"000000000000000000000000012", TGridSyncCell::gcValue, 12},
+        {"2147483648", TGridSyncCell::gcOutOfRange, 0},
+        {"-2147483649", TGridSyncCell::gcOutOfRange, 0},
+        {"99999999999999999999999999", TGridSyncCell::gcOutOfRange, 0},
+        {"", TGridSyncCell::gcNoSync, 0},
+        {"-", TGridSyncCell::gcNoSync, 0},
+        {"+", TGridSyncCell::gcNoSync, 0},
+        {" 12", TGridSyncCell::gcNoSync, 0},
+        {"12 ", TGridSyncCell::gcNoSync, 0},
+        {"1e3", TGridSyncCell::gcNoSync, 0},
+        {"0x10", TGridSyncCell::gcNoSync, 0},
+        {"--5", TGridSyncCell::gcNoSync, 0},
+        {"１２", TGridSyncCell::gcNoSync, 0},  // full-width digits
+        {"99999999999999999999x", TGridSyncCell::gcNoSync, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Cell);
+        int32_t v = -7;
+        EXPECT_EQ(ReadGridSyncCell(QString::fromUtf8(c.Cell), &v), c.Kind);
+        if (c.Kind == TGridSyncCell::gcValue) EXPECT_EQ(v, c.Value);
+    }
+}
+
 TEST(SAMINodeList, LoadFromGridRows) {
     TSAMIFile doc;
     TStrTable g;
