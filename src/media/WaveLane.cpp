@@ -132,8 +132,11 @@ void TWaveLane::UpdateLayer(qint64 col) {
     const int w = width(), h = height();
     // Half a window to spare ahead: playing, the layer is shifted and drawn on once per half window moved.
     const int cw = w + std::max(1, w / 2);
-    if (fLayerStale || fLayer.size() != QSize(cw, h) || fLayerSpan != fSpanMs) {
-        if (fLayer.size() != QSize(cw, h)) fLayer = QImage(cw, h, QImage::Format_RGB32);
+    const int scale = std::max(1, int(std::ceil(devicePixelRatioF())));
+    if (fLayerStale || fLayer.size() != QSize(cw, h) * scale || fLayerScale != scale || fLayerSpan != fSpanMs) {
+        if (fLayer.size() != QSize(cw, h) * scale) fLayer = QImage(QSize(cw, h) * scale, QImage::Format_RGB32);
+        fLayer.setDevicePixelRatio(scale);
+        fLayerScale = scale;
         fLayerSpan = fSpanMs;
         fLayerCol0 = col;
         fLayerStale = false;
@@ -151,17 +154,17 @@ void TWaveLane::UpdateLayer(qint64 col) {
         DrawLayerColumns(0, cw);
         return;
     }
-    const int keep = cw - int(std::abs(shift));
-    const int bytes = 4;
-    for (int y = 0; y < h; ++y) {
+    const int keep = (cw - int(std::abs(shift))) * scale;
+    const int bytes = 4 * scale;  // a column
+    for (int y = 0; y < fLayer.height(); ++y) {
         uchar* row = fLayer.scanLine(y);
         if (shift > 0)
-            std::memmove(row, row + shift * bytes, size_t(keep) * bytes);
+            std::memmove(row, row + shift * bytes, size_t(keep) * 4);
         else
-            std::memmove(row - shift * bytes, row, size_t(keep) * bytes);
+            std::memmove(row - shift * bytes, row, size_t(keep) * 4);
     }
     if (shift > 0)
-        DrawLayerColumns(keep, cw);
+        DrawLayerColumns(cw - int(shift), cw);
     else
         DrawLayerColumns(0, int(-shift));
 }
@@ -169,11 +172,12 @@ void TWaveLane::UpdateLayer(qint64 col) {
 void TWaveLane::FetchMarks() {
     const int w = std::max(1, width());
     const double msPerColumn = double(fSpanMs) / w;
+    const int cw = fLayer.width() / fLayerScale;
     // A few columns either side for the width of a line; the marks reach a window further, where the spans
     // that begin in the layer may end.
     const qint64 margin = qint64(std::ceil(4 * msPerColumn));
     const qint64 from = qint64(std::floor(fLayerCol0 * msPerColumn)) - margin;
-    const qint64 to = qint64(std::ceil((fLayerCol0 + fLayer.width()) * msPerColumn)) + margin;
+    const qint64 to = qint64(std::ceil((fLayerCol0 + cw) * msPerColumn)) + margin;
     fMarks.clear();
     if (MarksSource) MarksSource(from, to + fSpanMs, fMarks);
     if (fDragging)
@@ -197,11 +201,9 @@ const QStaticText& TWaveLane::Label(const QString& text, int room) {
 }
 
 void TWaveLane::DrawLayerColumns(int fromX, int toX) {
-    const int w = width(), h = height(), mid = h / 2;
+    const int w = width(), h = height(), mid = h / 2, cw = fLayer.width() / fLayerScale;
     // Far-off times are brought near the layer: nothing beyond a window's width either side of it can show.
-    auto layerX = [&](qint64 ms) {
-        return int(std::clamp<qint64>(GridColumnAt(ms) - fLayerCol0, -2 * w - 16, fLayer.width() + 2 * w));
-    };
+    auto layerX = [&](qint64 ms) { return int(std::clamp<qint64>(GridColumnAt(ms) - fLayerCol0, -2 * w - 16, cw + 2 * w)); };
     {
         // Spans and their labels first, the envelope over them, then shot changes and markers.
         QPainter p(&fLayer);
@@ -213,7 +215,7 @@ void TWaveLane::DrawLayerColumns(int fromX, int toX) {
             const TLaneMark& m = fMarks[i];
             if (m.Clear) continue;
             // A span whose end was not asked for ends beyond the layer.
-            const int x0 = layerX(m.Ms), x1 = i + 1 < fMarks.size() ? layerX(fMarks[i + 1].Ms) : fLayer.width() + 2 * w;
+            const int x0 = layerX(m.Ms), x1 = i + 1 < fMarks.size() ? layerX(fMarks[i + 1].Ms) : cw + 2 * w;
             if (x1 <= fromX || x0 >= toX || x1 <= x0) continue;
             p.fillRect(std::max(x0, fromX), 0, std::min(x1, toX) - std::max(x0, fromX), h, kSpan);
             // The label is cut to its span (or a window, for longer ones) and scrolls with it.
@@ -222,9 +224,15 @@ void TWaveLane::DrawLayerColumns(int fromX, int toX) {
         }
     }
     // Written pixel by pixel: a column is a run of one opaque colour, which a painter would take far longer to lay.
+    const int s = fLayerScale;
     const QRgb wave = kWave.rgb(), axis = kAxis.rgb();
-    std::fill(reinterpret_cast<QRgb*>(fLayer.scanLine(mid)) + fromX, reinterpret_cast<QRgb*>(fLayer.scanLine(mid)) + toX,
-              axis);
+    auto fill = [&](int x, int width, int y0, int y1, QRgb colour) {  // grid columns and rows, y1 included
+        for (int y = y0 * s; y < (y1 + 1) * s; ++y) {
+            auto* row = reinterpret_cast<QRgb*>(fLayer.scanLine(y));
+            std::fill(row + x * s, row + (x + width) * s, colour);
+        }
+    };
+    fill(fromX, toX - fromX, mid, mid, axis);
     if (fPeaks) {
         const double scale = (mid - 2) / 32767.0;
         const double msPerColumn = double(fSpanMs) / std::max(1, w);
@@ -235,8 +243,7 @@ void TWaveLane::DrawLayerColumns(int fromX, int toX) {
             const int peak = fPeaks->MaxIn(a, b);
             if (peak <= 0) continue;
             const int dy = std::max(1, int(peak * scale));
-            for (int y = std::max(0, mid - dy); y <= std::min(h - 1, mid + dy); ++y)
-                reinterpret_cast<QRgb*>(fLayer.scanLine(y))[x] = wave;
+            fill(x, 1, std::max(0, mid - dy), std::min(h - 1, mid + dy), wave);
         }
     }
     QPainter p(&fLayer);
@@ -266,7 +273,8 @@ void TWaveLane::paintEvent(QPaintEvent*) {
     }
     const qint64 col = ViewColumn();
     UpdateLayer(col);
-    p.drawImage(QPoint(0, 0), fLayer, QRect(int(col - fLayerCol0), 0, w, h));
+    const int s = fLayerScale;
+    p.drawImage(QRectF(0, 0, w, h), fLayer, QRectF(double(col - fLayerCol0) * s, 0, double(w) * s, double(h) * s));
     // The playhead: a line with a small flag at the top, so it stays visible over a marker.
     const int hx = XAtMs(fPosition);
     p.setPen(QPen(kHead, 2));

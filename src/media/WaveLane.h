@@ -109,7 +109,10 @@ private:
     QTimer fFollow;
     int fFollowMs = 30;
     // Some width to spare ahead of the window; its first column on the grid; drawn from the marks and peaks of now.
+    // Drawn at the screen's pixel ratio rounded up, so that labels and lines stay sharp on a high-density screen;
+    // a grid column is fLayerScale pixels of it.
     QImage fLayer;
+    int fLayerScale = 1;
     qint64 fLayerCol0 = 0;
     int fLayerSpan = 0;
     bool fLayerStale = true;

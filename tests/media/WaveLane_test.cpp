@@ -43,7 +43,9 @@ struct TLaneRig {
         }
         Lane.show();
     }
-    QImage Shot() { return Lane.grab().toImage(); }
+    // The lane as shown, at the screen's pixels, and brought to one pixel a column (on a high-density screen).
+    QImage Exact() { return Lane.grab().toImage(); }
+    QImage Shot() { return Exact().scaled(Lane.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation); }
 };
 
 // The envelope's first lit column right of x0 in the row just above the middle line.
@@ -156,12 +158,12 @@ TEST(WaveLane, MovedLaneShowsWhatAFreshOneShows) {
         moved.Lane.SetSpanMs(c.Span);
         for (qint64 t : c.Path) {
             moved.Lane.SetPosition(t);
-            moved.Shot();
+            moved.Exact();
         }
         TLaneRig fresh;
         fresh.Lane.SetSpanMs(c.Span);
         fresh.Lane.SetPosition(c.Path.back());
-        const QImage a = moved.Shot(), b = fresh.Shot();
+        const QImage a = moved.Exact(), b = fresh.Exact();
         ASSERT_EQ(a.size(), b.size());
         int differ = 0;
         for (int y = 0; y < a.height(); ++y)
@@ -171,12 +173,12 @@ TEST(WaveLane, MovedLaneShowsWhatAFreshOneShows) {
     // A zoom after moving draws the envelope at the new scale.
     TLaneRig zoomed;
     zoomed.Lane.SetPosition(4000);
-    zoomed.Shot();
+    zoomed.Exact();
     zoomed.Lane.SetSpanMs(2000);
     TLaneRig fresh;
     fresh.Lane.SetSpanMs(2000);
     fresh.Lane.SetPosition(4000);
-    EXPECT_EQ(zoomed.Shot(), fresh.Shot());
+    EXPECT_EQ(zoomed.Exact(), fresh.Exact());
 }
 
 // A caption begun long before the window (a window's width and more) still fills it up to its end.
