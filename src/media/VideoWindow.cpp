@@ -244,7 +244,8 @@ bool TVideoWindow::PresentShared() {
         return false;
     }
     const QRect pic = PictureRect();
-    const QRect band = CaptionBand(pic).toAlignedRect();
+    const QRectF exactBand = CaptionBand(pic);
+    const QRect band = exactBand.toAlignedRect();
     const bool fits = TShmPictures::Shared(fFrame) && devicePixelRatioF() == 1.0 && fFrame.size() == pic.size() &&
                       (band.isEmpty() || pic.contains(band));
     if (!fits) {
@@ -255,7 +256,7 @@ bool TVideoWindow::PresentShared() {
     // The frame already on screen with another caption: its own pixels back first.
     RestoreUnderCaption();
     if (!band.isEmpty()) {
-        const QRectF at = CaptionBand(pic).translated(-pic.topLeft());
+        const QRectF at = exactBand.translated(-pic.topLeft());
         const bool scaled = ScaledInto(at, fCaption);
         // Only the caption's own pixels are saved and blended: most of its band is see-through.
         const QRect ink = scaled ? at.toAlignedRect() : CaptionInk().translated(at.topLeft().toPoint());

@@ -133,11 +133,11 @@ void TWaveLane::UpdateLayer(qint64 col) {
     // Half a window to spare ahead: playing, the layer is shifted and drawn on once per half window moved.
     const int cw = w + std::max(1, w / 2);
     const int scale = std::max(1, int(std::ceil(devicePixelRatioF())));
-    if (fLayerStale || fLayer.size() != QSize(cw, h) * scale || fLayerScale != scale || fLayerSpan != fSpanMs) {
+    // A new span comes with Refresh(); a new width or pixel ratio changes the picture's size.
+    if (fLayerStale || fLayer.size() != QSize(cw, h) * scale) {
         if (fLayer.size() != QSize(cw, h) * scale) fLayer = QImage(QSize(cw, h) * scale, QImage::Format_RGB32);
         fLayer.setDevicePixelRatio(scale);
         fLayerScale = scale;
-        fLayerSpan = fSpanMs;
         fLayerCol0 = col;
         fLayerStale = false;
         FetchMarks();
@@ -154,14 +154,14 @@ void TWaveLane::UpdateLayer(qint64 col) {
         DrawLayerColumns(0, cw);
         return;
     }
-    const int keep = (cw - int(std::abs(shift))) * scale;
-    const int bytes = 4 * scale;  // a column
+    const size_t columnBytes = size_t(4) * scale, keptBytes = (cw - size_t(std::abs(shift))) * columnBytes;
+    const size_t shiftBytes = size_t(std::abs(shift)) * columnBytes;
     for (int y = 0; y < fLayer.height(); ++y) {
         uchar* row = fLayer.scanLine(y);
         if (shift > 0)
-            std::memmove(row, row + shift * bytes, size_t(keep) * 4);
+            std::memmove(row, row + shiftBytes, keptBytes);
         else
-            std::memmove(row - shift * bytes, row, size_t(keep) * 4);
+            std::memmove(row + shiftBytes, row, keptBytes);
     }
     if (shift > 0)
         DrawLayerColumns(cw - int(shift), cw);
@@ -203,7 +203,9 @@ const QStaticText& TWaveLane::Label(const QString& text, int room) {
 void TWaveLane::DrawLayerColumns(int fromX, int toX) {
     const int w = width(), h = height(), mid = h / 2, cw = fLayer.width() / fLayerScale;
     // Far-off times are brought near the layer: nothing beyond a window's width either side of it can show.
-    auto layerX = [&](qint64 ms) { return int(std::clamp<qint64>(GridColumnAt(ms) - fLayerCol0, -2 * w - 16, cw + 2 * w)); };
+    auto layerX = [&](qint64 ms) {
+        return int(std::clamp<qint64>(GridColumnAt(ms) - fLayerCol0, -2 * w - 16, cw + 2 * w));
+    };
     {
         // Spans and their labels first, the envelope over them, then shot changes and markers.
         QPainter p(&fLayer);
@@ -226,15 +228,15 @@ void TWaveLane::DrawLayerColumns(int fromX, int toX) {
     // Written pixel by pixel: a column is a run of one opaque colour, which a painter would take far longer to lay.
     const int s = fLayerScale;
     const QRgb wave = kWave.rgb(), axis = kAxis.rgb();
-    auto fill = [&](int x, int width, int y0, int y1, QRgb colour) {  // grid columns and rows, y1 included
+    auto fill = [&](int x0, int x1, int y0, int y1, QRgb colour) {  // grid columns [x0, x1), rows [y0, y1]
         for (int y = y0 * s; y < (y1 + 1) * s; ++y) {
             auto* row = reinterpret_cast<QRgb*>(fLayer.scanLine(y));
-            std::fill(row + x * s, row + (x + width) * s, colour);
+            std::fill(row + x0 * s, row + x1 * s, colour);
         }
     };
-    fill(fromX, toX - fromX, mid, mid, axis);
+    fill(fromX, toX, mid, mid, axis);
     if (fPeaks) {
-        const double scale = (mid - 2) / 32767.0;
+        const double rowsPerLevel = (mid - 2) / 32767.0;
         const double msPerColumn = double(fSpanMs) / std::max(1, w);
         for (int x = fromX; x < toX; ++x) {
             const qint64 k = fLayerCol0 + x;
@@ -242,8 +244,8 @@ void TWaveLane::DrawLayerColumns(int fromX, int toX) {
             const qint64 b = std::max(a + 1, std::llround((k + 1) * msPerColumn));
             const int peak = fPeaks->MaxIn(a, b);
             if (peak <= 0) continue;
-            const int dy = std::max(1, int(peak * scale));
-            fill(x, 1, std::max(0, mid - dy), std::min(h - 1, mid + dy), wave);
+            const int dy = std::max(1, int(peak * rowsPerLevel));
+            fill(x, x + 1, std::max(0, mid - dy), std::min(h - 1, mid + dy), wave);
         }
     }
     QPainter p(&fLayer);

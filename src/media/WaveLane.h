@@ -114,7 +114,6 @@ private:
     QImage fLayer;
     int fLayerScale = 1;
     qint64 fLayerCol0 = 0;
-    int fLayerSpan = 0;
     bool fLayerStale = true;
     // Captions' first lines cut to a span's width: shaping them again costs more than all the rest of a stretch.
     QHash<QPair<QString, int>, QStaticText> fElided;
